@@ -1,0 +1,37 @@
+// The pieces of the bulletin file: section headings, record lines and the
+// mortgage reminder, with their exact bytes. Line feeds are written as CR LF by
+// the output stream.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace yestral::bulletin {
+
+// Colours: ESC [ 1 ; foreground ; 40 m, bright on black. The file never
+// resets them, so it ends in the colour of its last piece.
+inline constexpr std::string_view kEventsHeading = "\n\n\033[1;35;40m Events on this day...  \n";
+inline constexpr std::string_view kEventLinePrefix = "\033[1;36;40m       ";
+inline constexpr std::string_view kBirthdaysHeading = "\n\033[1;33;40m  Happy Birthday to: \n";
+inline constexpr std::string_view kBirthdayLinePrefix = "\033[1;37;40m       ";
+inline constexpr std::string_view kWitticismHeading = "\n\033[1;32;40m  Todays Witticism: \n";
+inline constexpr std::string_view kWitticismLinePrefix = "\033[1;31;40m   ";
+// The early reminder ends with a space after its last line feed; the late
+// one does not.
+inline constexpr std::string_view kEarlyReminder = "\n\033[1;35;40m  And Remember!\n   \033[1;37;40m     Pay the Mortgage\n ";
+inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember!\n   \033[1;37;40m     Pay the Mortgage\n";
+
+enum class Section { kEvents, kBirthdays, kWitticism };
+
+void WriteHeading(platform::OutputStream& out, Section section);
+
+// One record line: the section's prefix, the text up to its first NUL byte
+// (records are terminated strings), and a line feed.
+void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text);
+
+// The early reminder on days 1 to 5, the late one on days 27 to 31, whatever
+// the month's length; nothing on other days.
+void WriteReminder(platform::OutputStream& out, int day_of_month);
+
+}  // namespace yestral::bulletin

@@ -1,0 +1,208 @@
+// DOS text streams: CR dropped and Ctrl-Z as the end on reading, LF written as
+// CR LF. The same code serves every operating system; only os.h differs.
+#include <algorithm>
+#include <cstring>
+
+#include "os.h"
+#include "platform.h"
+
+namespace yestral::platform {
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+constexpr char kEscape = '\x1b';
+
+// Removes every CR from the `size` bytes at `data`; returns the new size.
+std::size_t DropCarriageReturns(char* data, std::size_t size) {
+  char* const end = data + size;
+  char* write = static_cast<char*>(std::memchr(data, '\r', size));
+  if (write == nullptr) return size;
+  const char* read = write + 1;
+  while (read < end) {
+    const auto* next = static_cast<const char*>(std::memchr(read, '\r', static_cast<std::size_t>(end - read)));
+    const char* stop = next != nullptr ? next : end;
+    const auto run = static_cast<std::size_t>(stop - read);
+    std::memmove(write, read, run);
+    write += run;
+    read = stop + 1;
+  }
+  return static_cast<std::size_t>(write - data);
+}
+
+}  // namespace
+
+void RawFileCloser::operator()(RawFile* file) const noexcept {
+  // Only reached for files nobody closed explicitly; their close status can
+  // no longer change anything.
+  (void)os::Close(RawFilePtr(file));
+}
+
+// --- InputStream -------------------------------------------------------------
+
+InputStream::InputStream(std::size_t capacity)
+    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(capacity, 1))),
+      capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+InputStream::~InputStream() = default;
+
+bool InputStream::Open(const std::string& name) {
+  if (open_) return false;
+  file_ = os::OpenForReading(name);
+  if (!file_) return false;
+  open_ = true;
+  at_end_ = false;
+  begin_ = end_ = 0;
+  return true;
+}
+
+void InputStream::OpenBytes(std::string_view bytes) {
+  Close();
+  memory_ = bytes;
+  open_ = true;
+  at_end_ = false;
+  begin_ = end_ = 0;
+}
+
+void InputStream::Close() {
+  if (file_) (void)os::Close(std::move(file_));  // a read-only file has nothing to lose at close
+  memory_ = {};
+  open_ = false;
+  at_end_ = true;
+  begin_ = end_ = 0;
+}
+
+bool InputStream::Refill() {
+  begin_ = end_ = 0;
+  while (!at_end_ && end_ == 0) {
+    char* const data = buffer_.get();
+    std::size_t got = 0;
+    if (file_) {
+      const std::ptrdiff_t result = os::ReadSome(*file_, data, capacity_);
+      // A read error ends the file just as its end would: the scan stops
+      // there and keeps what it found.
+      if (result > 0) got = static_cast<std::size_t>(result);
+    } else {
+      got = std::min(capacity_, memory_.size());
+      std::memcpy(data, memory_.data(), got);
+      memory_.remove_prefix(got);
+    }
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    if (const void* ctrl_z = std::memchr(data, kCtrlZ, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
+      at_end_ = true;
+    }
+    end_ = DropCarriageReturns(data, got);
+  }
+  return end_ > 0;
+}
+
+std::span<const char> InputStream::Look() {
+  if (begin_ == end_ && !Refill()) return {};
+  return {buffer_.get() + begin_, end_ - begin_};
+}
+
+void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
+  out.clear();
+  while (out.size() < limit) {
+    const std::span<const char> bytes = Look();
+    if (bytes.empty()) return;
+    const std::size_t take = std::min(limit - out.size(), bytes.size());
+    if (const void* found = std::memchr(bytes.data(), '\n', take)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+      out.append(bytes.data(), length);
+      Consume(length + 1);
+      return;
+    }
+    out.append(bytes.data(), take);
+    Consume(take);
+  }
+}
+
+// --- OutputStream ------------------------------------------------------------
+
+OutputStream::OutputStream(std::size_t capacity)
+    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(capacity, 1))),
+      capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+OutputStream::~OutputStream() { (void)Close(); }
+
+bool OutputStream::Create(const std::string& name) {
+  Attach(os::CreateForWriting(name));
+  return open_;
+}
+
+void OutputStream::AttachStandardOutput() { Attach(os::StandardOutput()); }
+
+void OutputStream::AttachStandardError() { Attach(os::StandardError()); }
+
+void OutputStream::Attach(RawFilePtr file) {
+  (void)Close();
+  used_ = 0;
+  in_colour_sequence_ = false;
+  file_ = std::move(file);
+  open_ = file_ != nullptr;
+  failed_ = !open_;
+}
+
+void OutputStream::Put(char byte) {
+  if (used_ == capacity_) Flush();
+  buffer_[used_++] = byte;
+}
+
+void OutputStream::Write(std::string_view bytes) {
+  if (!open_ || failed_) return;
+  for (const char byte : bytes) {
+    if (drop_colours_) {
+      if (in_colour_sequence_) {
+        in_colour_sequence_ = byte != 'm';
+        continue;
+      }
+      if (byte == kEscape) {
+        in_colour_sequence_ = true;
+        continue;
+      }
+    }
+    if (byte == '\n' && !line_feeds_only_) Put('\r');
+    Put(byte);
+  }
+}
+
+void OutputStream::Flush() {
+  if (used_ == 0 || failed_) {
+    used_ = 0;
+    return;
+  }
+  if (!os::WriteAll(*file_, buffer_.get(), used_)) failed_ = true;
+  used_ = 0;
+}
+
+bool OutputStream::Close() {
+  if (!open_) return !failed_;
+  Flush();
+  if (!os::Close(std::move(file_))) failed_ = true;
+  open_ = false;
+  return !failed_;
+}
+
+// --- Messages ------------------------------------------------------------------
+
+namespace {
+
+void WriteMessageTo(void (OutputStream::*attach)(), std::string_view message) {
+  OutputStream console(256);
+  (console.*attach)();
+  console.Write(message);
+  // Nothing is left to tell the user if even the message cannot be written.
+  (void)console.Close();
+}
+
+}  // namespace
+
+void WriteMessage(std::string_view message) { WriteMessageTo(&OutputStream::AttachStandardOutput, message); }
+
+void WriteErrorMessage(std::string_view message) { WriteMessageTo(&OutputStream::AttachStandardError, message); }
+
+}  // namespace yestral::platform

@@ -1,0 +1,144 @@
+// The operating-system layer: console, clock, file search and DOS text files.
+// Nothing outside src/platform talks to the operating system directly.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace yestral::platform {
+
+// --- Console and clock -----------------------------------------------------
+
+// Clears the screen and homes the cursor, but only when standard output is a
+// terminal; a pipe or a file receives nothing from this.
+void ClearScreen();
+
+// Writes a message to standard output with every LF written as CR LF.
+void WriteMessage(std::string_view message);
+// The same on standard error, for when standard output carries a bulletin.
+void WriteErrorMessage(std::string_view message);
+
+struct LocalDate {
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+};
+
+// Today's date in the local time zone (TZ is honoured).
+LocalDate CurrentLocalDate();
+
+// --- File search -----------------------------------------------------------
+
+// Looks for `name` in the current directory, then in each directory of PATH,
+// in order. Returns the full name of the first place holding an entry of that
+// name (of any kind), or nothing.
+std::optional<std::string> FindOnSearchPath(std::string_view name);
+
+// --- Raw files ---------------------------------------------------------------
+
+// An open file of the operating system, closed when destroyed.
+class RawFile;
+struct RawFileCloser {
+  void operator()(RawFile* file) const noexcept;
+};
+using RawFilePtr = std::unique_ptr<RawFile, RawFileCloser>;
+
+// --- DOS text streams --------------------------------------------------------
+
+// Reads a file as DOS text: CR bytes are dropped wherever they stand and a
+// Ctrl-Z (0x1A) ends the file. Bytes are offered in chunks through Look and
+// taken with Consume, so callers can search a whole chunk at once.
+class InputStream {
+ public:
+  static constexpr std::size_t kDefaultCapacity = std::size_t{256} * 1024;
+
+  explicit InputStream(std::size_t capacity = kDefaultCapacity);
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // Opens an existing file for reading from its start. Where the directory
+  // has no entry of exactly that name, one that differs only in ASCII letter
+  // case is opened (YEST.JUN for yest.jun). Fails for a missing or unreadable
+  // file, for a directory, and when this stream is still open.
+  bool Open(const std::string& name);
+  // Reads from memory instead of a file; for tests and tools.
+  void OpenBytes(std::string_view bytes);
+  void Close();
+  [[nodiscard]] bool IsOpen() const { return open_; }
+
+  // The bytes available now; empty only at the end of the file. Refills the
+  // buffer when it has been consumed.
+  std::span<const char> Look();
+  // Takes `count` bytes of those Look offered.
+  void Consume(std::size_t count) { begin_ += count; }
+
+  // Reads bytes into `out` (replacing its contents) until a line feed, the end
+  // of the file or `limit` stored bytes. A line feed that ends the read is
+  // consumed and not stored; at the limit the next byte stays unread.
+  void ReadBoundedLine(std::string& out, std::size_t limit);
+
+ private:
+  bool Refill();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool open_ = false;
+  bool at_end_ = true;  // no more bytes will come from the source
+  RawFilePtr file_;
+  std::string_view memory_;  // the source when opened on bytes
+};
+
+// Writes a file as DOS text: every LF becomes CR LF. Output is buffered and
+// every failure is remembered, so a caller checks once, at Close.
+class OutputStream {
+ public:
+  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
+
+  explicit OutputStream(std::size_t capacity = kDefaultCapacity);
+  ~OutputStream();
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  // Creates the file, or empties an existing one. Fails for an empty name, a
+  // missing directory, a directory, and a file that is read-only (one with no
+  // write permission bit, even for root); such a file is left as it was.
+  bool Create(const std::string& name);
+  // Writes to standard output (or standard error) instead of a file.
+  void AttachStandardOutput();
+  void AttachStandardError();
+  [[nodiscard]] bool IsOpen() const { return open_; }
+
+  // With line_feeds_only, LF stays LF (for reading in a pipe).
+  void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
+  // Leaves out the bytes of ESC [ ... m colour sequences.
+  void SetDropColours(bool drop_colours) { drop_colours_ = drop_colours; }
+
+  void Write(std::string_view bytes);
+  // True once a create, write or flush has failed.
+  [[nodiscard]] bool Failed() const { return failed_; }
+  // Writes out the buffer and closes; true when everything reached the file.
+  bool Close();
+
+ private:
+  void Attach(RawFilePtr file);
+  void Put(char byte);
+  void Flush();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool open_ = false;
+  bool failed_ = false;
+  bool line_feeds_only_ = false;
+  bool drop_colours_ = false;
+  bool in_colour_sequence_ = false;
+  RawFilePtr file_;
+};
+
+}  // namespace yestral::platform

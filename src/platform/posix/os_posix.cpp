@@ -1,0 +1,202 @@
+// The operating-system layer on POSIX systems: files through open(2) and
+// read(2), PATH split at ":", names matched with an ASCII letter-case fallback.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "../os.h"
+#include "../platform.h"
+
+namespace yestral::platform {
+
+class RawFile {
+ public:
+  RawFile(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+  [[nodiscard]] bool owned() const { return owned_; }
+
+ private:
+  int descriptor_;
+  bool owned_;  // false for standard output, which stays open
+};
+
+namespace {
+
+bool WriteAllToDescriptor(int descriptor, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& name) {
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The name of the entry in `directory` (a prefix ending in "/", or empty for
+// the current directory) that is `base` exactly or, failing that, differs from
+// it only in ASCII letter case; the first such in byte order.
+std::optional<std::string> FindEntry(const std::string& directory, const std::string& base) {
+  if (EntryExists(directory + base)) return directory + base;
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (EqualIgnoringAsciiCase(entry_name, base) && (!best || entry_name < *best)) best = std::string(entry_name);
+  }
+  ::closedir(listing);
+  if (!best) return std::nullopt;
+  return directory + *best;
+}
+
+// `name` with its last component replaced by the entry of its directory that
+// differs from it only in ASCII letter case; `name` itself when there is none.
+std::string ResolveLetterCase(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
+  if (base_start == name.size()) return name;
+  return FindEntry(name.substr(0, base_start), name.substr(base_start)).value_or(name);
+}
+
+// A name read from a file may hold a NUL byte; the system would see only the
+// part before it and open another file.
+bool HasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+int OpenDescriptorForReading(const std::string& name) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+// --- Console and clock -----------------------------------------------------
+
+void ClearScreen() {
+  if (::isatty(STDOUT_FILENO) == 0) return;
+  constexpr std::string_view kClear = "\x1b[2J\x1b[H";
+  // A terminal that cannot take these bytes is no reason to stop the run.
+  (void)WriteAllToDescriptor(STDOUT_FILENO, kClear.data(), kClear.size());
+}
+
+LocalDate CurrentLocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  if (::localtime_r(&now, &local) == nullptr) return {};
+  return {local.tm_mon + 1, local.tm_mday};
+}
+
+// --- File search -----------------------------------------------------------
+
+std::optional<std::string> FindOnSearchPath(std::string_view name) {
+  const std::string base(name);
+  if (auto found = FindEntry("", base)) return found;
+  const char* search_path = std::getenv("PATH");
+  if (search_path == nullptr) return std::nullopt;
+  std::string_view rest = search_path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    std::string directory(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    // An empty entry is the current directory; any other gets a "/" unless
+    // it ends in one already.
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    if (auto found = FindEntry(directory, base)) return found;
+  }
+  return std::nullopt;
+}
+
+// --- Raw files ---------------------------------------------------------------
+
+namespace os {
+
+RawFilePtr OpenForReading(const std::string& name) {
+  if (HasNulByte(name)) return nullptr;
+  int descriptor = OpenDescriptorForReading(name);
+  // Files copied from an old disk may carry upper-case names: YEST.JUN.
+  if (descriptor < 0 && errno == ENOENT) descriptor = OpenDescriptorForReading(ResolveLetterCase(name));
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+#endif
+  return RawFilePtr(new RawFile(descriptor, true));
+}
+
+RawFilePtr CreateForWriting(const std::string& name) {
+  if (name.empty() || HasNulByte(name)) return nullptr;
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  constexpr mode_t kNewFileMode = 0666;
+  int descriptor = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
+  if (descriptor >= 0) return RawFilePtr(new RawFile(descriptor, true));
+  if (errno != EEXIST) return nullptr;
+
+  // An existing entry: refuse a file nobody may write to, even as root, so
+  // a bulletin marked read-only stays as it was; empty any other.
+  descriptor = ::open(name.c_str(), kFlags);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  const bool ok = ::fstat(descriptor, &info) == 0 &&
+                  (!S_ISREG(info.st_mode) || ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                                              ::ftruncate(descriptor, 0) == 0));
+  if (!ok) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return RawFilePtr(new RawFile(descriptor, true));
+}
+
+RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false)); }
+
+RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)); }
+
+std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(file.descriptor(), buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
+  return WriteAllToDescriptor(file.descriptor(), bytes, size);
+}
+
+bool Close(RawFilePtr file) {
+  if (!file) return true;
+  RawFile* const raw = file.release();
+  bool ok = true;
+  if (raw->owned()) ok = ::close(raw->descriptor()) == 0;
+  delete raw;
+  return ok;
+}
+
+}  // namespace os
+}  // namespace yestral::platform

@@ -1,0 +1,95 @@
+// Run control: the run state shared by the stages, the stages in their fixed
+// order, and the configuration file reader.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace yestral::run {
+
+// --- Messages ------------------------------------------------------------------
+
+inline constexpr std::string_view kConfigurationMissing = "\n\n ***** Yestral.cfg Does Not Exist ! **** \n";
+inline constexpr std::string_view kDayFileMissing = "\n\n ***** Yest.??? Does Not Exist ! **** \n";
+inline constexpr std::string_view kWitticismFileMissing = "\n\n ***** Wit.Wit Not Exist ! **** \n";
+inline constexpr std::string_view kBulletinNotWritten = "\n\n ***** Bulletin File Not Written ! **** \n";
+
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitFailed = 1;
+
+// --- Configuration file ----------------------------------------------------------
+
+inline constexpr std::string_view kConfigurationName = "yestral.cfg";
+inline constexpr std::size_t kPrefixLimit = 23;
+inline constexpr std::size_t kBulletinNameLimit = 31;
+
+struct Configuration {
+  std::string path;     // data prefix, line 1, at most kPrefixLimit bytes
+  std::string outfile;  // bulletin file name, line 2, at most kBulletinNameLimit bytes
+};
+
+// Reads the two values from the start of `input`, verbatim (nothing trimmed).
+// Each read stops at a line feed, the end, or its limit; a read stopped by the
+// limit leaves the next byte, even a line feed, to the next read.
+Configuration ReadConfiguration(platform::InputStream& input);
+
+// --- Run state -----------------------------------------------------------------
+
+// Where the bulletin goes: the file named in the configuration, or standard
+// output (for a preview, which leaves the configured file alone).
+enum class BulletinTarget { kConfiguredFile, kStandardOutput };
+
+struct RunState {
+  std::optional<std::string> CfgPath;  // where the configuration file was found
+  std::string path;                    // data prefix
+  std::string path2;                   // copy of path, for the witticism file's name
+  std::string filename;                // day file base name, then the data file's full name
+  std::string outfile;                 // bulletin file name
+  // Key digit characters: day units and tens, month tens and units.
+  char e = '0';
+  char f = '0';
+  char g = '0';
+  char h = '0';
+  int month = 0;  // 1 to 12; its last digit once the key digits are formed
+  std::string text;
+  int Day = 0;  // 1 to 31; its last digit once the key digits are formed
+  int TDay = 0;
+  int RDay = 0;  // the day of the month, kept whole for the reminder
+  int Tmonth = 0;
+  platform::InputStream fpin;
+  platform::OutputStream fpout;
+
+  BulletinTarget target = BulletinTarget::kConfiguredFile;
+  std::optional<int> exit_status;  // set once the run has ended
+};
+
+// The one run state of the program.
+extern RunState run_state;
+
+// Puts the run state back as at program start, with today's date set.
+void ResetRunState(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile);
+
+// --- Stages, in the order RunBulletin calls them ----------------------------------
+//
+// Each works on run_state; a stage that meets a failure writes its message and
+// sets exit_status, and no later stage runs.
+
+void Path();           // find and read the configuration file
+void Monthchoice();    // the month's day file base name
+void Diskread();       // open the day file, create the bulletin, events heading
+void Specialevents();  // event lines
+void Diskread2();      // open the day file again, birthdays heading
+void Births();         // birthday lines
+void Diskread3();      // open the witticism file, witticism heading
+void Wit();            // witticism lines
+void Remember();       // the mortgage reminder
+
+// One whole run for `date`: resets the run state, calls the stages in order,
+// closes the bulletin and then the input. Returns the exit status: 0 after a
+// complete run, 1 after a failure.
+int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile);
+
+}  // namespace yestral::run

@@ -1,0 +1,143 @@
+// DOS text files: opening, the letter-case fallback, CR LF on writing, and
+// every way a bulletin file can fail to be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace yestral::platform {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+std::string ReadAll(InputStream& input) {
+  std::string bytes;
+  for (auto chunk = input.Look(); !chunk.empty(); chunk = input.Look()) {
+    bytes.append(chunk.data(), chunk.size());
+    input.Consume(chunk.size());
+  }
+  return bytes;
+}
+
+TEST(InputStream, DropsCarriageReturnsAndEndsAtCtrlZ) {
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, InputStream::kDefaultCapacity}) {
+    InputStream input(capacity);
+    input.OpenBytes("a\r\nb\r\r\rc\rd\n\x1atail");
+    EXPECT_EQ(ReadAll(input), "a\nbcd\n") << "buffer " << capacity;
+  }
+}
+
+TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
+  const TempDir dir;
+  dir.Write("data/file.txt", "one\r\ntwo\n");
+  std::filesystem::create_directory(dir.path() / "adir");
+  InputStream input;
+  EXPECT_FALSE(input.Open((dir.path() / "missing").string()));
+  EXPECT_FALSE(input.Open((dir.path() / "adir").string()));
+  ASSERT_TRUE(input.Open((dir.path() / "data/file.txt").string()));
+  EXPECT_FALSE(input.Open((dir.path() / "data/file.txt").string())) << "a stream that is open cannot open again";
+  EXPECT_EQ(ReadAll(input), "one\ntwo\n");
+  input.Close();
+  ASSERT_TRUE(input.Open((dir.path() / "data/file.txt").string()));
+  EXPECT_EQ(ReadAll(input), "one\ntwo\n") << "a new open starts at the beginning";
+}
+
+TEST(InputStream, FindsANameThatDiffersOnlyInLetterCase) {
+  const TempDir dir;
+  dir.Write("DATA/YEST.JUN", "upper");
+  dir.Write("DATA/Wit.Wit", "mixed");
+  dir.Write("DATA/yest.jul", "exact");
+  dir.Write("DATA/YEST.JUL", "variant");
+  InputStream input;
+  ASSERT_TRUE(input.Open((dir.path() / "DATA/yest.jun").string()));
+  EXPECT_EQ(ReadAll(input), "upper");
+  input.Close();
+  ASSERT_TRUE(input.Open((dir.path() / "DATA/wit.wit").string()));
+  EXPECT_EQ(ReadAll(input), "mixed");
+  input.Close();
+  ASSERT_TRUE(input.Open((dir.path() / "DATA/yest.jul").string()));
+  EXPECT_EQ(ReadAll(input), "exact") << "the exact name comes first";
+  input.Close();
+  EXPECT_FALSE(input.Open((dir.path() / "data/yest.jun").string())) << "the directory part is taken verbatim";
+}
+
+TEST(OutputStream, WritesEveryLineFeedAsCrLf) {
+  const TempDir dir;
+  const std::string name = (dir.path() / "out.txt").string();
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, OutputStream::kDefaultCapacity}) {
+    OutputStream out(capacity);
+    ASSERT_TRUE(out.Create(name));
+    out.Write("\n\na\nb\r\n");
+    out.Write("c\n");
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadWholeFile(name), "\r\n\r\na\r\nb\r\r\nc\r\n") << "buffer " << capacity;
+  }
+}
+
+TEST(OutputStream, EmptiesAnExistingLongerFile) {
+  const TempDir dir;
+  const auto file = dir.Write("out.txt", std::string(1000, 'x'));
+  OutputStream out;
+  ASSERT_TRUE(out.Create(file.string()));
+  out.Write("new\n");
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(ReadWholeFile(file), "new\r\n");
+}
+
+TEST(OutputStream, PlainFormDropsColoursAndKeepsLineFeeds) {
+  const TempDir dir;
+  const std::string name = (dir.path() / "out.txt").string();
+  OutputStream out(3);
+  ASSERT_TRUE(out.Create(name));
+  out.SetLineFeedsOnly(true);
+  out.SetDropColours(true);
+  out.Write("\n\033[1;35;40m Events\n\033[1;3");
+  out.Write("6;40m   text\n");
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(ReadWholeFile(name), "\n Events\n   text\n");
+}
+
+TEST(OutputStream, CreateFailsWhereNoFileCanBeWritten) {
+  const TempDir dir;
+  std::filesystem::create_directory(dir.path() / "adir");
+  const char* const unwritable[] = {"", "missing/out.txt", "adir"};
+  for (const char* relative : unwritable) {
+    const std::string name = *relative == '\0' ? std::string() : (dir.path() / relative).string();
+    OutputStream out;
+    EXPECT_FALSE(out.Create(name)) << relative;
+    EXPECT_TRUE(out.Failed());
+    out.Write("dropped\n");
+    EXPECT_FALSE(out.Close());
+  }
+}
+
+TEST(OutputStream, ReadOnlyFileIsLeftAsItWas) {
+  const TempDir dir;
+  const auto file = dir.Write("out.txt", "keep me");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  OutputStream out;
+  EXPECT_FALSE(out.Create(file.string()));
+  EXPECT_EQ(ReadWholeFile(file), "keep me");
+}
+
+TEST(OutputStream, FullDiskIsFoundAtTheLatestOnClose) {
+  OutputStream out;
+  ASSERT_TRUE(out.Create("/dev/full"));
+  out.Write("small\n");
+  EXPECT_FALSE(out.Failed()) << "still in the buffer";
+  EXPECT_FALSE(out.Close());
+
+  OutputStream small(4);
+  ASSERT_TRUE(small.Create("/dev/full"));
+  small.Write("more than four bytes\n");
+  EXPECT_TRUE(small.Failed());
+  EXPECT_FALSE(small.Close());
+}
+
+}  // namespace
+}  // namespace yestral::platform

@@ -1,0 +1,269 @@
+// The built program, run in a temporary directory at a chosen moment through
+// libfaketime: the bulletin's bytes, standard output and exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "test_support.h"
+
+namespace yestral {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+std::string Dos(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string Message(std::string_view words) { return Dos("\n\n ***** " + std::string(words) + " ! **** \n"); }
+
+struct Sections {
+  std::vector<std::string> events = {};
+  std::vector<std::string> births = {};
+  std::optional<std::vector<std::string>> witticisms = std::vector<std::string>{};  // none: no witticism section
+};
+
+// The bulletin expected on `day`, built from the program's named pieces.
+std::string Expected(const Sections& sections, int day) {
+  std::string out(bulletin::kEventsHeading);
+  for (const auto& text : sections.events) out += std::string(bulletin::kEventLinePrefix) + text + "\n";
+  out += bulletin::kBirthdaysHeading;
+  for (const auto& text : sections.births) out += std::string(bulletin::kBirthdayLinePrefix) + text + "\n";
+  if (sections.witticisms) {
+    out += bulletin::kWitticismHeading;
+    for (const auto& text : *sections.witticisms) out += std::string(bulletin::kWitticismLinePrefix) + text + "\n";
+    if (day <= 5) out += bulletin::kEarlyReminder;
+    if (day >= 27) out += bulletin::kLateReminder;
+  }
+  return Dos(out);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the program in `directory` with the clock set to `moment` (seconds
+// since the epoch) and the given PATH and TZ; `arguments` are passed on.
+Outcome RunProgram(const std::filesystem::path& directory, std::time_t moment, const std::string& path,
+                   const std::string& tz = "UTC", const std::vector<std::string>& arguments = {}) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    std::vector<std::string> words = {kFaketime, "-f", "@" + std::to_string(moment), YESTRAL_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string path_setting = "PATH=" + path;
+    std::string tz_setting = "TZ=" + tz;
+    std::string format_setting = "FAKETIME_FMT=%s";
+    char* env[] = {path_setting.data(), tz_setting.data(), format_setting.data(), nullptr};
+    ::execve(kFaketime, argv.data(), env);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  Outcome outcome;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    outcome.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return outcome;
+}
+
+// Noon UTC on the given date of 2026 (a year whose February has 28 days) or
+// of another year.
+std::time_t Noon(int month, int day, int year = 2026) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  date.tm_hour = 12;
+  return ::timegm(&date);
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  Outcome Run(std::time_t moment, const std::string& path = "", const std::string& tz = "UTC",
+              const std::vector<std::string>& arguments = {}) {
+    return RunProgram(dir_.path(), moment, path, tz, arguments);
+  }
+  std::string Bulletin(const char* name = "today.txt") const { return ReadWholeFile(dir_.path() / name); }
+  [[nodiscard]] bool BulletinExists(const char* name = "today.txt") const {
+    return std::filesystem::exists(dir_.path() / name);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(EndToEndTest, FullBulletinOnSeventhOfJune) {
+  dir_.Write("yestral.cfg", "data/\r\ntoday.txt\r\n");
+  dir_.Write("data/yest.jun",
+             "S07 1494: a treaty divides the world.\r\n"
+             "B07 Someone born in June\r\n"
+             "S17 Another day\r\n"
+             "S07\tTabbed event\r\n"
+             "z\r\n"
+             "S07 after the end word\r\n");
+  dir_.Write("data/wit.wit", "W0606 not today\nW0607 Witty remark.\nW0607 Second one.\nW06071 longer key\nz\n");
+  const Outcome outcome = Run(Noon(6, 7));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "") << "a pipe receives no screen clear";
+  EXPECT_EQ(Bulletin(),
+            Expected({.events = {" 1494: a treaty divides the world.", "\tTabbed event"},
+                      .births = {" Someone born in June"},
+                      .witticisms = {{" Witty remark.", " Second one."}}},
+                     7));
+}
+
+TEST_F(EndToEndTest, EveryDayOfALeapYearGetsItsKeysAndReminder) {
+  // One record of each kind for every date; each date must find exactly its own.
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  const int days_in_month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  std::string witticisms;
+  for (int month = 1; month <= 12; ++month) {
+    std::string day_file;
+    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+      char line[64];
+      std::snprintf(line, sizeof line, "S%02d e%d.%d\nB%02d b%d.%d\n", day, month, day, day, month, day);
+      day_file += line;
+      std::snprintf(line, sizeof line, "W%02d%02d w%d.%d\n", month, day, month, day);
+      witticisms += line;
+    }
+    dir_.Write(std::string("yest.") + names[month - 1], day_file + "z\n");
+  }
+  dir_.Write("wit.wit", witticisms + "z\n");
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+      const std::string tag = std::to_string(month) + "." + std::to_string(day);
+      ASSERT_EQ(Run(Noon(month, day, 2028)).status, 0) << tag;
+      ASSERT_EQ(Bulletin(), Expected({.events = {" e" + tag}, .births = {" b" + tag}, .witticisms = {{" w" + tag}}},
+                                     day))
+          << tag;
+    }
+  }
+}
+
+TEST_F(EndToEndTest, DateFollowsTheLocalTimeZone) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.jun", "S30 last of June\nz\n");
+  dir_.Write("yest.jul", "S01 first of July\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  const std::time_t late_evening_utc = Noon(6, 30) + 11 * 3600;  // 23:00 UTC on 30 June
+  ASSERT_EQ(Run(late_evening_utc, "", "UTC").status, 0);
+  EXPECT_EQ(Bulletin(), Expected({.events = {" last of June"}}, 30));
+  ASSERT_EQ(Run(late_evening_utc, "", "EAST-3").status, 0);  // three hours ahead: 1 July
+  EXPECT_EQ(Bulletin(), Expected({.events = {" first of July"}}, 1));
+}
+
+TEST_F(EndToEndTest, ArgumentsChangeNothing) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.mar", "S15 Ides\nz\n");
+  dir_.Write("wit.wit", "W0315 Beware.\nz\n");
+  ASSERT_EQ(Run(Noon(3, 15)).status, 0);
+  const std::string plain = Bulletin();
+  const Outcome with_arguments = Run(Noon(3, 15), "", "UTC", {"--help", "-x", "other.cfg"});
+  EXPECT_EQ(with_arguments.status, 0);
+  EXPECT_EQ(with_arguments.output, "");
+  EXPECT_EQ(Bulletin(), plain);
+}
+
+TEST_F(EndToEndTest, ConfigurationFoundAlongPath) {
+  dir_.Write("etc/yestral.cfg", "data/\nout/bulletin.txt\n");
+  dir_.Write("data/YEST.JAN", "S01 New year\nz\n");
+  dir_.Write("data/WIT.WIT", "W0101 Fresh start.\nz\n");
+  std::filesystem::create_directory(dir_.path() / "out");
+  const Outcome outcome = Run(Noon(1, 1), "/nonexistent::" + (dir_.path() / "etc").string());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(Bulletin("out/bulletin.txt"), Expected({.events = {" New year"}, .witticisms = {{" Fresh start."}}}, 1));
+}
+
+TEST_F(EndToEndTest, DirectoryNamedLikeTheConfigurationIsAFailedFind) {
+  std::filesystem::create_directory(dir_.path() / "yestral.cfg");
+  dir_.Write("etc/yestral.cfg", "\ntoday.txt\n");
+  const Outcome outcome = Run(Noon(1, 1), (dir_.path() / "etc").string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Yestral.cfg Does Not Exist"));
+  EXPECT_FALSE(BulletinExists());
+}
+
+TEST_F(EndToEndTest, FailuresHaveTheirMessagesAndKeepWhatWasWritten) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("today.txt", "old bulletin");
+  // No day file for April: the old bulletin stays.
+  Outcome outcome = Run(Noon(4, 26));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
+  EXPECT_EQ(Bulletin(), "old bulletin");
+  // A day file but no witticism file: events and birthdays stay, nothing after.
+  dir_.Write("yest.apr", "S27 Event\nB27 Birth\n");  // no end word either
+  outcome = Run(Noon(4, 27));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Wit.Wit Not Exist"));
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 27));
+}
+
+TEST_F(EndToEndTest, BulletinThatCannotBeWrittenIsReported) {
+  dir_.Write("yest.may", "S05 x\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  dir_.Write("locked.txt", "keep");
+  ASSERT_EQ(::chmod((dir_.path() / "locked.txt").c_str(), 0444), 0);
+  for (const char* outfile : {"", "nodir/today.txt", "locked.txt", "/dev/full"}) {
+    dir_.Write("yestral.cfg", std::string("\n") + outfile + "\n");
+    const Outcome outcome = Run(Noon(5, 5));
+    EXPECT_EQ(outcome.status, 1) << outfile;
+    EXPECT_EQ(outcome.output, Message("Bulletin File Not Written")) << outfile;
+  }
+  EXPECT_EQ(Bulletin("locked.txt"), "keep");
+}
+
+TEST_F(EndToEndTest, BadBytesNeverBreakTheRun) {
+  // A prefix "x" NUL: no name with a NUL byte in it can be opened, so the
+  // day file is missing even though a file named "x" exists.
+  dir_.Write("yestral.cfg", std::string("x\0\n", 3) + "today.txt\n");
+  dir_.Write("x", "S08 not a day file\nz\n");
+  std::string junk;
+  for (unsigned i = 0; i < 1U << 20; ++i) junk += static_cast<char>((i * 2654435761U) >> 13);
+  const Outcome outcome = Run(Noon(8, 8));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
+
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.aug", junk);
+  dir_.Write("wit.wit", std::string(1 << 20, 'W'));  // one megabyte word, no line feed, no end word
+  const Outcome junk_outcome = Run(Noon(8, 8));
+  EXPECT_EQ(junk_outcome.status, 0);
+  EXPECT_EQ(junk_outcome.output, "");
+  const std::string bulletin = Bulletin();
+  EXPECT_TRUE(bulletin.starts_with(Dos(std::string(bulletin::kEventsHeading))));
+  EXPECT_TRUE(bulletin.ends_with(Dos(std::string(bulletin::kWitticismHeading))));
+}
+
+}  // namespace
+}  // namespace yestral

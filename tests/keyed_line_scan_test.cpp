@@ -1,0 +1,119 @@
+// The keyed line scan: which records a key finds, with which texts, and where
+// the scan stops. Every case runs with buffers small enough that each word,
+// key and text is split at every possible place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "daydata/daydata.h"
+
+namespace yestral::daydata {
+namespace {
+
+using namespace std::string_literals;
+
+struct ScanResult {
+  std::vector<std::string> texts;
+  ScanEnd end = ScanEnd::kEndOfFile;
+  std::string unread;  // what the input still held after the scan
+
+  bool operator==(const ScanResult&) const = default;
+};
+
+ScanResult Scan(std::string_view bytes, std::string_view key, std::size_t capacity) {
+  platform::InputStream input(capacity);
+  input.OpenBytes(bytes);
+  ScanResult result;
+  std::string text;
+  result.end = ScanKeyedLines(input, key, text, [&](const std::string& found) { result.texts.push_back(found); });
+  for (auto rest = input.Look(); !rest.empty(); rest = input.Look()) {
+    result.unread.append(rest.data(), rest.size());
+    input.Consume(rest.size());
+  }
+  return result;
+}
+
+struct ScanCase {
+  const char* name;
+  std::string bytes;
+  std::string key;
+  std::vector<std::string> texts;
+  ScanEnd end;
+};
+
+// A text of exactly the limit: the separator and 78 more bytes.
+const std::string k79 = " " + std::string(77, 'x') + "y";
+
+void PrintTo(const ScanCase& scan_case, std::ostream* out) { *out << scan_case.name; }
+
+const std::vector<ScanCase> kCases = {
+    {"RecordsInFileOrder", "S07 first\nB07 born\nS08 other\nS07 second\nz\n", "S07", {" first", " second"},
+     ScanEnd::kEndWord},
+    {"BirthdaysBetweenEvents", "S07 first\nB07 born\nS07 second\nB07 also\nz\n", "B07", {" born", " also"},
+     ScanEnd::kEndWord},
+    {"KeyAtEndOfLineGivesEmptyText", "S07\nS07 next\nz\n", "S07", {"", " next"}, ScanEnd::kEndWord},
+    {"TabSeparatorStaysInText", "S07\tTabbed\nz\n", "S07", {"\tTabbed"}, ScanEnd::kEndWord},
+    {"RecordsAfterEndWordAreNeverRead", "S07 shown\nz\nS07 hidden\n", "S07", {" shown"}, ScanEnd::kEndWord},
+    {"AnyWordStartingWithZEndsTheScan", "S01 a zebra walks\nS07 hidden\nz\n", "S07", {}, ScanEnd::kEndWord},
+    {"ZWordInsideTakenTextDoesNotEnd", "S07 a zebra\nS07 next\nz\n", "S07", {" a zebra", " next"},
+     ScanEnd::kEndWord},
+    {"ZInsideAWordIsNoEndWord", "S01 pizza\nS07 shown\nz\n", "S07", {" shown"}, ScanEnd::kEndWord},
+    {"CapitalZIsNoEndWord", "S01 Zebra\nS07 shown\nz\n", "S07", {" shown"}, ScanEnd::kEndWord},
+    {"LowerCaseKeyDoesNotMatch", "s07 lower\nz\n", "S07", {}, ScanEnd::kEndWord},
+    {"KeyGluedToPunctuationDoesNotMatch", "S07, comma\nS07: colon\nz\n", "S07", {}, ScanEnd::kEndWord},
+    {"LongerWordDoesNotMatch", "W06071 longer\nW607 shorter\nW0607 exact\nz\n", "W0607", {" exact"},
+     ScanEnd::kEndWord},
+    {"KeyInsideAnotherTextMakesARecord", "S01 see S07 here\nz\n", "S07", {" here"}, ScanEnd::kEndWord},
+    {"WordComparedUpToItsFirstNul", "S07\0tail text\nz\n"s, "S07", {" text"}, ScanEnd::kEndWord},
+    {"NulBeforeKeyEndMakesItShorter", "S0\0" "7 text\nz\n"s, "S07", {}, ScanEnd::kEndWord},
+    {"NulInTextIsKept", "S07 a\0b\nz\n"s, "S07", {" a\0b"s}, ScanEnd::kEndWord},
+    {"CarriageReturnsDropped", "S07 dos\r\nS\r07 split\r\nz\r\n", "S07", {" dos", " split"}, ScanEnd::kEndWord},
+    {"CtrlZEndsTheFile", "S07 before\n\x1aS07 after\nz\n", "S07", {" before"}, ScanEnd::kEndOfFile},
+    {"NoEndWord", "S07 only", "S07", {" only"}, ScanEnd::kEndOfFile},
+    {"KeyAtEndOfFile", "S01 x\nS07", "S07", {""}, ScanEnd::kEndOfFile},
+    {"EmptyFile", "", "S07", {}, ScanEnd::kEndOfFile},
+    {"OnlyLineFeeds", "\n\n\n", "S07", {}, ScanEnd::kEndOfFile},
+    {"TextOf79BytesTakenWhole", "S07" + k79 + "\nS07 next\nz\n", "S07", {k79, " next"}, ScanEnd::kEndWord},
+    {"RestOfLongTextReadAsWords", "S07" + k79 + "S07 again\nz\n", "S07", {k79, " again"}, ScanEnd::kEndWord},
+    {"RestOfLongTextCanEndTheScan", "S07" + k79 + "zap\nS07 hidden\nz\n", "S07", {k79}, ScanEnd::kEndWord},
+    {"RestOfLongTextInMidWordIsANewWord", "S07" + k79 + "extra S07 x\nz\n", "S07", {k79, " x"},
+     ScanEnd::kEndWord},
+    {"KeyAfterVerticalTabAndFormFeed", "x\vS07 vt\fS07 ff\nz\n", "S07", {" vt\fS07 ff"}, ScanEnd::kEndWord},
+    {"HighBytesAreNotWhitespace", "\xa0S07 no\n\xffz\nS07 yes\nz\n", "S07", {" yes"}, ScanEnd::kEndWord},
+    {"EndWordAtStartOfFile", "zz\nS07 hidden\n", "S07", {}, ScanEnd::kEndWord},
+};
+
+class KeyedLineScanTest : public ::testing::TestWithParam<std::tuple<ScanCase, std::size_t>> {};
+
+TEST_P(KeyedLineScanTest, FindsTheRecordsOfTheKey) {
+  const auto& [scan_case, capacity] = GetParam();
+  const ScanResult result = Scan(scan_case.bytes, scan_case.key, capacity);
+  EXPECT_EQ(result.texts, scan_case.texts);
+  EXPECT_EQ(result.end, scan_case.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyedLineScanTest,
+    ::testing::Combine(::testing::ValuesIn(kCases),
+                       ::testing::Values(platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64)),
+    [](const auto& test_info) {
+      return std::string(std::get<0>(test_info.param).name) + "_buffer" + std::to_string(std::get<1>(test_info.param));
+    });
+
+TEST(KeyedLineScan, LeavesEverythingAfterTheEndWordUnread) {
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, platform::InputStream::kDefaultCapacity}) {
+    const ScanResult result = Scan("S07 a\nzed rest\nS07 b\n", "S07", capacity);
+    EXPECT_EQ(result.unread, "zed rest\nS07 b\n") << "buffer " << capacity;
+  }
+}
+
+TEST(KeyedLineScan, HugeWordIsPassedOverWithoutMatching) {
+  const std::string bytes = "S07" + std::string(3'000'000, 'x') + " S07 after\nz\n";
+  EXPECT_EQ(Scan(bytes, "S07", platform::InputStream::kDefaultCapacity).texts, std::vector<std::string>{" after"});
+  const std::string nul_tail = "S07\0"s + std::string(1'000'000, 'x') + " text\nz\n";
+  EXPECT_EQ(Scan(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
+}
+
+}  // namespace
+}  // namespace yestral::daydata

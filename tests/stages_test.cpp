@@ -1,0 +1,154 @@
+// Whole runs in this process at injected dates: the stages in order, their
+// failures, and the bulletin they leave.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "run/run.h"
+#include "test_support.h"
+
+namespace yestral::run {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::ScopedCurrentDirectory;
+using testing::ScopedEnvironment;
+using testing::TempDir;
+
+std::string Dos(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The bulletin expected for `day`, built from its pieces.
+std::string ExpectedBulletin(const std::vector<std::string>& events, const std::vector<std::string>& births,
+                             const std::optional<std::vector<std::string>>& witticisms, int day) {
+  std::string bulletin(bulletin::kEventsHeading);
+  for (const auto& text : events) bulletin += std::string(bulletin::kEventLinePrefix) + text + "\n";
+  bulletin += bulletin::kBirthdaysHeading;
+  for (const auto& text : births) bulletin += std::string(bulletin::kBirthdayLinePrefix) + text + "\n";
+  if (witticisms) {
+    bulletin += bulletin::kWitticismHeading;
+    for (const auto& text : *witticisms) bulletin += std::string(bulletin::kWitticismLinePrefix) + text + "\n";
+    if (day <= 5) bulletin += bulletin::kEarlyReminder;
+    if (day >= 27) bulletin += bulletin::kLateReminder;
+  }
+  return Dos(bulletin);
+}
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+class StagesTest : public ::testing::Test {
+ protected:
+  StagesTest() : cd_(dir_.path()), path_("PATH", "") {}
+
+  RunResult Run(int month, int day) {
+    ::testing::internal::CaptureStdout();
+    const int status = RunBulletin({.month = month, .day = day});
+    return {status, ::testing::internal::GetCapturedStdout()};
+  }
+  std::string Bulletin() const { return ReadWholeFile(dir_.path() / "out.txt"); }
+
+  TempDir dir_;
+  ScopedCurrentDirectory cd_;
+  ScopedEnvironment path_;
+};
+
+TEST_F(StagesTest, CompleteRunOnSeventhOfJune) {
+  dir_.Write("yestral.cfg", "data/\nout.txt\n");
+  dir_.Write("data/yest.jun", "S07 Event one\nB07 Born\nS08 Other day\nS07 Event two\nz\n");
+  dir_.Write("data/wit.wit", "W0606 no\nW0607 Quip\nz\n");
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event one", " Event two"}, {" Born"}, {{" Quip"}}, 7));
+}
+
+TEST_F(StagesTest, EmptyDayHasTheFixedSizes) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("yest.feb", "z\n");
+  dir_.Write("wit.wit", "z\n");
+  const struct {
+    int day;
+    std::size_t size;
+  } cases[] = {{1, 175}, {5, 175}, {6, 109}, {26, 109}, {27, 174}, {29, 174}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(2, c.day).status, 0);
+    EXPECT_EQ(Bulletin().size(), c.size) << "day " << c.day;
+    EXPECT_EQ(Bulletin(), ExpectedBulletin({}, {}, {{}}, c.day));
+  }
+}
+
+TEST_F(StagesTest, MissingConfigurationTouchesNothing) {
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "\r\n\r\n ***** Yestral.cfg Does Not Exist ! **** \r\n");
+}
+
+TEST_F(StagesTest, MissingDayFileLeavesAnOldBulletinAlone) {
+  dir_.Write("yestral.cfg", "data\nout.txt\n");  // no slash: datayest.jun
+  dir_.Write("data/yest.jun", "S07 x\nz\n");
+  dir_.Write("out.txt", "yesterday");
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "\r\n\r\n ***** Yest.??? Does Not Exist ! **** \r\n");
+  EXPECT_EQ(Bulletin(), "yesterday");
+}
+
+TEST_F(StagesTest, MissingWitticismFileKeepsTheFirstTwoSections) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("yest.dec", "S31 Last\nB31 Born late\nz\n");
+  const RunResult result = Run(12, 31);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "\r\n\r\n ***** Wit.Wit Not Exist ! **** \r\n");
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Last"}, {" Born late"}, std::nullopt, 31));
+}
+
+TEST_F(StagesTest, BulletinThatCannotBeCreatedIsReported) {
+  dir_.Write("yest.jun", "S07 x\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  const auto read_only = dir_.Write("locked.txt", "old");
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  std::filesystem::create_directory(dir_.path() / "adir");
+  for (const char* outfile : {"", "missing/out.txt", "adir", "locked.txt"}) {
+    dir_.Write("yestral.cfg", std::string("\n") + outfile + "\n");
+    const RunResult result = Run(6, 7);
+    EXPECT_EQ(result.status, 1) << outfile;
+    EXPECT_EQ(result.output, "\r\n\r\n ***** Bulletin File Not Written ! **** \r\n") << outfile;
+  }
+  EXPECT_EQ(ReadWholeFile(read_only), "old");
+}
+
+TEST_F(StagesTest, FullDiskIsReportedOnce) {
+  dir_.Write("yestral.cfg", "\n/dev/full\n");
+  dir_.Write("yest.jun", "S07 x\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "\r\n\r\n ***** Bulletin File Not Written ! **** \r\n");
+}
+
+TEST_F(StagesTest, SecondRunGivesTheSameBytes) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("yest.oct", "S10 Ten\nB10 Born\nz\n");
+  dir_.Write("wit.wit", "W1010 Ten ten\nz\n");
+  ASSERT_EQ(Run(10, 10).status, 0);
+  const std::string first = Bulletin();
+  ASSERT_EQ(Run(10, 10).status, 0);
+  EXPECT_EQ(Bulletin(), first);
+  EXPECT_EQ(first, ExpectedBulletin({" Ten"}, {" Born"}, {{" Ten ten"}}, 10));
+}
+
+}  // namespace
+}  // namespace yestral::run
