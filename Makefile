@@ -15,9 +15,11 @@ build:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Writes today's bulletin from the sample data and shows it.
+# Writes today's bulletin from the sample data and shows it. The sample
+# configuration is found through a relative PATH entry, as a user's would be.
 run: build
-	build/release/yestral; status=$$?; cat examples/today.txt; exit $$status
+	@PATH="examples:$$PATH" build/release/yestral; status=$$?; \
+	  if [ -f examples/today.txt ]; then cat examples/today.txt; printf '\033[0m\n'; fi; exit $$status
 
 test:
 	@tools/ensure-packages $(TEST_PACKAGES)

@@ -143,7 +143,8 @@ TEST_F(StagesTest, SecondRunGivesTheSameBytes) {
   dir_.Write("yestral.cfg", "\nout.txt\n");
   dir_.Write("yest.oct", "S10 Ten\nB10 Born\nz\n");
   dir_.Write("wit.wit", "W1010 Ten ten\nz\n");
-  ASSERT_EQ(Run(10, 10).status, 0);
+  const RunResult first_run = Run(10, 10);
+  ASSERT_EQ(first_run.status, 0) << first_run.output;
   const std::string first = Bulletin();
   ASSERT_EQ(Run(10, 10).status, 0);
   EXPECT_EQ(Bulletin(), first);

@@ -148,7 +148,7 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target) {
     stage();
     if (RunHasEnded()) break;
     // A write that failed (a full disk) ends the run at the stage that met it.
-    if (state.fpout.Failed()) {
+    if (state.fpout.IsOpen() && state.fpout.Failed()) {
       EndRun(kBulletinNotWritten);
       break;
     }
