@@ -221,6 +221,13 @@ TEST_F(EndToEndTest, FailuresHaveTheirMessagesAndKeepWhatWasWritten) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
   EXPECT_EQ(Bulletin(), "old bulletin");
+  // A directory in place of the day file cannot be opened either.
+  std::filesystem::create_directory(dir_.path() / "yest.apr");
+  outcome = Run(Noon(4, 26));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
+  EXPECT_EQ(Bulletin(), "old bulletin");
+  std::filesystem::remove(dir_.path() / "yest.apr");
   // A day file but no witticism file: events and birthdays stay, nothing after.
   dir_.Write("yest.apr", "S27 Event\nB27 Birth\n");  // no end word either
   outcome = Run(Noon(4, 27));
