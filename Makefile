@@ -1,12 +1,20 @@
 # Everyday commands; the build itself is described by CMakePresets.json.
 # WERROR=1 turns compiler warnings into errors (as CI does).
 
-BUILD_PACKAGES := cmake g++ make
+BUILD_PACKAGES := cmake g++ make libcli11-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev faketime
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build run test install clean
+WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
+WINE_PACKAGES := wine64 wine
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep
+SANITIZE_PACKAGES := $(TEST_PACKAGES)
+FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
+LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
+FUZZ_SECONDS ?= 60
+FUZZERS := scan configuration
+.PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
 
 all: build
 
@@ -26,6 +34,53 @@ test:
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug
+
+# The Windows programs, cross-built and statically linked: build/windows/*.exe.
+windows:
+	@tools/ensure-packages $(WINDOWS_PACKAGES)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+# The Windows programs end to end under Wine, in a throwaway Wine prefix.
+test-windows: windows
+	@tools/ensure-packages $(WINE_PACKAGES)
+	tests/windows/run-tests build/windows
+
+# The release program timed beside grep on a generated 256 MiB day file, its
+# peak memory there and on a 1 GiB word, a small run beside cat, and the
+# scan's throughput. The inputs go to build/bench/data.
+bench:
+	@tools/ensure-packages $(BENCH_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target yestral
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	bench/run-bench
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@tools/ensure-packages $(SANITIZE_PACKAGES)
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize
+
+# Each fuzz target for FUZZ_SECONDS on the seeds in fuzz/corpus; what it
+# finds goes to build/fuzz (the seeds in the tree stay as they are).
+fuzz:
+	@tools/ensure-packages $(FUZZ_PACKAGES)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZERS:%=yestral_%_fuzzer)
+	@for name in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$name build/fuzz/findings && \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s" && \
+	  build/fuzz/fuzz/yestral_$${name}_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$name- build/fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
+
+# clang-tidy and cppcheck over src/.
+lint:
+	@tools/ensure-packages $(LINT_PACKAGES)
+	tools/lint
 
 install: build
 	cmake --install build/release

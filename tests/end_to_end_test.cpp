@@ -71,7 +71,9 @@ Outcome RunProgram(const std::filesystem::path& directory, std::time_t moment, c
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    std::vector<std::string> words = {kFaketime, "-f", "@" + std::to_string(moment), YESTRAL_PROGRAM};
+    std::string fake_moment = std::to_string(moment);
+    fake_moment.insert(0, 1, '@');  // not "@" + ...: GCC 12 warns falsely (-Wrestrict) on that
+    std::vector<std::string> words = {kFaketime, "-f", fake_moment, YESTRAL_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());

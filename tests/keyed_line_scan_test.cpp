@@ -82,6 +82,10 @@ const std::vector<ScanCase> kCases = {
     {"KeyAfterVerticalTabAndFormFeed", "x\vS07 vt\fS07 ff\nz\n", "S07", {" vt\fS07 ff"}, ScanEnd::kEndWord},
     {"HighBytesAreNotWhitespace", "\xa0S07 no\n\xffz\nS07 yes\nz\n", "S07", {" yes"}, ScanEnd::kEndWord},
     {"EndWordAtStartOfFile", "zz\nS07 hidden\n", "S07", {}, ScanEnd::kEndWord},
+    // Past the first blocks of bytes that the scan tests at once.
+    {"RecordsFarIntoTheFile", std::string(100, 'a') + " S0 S08 S07 deep\n" + std::string(70, ' ') + "S07 far\nz\n",
+     "S07", {" deep", " far"}, ScanEnd::kEndWord},
+    {"EndWordFarIntoTheFile", std::string(200, '.') + " zz\nS07 hidden\n", "S07", {}, ScanEnd::kEndWord},
 };
 
 class KeyedLineScanTest : public ::testing::TestWithParam<std::tuple<ScanCase, std::size_t>> {};

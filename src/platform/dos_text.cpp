@@ -110,6 +110,8 @@ void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
     const std::span<const char> bytes = Look();
     if (bytes.empty()) return;
     const std::size_t take = std::min(limit - out.size(), bytes.size());
+    // A byte range, not a string: no terminator is meant to be found.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     if (const void* found = std::memchr(bytes.data(), '\n', take)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
       out.append(bytes.data(), length);
@@ -154,16 +156,32 @@ void OutputStream::Put(char byte) {
 
 void OutputStream::Write(std::string_view bytes) {
   if (!open_ || failed_) return;
+  if (!drop_colours_) {
+    // Whole runs between line feeds go into the buffer at once.
+    while (!bytes.empty()) {
+      const std::size_t run = std::min(bytes.find('\n'), bytes.size());
+      for (std::string_view rest = bytes.substr(0, run); !rest.empty();) {
+        if (used_ == capacity_) Flush();
+        const std::size_t take = std::min(capacity_ - used_, rest.size());
+        std::memcpy(buffer_.get() + used_, rest.data(), take);
+        used_ += take;
+        rest.remove_prefix(take);
+      }
+      if (run == bytes.size()) return;
+      if (!line_feeds_only_) Put('\r');
+      Put('\n');
+      bytes.remove_prefix(run + 1);
+    }
+    return;
+  }
   for (const char byte : bytes) {
-    if (drop_colours_) {
-      if (in_colour_sequence_) {
-        in_colour_sequence_ = byte != 'm';
-        continue;
-      }
-      if (byte == kEscape) {
-        in_colour_sequence_ = true;
-        continue;
-      }
+    if (in_colour_sequence_) {
+      in_colour_sequence_ = byte != 'm';
+      continue;
+    }
+    if (byte == kEscape) {
+      in_colour_sequence_ = true;
+      continue;
     }
     if (byte == '\n' && !line_feeds_only_) Put('\r');
     Put(byte);

@@ -36,6 +36,16 @@ struct Configuration {
 // limit leaves the next byte, even a line feed, to the next read.
 Configuration ReadConfiguration(platform::InputStream& input);
 
+// The outcome of looking for the configuration file as a run does.
+struct ConfigurationSearch {
+  std::optional<std::string> place;            // where it was found
+  std::optional<Configuration> configuration;  // its values, when it could be opened
+};
+
+// Looks for kConfigurationName in the current directory, then along PATH, and
+// reads its values through `input`, which is closed again afterwards.
+ConfigurationSearch FindConfiguration(platform::InputStream& input);
+
 // --- Run state -----------------------------------------------------------------
 
 // Where the bulletin goes: the file named in the configuration, or standard
@@ -63,6 +73,7 @@ struct RunState {
   platform::OutputStream fpout;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
+  bool plain = false;              // no colours and LF line ends, for reading in a pipe
   std::optional<int> exit_status;  // set once the run has ended
 };
 
@@ -70,7 +81,8 @@ struct RunState {
 extern RunState run_state;
 
 // Puts the run state back as at program start, with today's date set.
-void ResetRunState(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile);
+void ResetRunState(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
+                   bool plain = false);
 
 // --- Stages, in the order RunBulletin calls them ----------------------------------
 //
@@ -89,7 +101,9 @@ void Remember();       // the mortgage reminder
 
 // One whole run for `date`: resets the run state, calls the stages in order,
 // closes the bulletin and then the input. Returns the exit status: 0 after a
-// complete run, 1 after a failure.
-int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile);
+// complete run, 1 after a failure. A plain bulletin has no colour sequences
+// and LF line ends.
+int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
+                bool plain = false);
 
 }  // namespace yestral::run

@@ -38,6 +38,8 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section) {
 }
 
 bool OpenBulletin() {
+  state.fpout.SetLineFeedsOnly(state.plain);
+  state.fpout.SetDropColours(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
     return state.fpout.IsOpen();
@@ -47,7 +49,7 @@ bool OpenBulletin() {
 
 }  // namespace
 
-void ResetRunState(platform::LocalDate date, BulletinTarget target) {
+void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) {
   state.fpout.Close();
   state.fpin.Close();
   state.CfgPath.reset();
@@ -63,20 +65,28 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target) {
   state.RDay = date.day;
   state.TDay = state.Tmonth = 0;
   state.target = target;
+  state.plain = plain;
   state.exit_status.reset();
 }
 
+ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+  ConfigurationSearch search{.place = platform::FindOnSearchPath(kConfigurationName), .configuration = {}};
+  if (!search.place || !input.Open(*search.place)) return search;
+  search.configuration = ReadConfiguration(input);
+  input.Close();
+  return search;
+}
+
 void Path() {
-  state.CfgPath = platform::FindOnSearchPath(kConfigurationName);
-  if (!state.CfgPath || !state.fpin.Open(*state.CfgPath)) {
+  ConfigurationSearch search = FindConfiguration(state.fpin);
+  state.CfgPath = std::move(search.place);
+  if (!search.configuration) {
     EndRun(kConfigurationMissing);
     return;
   }
-  Configuration configuration = ReadConfiguration(state.fpin);
-  state.path = std::move(configuration.path);
-  state.outfile = std::move(configuration.outfile);
+  state.path = std::move(search.configuration->path);
+  state.outfile = std::move(search.configuration->outfile);
   state.path2 = state.path;
-  state.fpin.Close();
 }
 
 void Monthchoice() { state.filename = daydata::DayFileBaseName(state.month); }
@@ -93,7 +103,8 @@ void Diskread() {
     EndRun(kBulletinNotWritten);
     return;
   }
-  platform::ClearScreen();
+  // A preview's screen is the bulletin itself: clearing it would add bytes.
+  if (state.target == BulletinTarget::kConfiguredFile) platform::ClearScreen();
   const daydata::KeyDigits digits = daydata::FormKeyDigits(state.Day, state.month);
   state.TDay = state.Day / 10;
   state.Tmonth = state.month / 10;
@@ -140,8 +151,8 @@ void Wit() {
 
 void Remember() { bulletin::WriteReminder(state.fpout, state.RDay); }
 
-int RunBulletin(platform::LocalDate date, BulletinTarget target) {
-  ResetRunState(date, target);
+int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
+  ResetRunState(date, target, plain);
   static constexpr std::array kStages = {Path, Monthchoice, Diskread, Specialevents, Diskread2,
                                          Births, Diskread3, Wit, Remember};
   for (const auto stage : kStages) {

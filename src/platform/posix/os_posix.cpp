@@ -175,6 +175,8 @@ RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false
 
 RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)); }
 
+// Reading and writing change the file, though not the descriptor object.
+// cppcheck-suppress constParameter
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(file.descriptor(), buffer, size);
@@ -182,6 +184,8 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   }
 }
 
+// Reading and writing change the file, though not the descriptor object.
+// cppcheck-suppress constParameter
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
   return WriteAllToDescriptor(file.descriptor(), bytes, size);
 }

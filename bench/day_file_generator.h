@@ -1,0 +1,29 @@
+// Deterministic day files for the benchmarks: ordinary event and birthday
+// records, the same bytes for the same seed on every machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace yestral::bench {
+
+class DayRecordGenerator {
+ public:
+  explicit DayRecordGenerator(std::uint64_t seed) : random_(seed) {}
+
+  // Appends one record line: "S" or "B", a two-digit day, a space, a text of
+  // 20 to 78 bytes (no word of it begins with "z") and a line feed.
+  void AppendRecord(std::string& out);
+
+ private:
+  std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(random_() % bound); }
+
+  std::mt19937_64 random_;  // its output sequence is fixed by the C++ standard
+};
+
+// A whole day file of about `size` bytes: records, then the end word.
+std::string MakeDayFile(std::size_t size, std::uint64_t seed);
+
+}  // namespace yestral::bench

@@ -1,0 +1,41 @@
+// Throughput of the keyed line scan over an in-memory day file, in bytes per
+// second, for a key found on many lines and for one found on none.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "day_file_generator.h"
+#include "daydata/daydata.h"
+
+namespace {
+
+constexpr std::size_t kDayFileSize = std::size_t{32} << 20;
+
+const std::string& DayFile() {
+  static const std::string file = yestral::bench::MakeDayFile(kDayFileSize, 1);
+  return file;
+}
+
+void ScanFor(benchmark::State& state, const char* key) {
+  const std::string& file = DayFile();
+  yestral::platform::InputStream input;
+  std::string text;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    input.OpenBytes(file);
+    yestral::daydata::ScanKeyedLines(input, key, text, [&found](const std::string&) { ++found; });
+    input.Close();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+
+void BM_ScanEventKey(benchmark::State& state) { ScanFor(state, "S07"); }
+void BM_ScanBirthdayKey(benchmark::State& state) { ScanFor(state, "B07"); }
+void BM_ScanKeyOnNoLine(benchmark::State& state) { ScanFor(state, "W0607"); }
+
+BENCHMARK(BM_ScanEventKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBirthdayKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanKeyOnNoLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace

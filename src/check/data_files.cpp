@@ -1,0 +1,121 @@
+// Finding, reading and naming the data files; the lines a check writes; dates.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+
+#include "check.h"
+#include "daydata/daydata.h"
+// The raw file calls of the platform layer: the checker needs a file's
+// original bytes, opened as the run opens it, and the layer offers no public
+// call for that yet.
+#include "platform/os.h"
+
+namespace yestral::check {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, AsciiLower, AsciiLower);
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// A number of exactly `digits` decimal digits.
+std::optional<int> ReadNumber(std::string_view text, std::size_t digits) {
+  if (text.size() != digits) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' || text.front() == '+') {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<FileRole> RoleFromName(std::string_view file_name) {
+  const std::string base = std::filesystem::path(file_name).filename().string();
+  if (EqualIgnoringAsciiCase(base, daydata::kWitticismFileBaseName)) return FileRole{.kind = FileKind::kWitticism, .month = std::nullopt};
+  for (int month = 1; month <= 12; ++month) {
+    if (EqualIgnoringAsciiCase(base, daydata::DayFileBaseName(month))) {
+      return FileRole{.kind = FileKind::kDay, .month = month};
+    }
+  }
+  return std::nullopt;
+}
+
+FileBytes ReadFileBytes(const std::string& name) {
+  platform::RawFilePtr file = platform::os::OpenForReading(name);
+  if (!file) return {};
+  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}};
+  std::array<char, std::size_t{64} * 1024> buffer{};
+  for (;;) {
+    const std::ptrdiff_t got = platform::os::ReadSome(*file, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) return {};
+    if (result.bytes.size() + static_cast<std::size_t>(got) > kFileSizeLimit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}};
+    result.bytes.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  // Nothing was written, so a failed close loses nothing.
+  (void)platform::os::Close(std::move(file));
+  return result;
+}
+
+DataSet CheckDataSet(const std::string& prefix) {
+  DataSet data_set;
+  for (std::size_t i = 0; i < data_set.size(); ++i) {
+    DataFile& file = data_set[i];
+    const bool witticisms = i == 12;
+    const int month = static_cast<int>(i) + 1;
+    file.name = prefix + std::string(witticisms ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(month));
+    file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
+    FileBytes bytes = ReadFileBytes(file.name);
+    file.read = bytes.outcome;
+    if (bytes.outcome == ReadOutcome::kRead) file.report = CheckDataFile(bytes.bytes, file.role);
+  }
+  return data_set;
+}
+
+std::string FormatFinding(std::string_view file, const Finding& finding) {
+  return std::string(file) + ":" + std::to_string(finding.position.line) + ":" +
+         std::to_string(finding.position.column) +
+         (finding.severity == Severity::kNote ? ": note: " : ": warning: ") + finding.message + "\n";
+}
+
+std::string FormatSummary(const Summary& summary) {
+  const auto count = [](std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  std::string out = "yestral-check: ";
+  if (summary.warnings == 0) {
+    out += "no warnings in " + count(summary.files, "file", "files");
+  } else {
+    out += count(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
+           " of " + count(summary.files, "file", "files");
+  }
+  if (summary.notes > 0) out += ", " + count(summary.notes, "note", "notes");
+  if (summary.unread > 0) out += "; " + count(summary.unread, "file", "files") + " could not be checked";
+  return out + "\n";
+}
+
+std::optional<platform::LocalDate> ParseDate(std::string_view text) {
+  std::optional<int> year;
+  if (text.size() == 10) {
+    if (text[4] != '-') return std::nullopt;
+    year = ReadNumber(text.substr(0, 4), 4);
+    if (!year) return std::nullopt;
+    text.remove_prefix(5);
+  }
+  if (text.size() != 5 || text[2] != '-') return std::nullopt;
+  const std::optional<int> month = ReadNumber(text.substr(0, 2), 2);
+  const std::optional<int> day = ReadNumber(text.substr(3, 2), 2);
+  if (!month || !day || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
+  int days = DaysInMonth(*month);
+  if (*month == 2 && year && !IsLeapYear(*year)) days = 28;
+  if (*day > days) return std::nullopt;
+  return platform::LocalDate{.month = *month, .day = *day};
+}
+
+}  // namespace yestral::check

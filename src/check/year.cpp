@@ -1,0 +1,146 @@
+// The year at a glance: one block of rows a month, one column a day.
+#include <array>
+
+#include "check.h"
+#include "daydata/daydata.h"
+
+namespace yestral::check {
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
+                                                          "May",     "June",     "July",      "August",
+                                                          "September", "October", "November", "December"};
+constexpr std::size_t kMonthWidth = 10;
+constexpr std::size_t kLabelWidth = 21;
+constexpr int kDaysInAGroup = 10;  // a space after days 10, 20 and 30
+
+struct DateCounts {
+  std::size_t events = 0;
+  std::size_t birthdays = 0;
+  std::size_t witticisms = 0;
+  std::size_t hidden = 0;
+  bool bulletin = true;  // false when the day file cannot be opened
+  [[nodiscard]] bool ShowsNothing() const { return !bulletin || events + birthdays + witticisms == 0; }
+};
+
+const KeyOutcome* OutcomeFor(const DataFile& file, const std::string& key) {
+  if (!file.report) return nullptr;
+  const auto found = file.report->keys.find(key);
+  return found == file.report->keys.end() ? nullptr : &found->second;
+}
+
+DateCounts CountDate(const DataSet& data_set, int month, int day) {
+  const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
+  const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
+  DateCounts counts;
+  counts.bulletin = day_file.report.has_value();
+  if (const KeyOutcome* events = OutcomeFor(day_file, daydata::FormKey(daydata::KeyKind::kEvent, digits))) {
+    counts.events = events->shown.size();
+    counts.hidden += events->hidden;
+  }
+  if (const KeyOutcome* births = OutcomeFor(day_file, daydata::FormKey(daydata::KeyKind::kBirthday, digits))) {
+    counts.birthdays = births->shown.size();
+    counts.hidden += births->hidden;
+  }
+  if (const KeyOutcome* wits = OutcomeFor(data_set.back(), daydata::FormKey(daydata::KeyKind::kWitticism, digits))) {
+    counts.witticisms = wits->shown.size();
+    counts.hidden += wits->hidden;
+  }
+  return counts;
+}
+
+char CountCell(std::size_t count) {
+  if (count == 0) return '.';
+  if (count > 9) return '+';
+  return static_cast<char>('0' + count);
+}
+
+std::string Label(std::string_view month, std::string_view row) {
+  std::string label(month);
+  label.resize(kMonthWidth, ' ');
+  label += row;
+  label.resize(kLabelWidth, ' ');
+  return label;
+}
+
+// The cells of one row: `cell` for each day of the month, blank for the days
+// it does not have, a space between groups of ten.
+template <typename Cell>
+std::string Cells(int month, Cell cell) {
+  std::string cells;
+  for (int day = 1; day <= 31; ++day) {
+    cells += day <= DaysInMonth(month) ? cell(day) : ' ';
+    if (day % kDaysInAGroup == 0) cells += ' ';
+  }
+  while (!cells.empty() && cells.back() == ' ') cells.pop_back();
+  return cells;
+}
+
+std::string Ruler() {
+  std::string tens = Label("", "");
+  std::string units = tens;
+  for (int day = 1; day <= 31; ++day) {
+    tens += day % kDaysInAGroup == 0 ? static_cast<char>('0' + day / kDaysInAGroup) : ' ';
+    units += static_cast<char>('0' + day % kDaysInAGroup);
+    if (day % kDaysInAGroup == 0) {
+      tens += ' ';
+      units += ' ';
+    }
+  }
+  while (tens.back() == ' ') tens.pop_back();
+  return tens + "\n" + units + "\n";
+}
+
+std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string FormatYear(const DataSet& data_set) {
+  std::string out = "What each date's bulletin shows (29 February as in a leap year):\n\n" + Ruler();
+  DateCounts totals;
+  std::size_t dates = 0;
+  std::size_t empty_dates = 0;
+  std::size_t dates_losing = 0;
+  for (int month = 1; month <= 12; ++month) {
+    std::array<DateCounts, 32> counts{};
+    bool any_mark = false;
+    for (int day = 1; day <= DaysInMonth(month); ++day) {
+      const DateCounts date = CountDate(data_set, month, day);
+      counts.at(static_cast<std::size_t>(day)) = date;
+      ++dates;
+      totals.events += date.events;
+      totals.birthdays += date.birthdays;
+      totals.witticisms += date.witticisms;
+      totals.hidden += date.hidden;
+      if (date.ShowsNothing()) ++empty_dates;
+      if (date.hidden > 0) ++dates_losing;
+      any_mark = any_mark || date.ShowsNothing() || date.hidden > 0;
+    }
+    const auto at = [&counts](int day) -> const DateCounts& { return counts.at(static_cast<std::size_t>(day)); };
+    const std::string_view name = kMonthNames.at(static_cast<std::size_t>(month - 1));
+    out += Label(name, "events") + Cells(month, [&](int day) { return CountCell(at(day).events); }) + "\n";
+    out += Label("", "birthdays") + Cells(month, [&](int day) { return CountCell(at(day).birthdays); }) + "\n";
+    out += Label("", "witticisms") + Cells(month, [&](int day) { return CountCell(at(day).witticisms); }) + "\n";
+    if (any_mark) {
+      out += Label("", "marks") + Cells(month, [&](int day) {
+               if (at(day).hidden > 0) return '!';
+               return at(day).ShowsNothing() ? '-' : ' ';
+             });
+      while (out.back() == ' ') out.pop_back();
+      out += "\n";
+    }
+  }
+  out += "\n. none   1-9 how many   + ten or more   - shows nothing   ! records hidden\n\n";
+  out += "Totals over " + std::to_string(dates) + " dates: " + Plural(totals.events, "event", "events") + ", " +
+         Plural(totals.birthdays, "birthday", "birthdays") + ", " +
+         Plural(totals.witticisms, "witticism", "witticisms") + ".\n";
+  out += empty_dates == 0 ? std::string("Every date shows something") : Plural(empty_dates, "date shows", "dates show") + " nothing";
+  out += totals.hidden == 0 ? std::string("; no record is hidden by a trap.\n")
+                            : "; " + Plural(dates_losing, "date loses", "dates lose") + " " +
+                                  Plural(totals.hidden, "record", "records") + " to traps.\n";
+  return out;
+}
+
+}  // namespace yestral::check

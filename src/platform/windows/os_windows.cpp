@@ -1,0 +1,258 @@
+// The operating-system layer on Windows: files through the ANSI Win32 API,
+// PATH split at ";" with drive letters and per-drive current directories, as
+// a DOS configuration expects them.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "../os.h"
+#include "../platform.h"
+
+namespace yestral::platform {
+
+class RawFile {
+ public:
+  RawFile(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {}
+  [[nodiscard]] HANDLE handle() const { return handle_; }
+  [[nodiscard]] bool owned() const { return owned_; }
+
+ private:
+  HANDLE handle_;
+  bool owned_;  // false for standard output, which stays open
+};
+
+namespace {
+
+// Win32 transfers take a DWORD count; larger requests go in pieces.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+bool WriteAllToHandle(HANDLE handle, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const auto chunk = static_cast<DWORD>(std::min(size, kLargestTransfer));
+    DWORD written = 0;
+    if (::WriteFile(handle, bytes, chunk, &written, nullptr) == FALSE || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// A name read from a file may hold a NUL byte; the system would see only the
+// part before it and open another file.
+bool HasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// `directory` and `name` joined by a backslash, unless the directory already
+// ends in a separator.
+std::string JoinName(std::string directory, std::string_view name) {
+  if (directory.empty() || !IsSeparator(directory.back())) directory += '\\';
+  directory += name;
+  return directory;
+}
+
+std::optional<std::string> CurrentDirectory() {
+  const DWORD needed = ::GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::string directory(needed, '\0');
+  const DWORD length = ::GetCurrentDirectoryA(needed, directory.data());
+  if (length == 0 || length >= needed) return std::nullopt;
+  directory.resize(length);
+  return directory;
+}
+
+// What the system makes of `relative` against its current directories: "X:"
+// gives drive X's current directory, "\" the root of the current drive.
+std::optional<std::string> FullName(const std::string& relative) {
+  const DWORD needed = ::GetFullPathNameA(relative.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::string full(needed, '\0');
+  const DWORD length = ::GetFullPathNameA(relative.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return std::nullopt;
+  full.resize(length);
+  return full;
+}
+
+bool IsDirectory(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Any entry counts: hidden, system, read-only files and directories alike.
+// A file another program holds open without sharing still exists.
+bool EntryExists(const std::string& name) {
+  return ::GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES || ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Whether an open file is on disk and has any of `attributes` (or they cannot
+// be read); a device or a pipe has none.
+bool HasAnyAttribute(HANDLE handle, DWORD attributes) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) == FALSE || (info.dwFileAttributes & attributes) != 0;
+}
+
+// The directory a PATH entry names, or nothing when it is relative to a
+// current directory that cannot be read (such as that of a missing drive).
+std::optional<std::string> EntryDirectory(std::string_view entry) {
+  const bool has_drive = entry.size() >= 2 && IsAsciiLetter(entry[0]) && entry[1] == ':';
+  const std::string_view rest = has_drive ? entry.substr(2) : entry;
+  std::string root;  // "X:", or "\\server\share" when the current drive is a share
+  if (has_drive) {
+    root = std::string(entry.substr(0, 2));
+  } else {
+    std::optional<std::string> current_root = FullName("\\");
+    if (!current_root) return std::nullopt;
+    root = std::move(*current_root);
+    if (!root.empty() && IsSeparator(root.back())) root.pop_back();
+  }
+  if (rest.empty()) return root + '\\';
+  if (IsSeparator(rest.front())) return root + std::string(rest);
+  const std::optional<std::string> base = has_drive ? FullName(root) : CurrentDirectory();
+  if (!base || !IsDirectory(*base)) return std::nullopt;
+  return JoinName(*base, rest);
+}
+
+}  // namespace
+
+// --- Console and clock -----------------------------------------------------
+
+void ClearScreen() {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  // A pipe or a file is no console and receives nothing.
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetConsoleMode(out, &mode) == FALSE) return;
+  // Failures below are no reason to stop the run: the screen just stays.
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+    constexpr std::string_view kClear = "\x1b[2J\x1b[H";
+    (void)WriteAllToHandle(out, kClear.data(), kClear.size());
+    return;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (::GetConsoleScreenBufferInfo(out, &screen) == FALSE) return;
+  const DWORD cells =
+      static_cast<DWORD>(std::max<SHORT>(screen.dwSize.X, 0)) * static_cast<DWORD>(std::max<SHORT>(screen.dwSize.Y, 0));
+  const COORD home{0, 0};
+  DWORD done = 0;
+  (void)::FillConsoleOutputCharacterA(out, ' ', cells, home, &done);
+  (void)::FillConsoleOutputAttribute(out, screen.wAttributes, cells, home, &done);
+  (void)::SetConsoleCursorPosition(out, home);
+}
+
+LocalDate CurrentLocalDate() {
+  SYSTEMTIME local{};
+  ::GetLocalTime(&local);
+  return {local.wMonth, local.wDay};
+}
+
+// --- File search -----------------------------------------------------------
+
+std::optional<std::string> FindOnSearchPath(std::string_view name) {
+  if (const std::optional<std::string> here = CurrentDirectory()) {
+    std::string place = JoinName(*here, name);
+    if (EntryExists(place)) return place;
+  }
+  const DWORD needed = ::GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (needed == 0) return std::nullopt;  // unset or empty: no places
+  std::string search_path(needed, '\0');
+  const DWORD length = ::GetEnvironmentVariableA("PATH", search_path.data(), needed);
+  if (length == 0 || length >= needed) return std::nullopt;
+  search_path.resize(length);
+
+  // Entries stand as written, spaces included; a ";" at the end adds none.
+  std::string_view rest = search_path;
+  while (!rest.empty()) {
+    const std::size_t semicolon = rest.find(';');
+    const std::string_view entry = rest.substr(0, semicolon);
+    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+    const std::optional<std::string> directory = EntryDirectory(entry);
+    if (!directory) continue;
+    std::string place = JoinName(*directory, name);
+    if (EntryExists(place)) return place;
+  }
+  return std::nullopt;
+}
+
+// --- Raw files ---------------------------------------------------------------
+
+namespace os {
+
+RawFilePtr OpenForReading(const std::string& name) {
+  if (HasNulByte(name)) return nullptr;
+  // The file system finds YEST.JUN for yest.jun by itself.
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return RawFilePtr(new RawFile(handle, true));
+}
+
+RawFilePtr CreateForWriting(const std::string& name) {
+  if (name.empty() || HasNulByte(name)) return nullptr;
+  // OPEN_ALWAYS keeps an existing file's attributes; it is emptied below once
+  // it is known to be writable.
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // Windows itself refuses to open a read-only file for writing, but Wine run
+  // as root lets it through: the attribute is checked here too, so a bulletin
+  // marked read-only stays as it was everywhere. A device is not emptied.
+  const bool refused = HasAnyAttribute(handle, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ||
+                       (::GetFileType(handle) == FILE_TYPE_DISK && ::SetEndOfFile(handle) == FALSE);
+  if (refused) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return RawFilePtr(new RawFile(handle, true));
+}
+
+// Standard output is written through its handle, past the C runtime: no text
+// mode can turn the CR LF of a bulletin into CR CR LF. Whatever the runtime
+// still buffers goes out first, so the order of the bytes holds.
+RawFilePtr StandardOutput() {
+  (void)std::fflush(stdout);
+  return RawFilePtr(new RawFile(::GetStdHandle(STD_OUTPUT_HANDLE), false));
+}
+
+RawFilePtr StandardError() {
+  (void)std::fflush(stderr);
+  return RawFilePtr(new RawFile(::GetStdHandle(STD_ERROR_HANDLE), false));
+}
+
+std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
+  const auto chunk = static_cast<DWORD>(std::min(size, kLargestTransfer));
+  DWORD got = 0;
+  if (::ReadFile(file.handle(), buffer, chunk, &got, nullptr) != FALSE) return static_cast<std::ptrdiff_t>(got);
+  // A pipe whose writer has gone is at its end, not broken.
+  const DWORD error = ::GetLastError();
+  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
+  return WriteAllToHandle(file.handle(), bytes, size);
+}
+
+bool Close(RawFilePtr file) {
+  if (!file) return true;
+  RawFile* const raw = file.release();
+  bool ok = true;
+  if (raw->owned()) ok = ::CloseHandle(raw->handle()) != FALSE;
+  delete raw;
+  return ok;
+}
+
+}  // namespace os
+}  // namespace yestral::platform

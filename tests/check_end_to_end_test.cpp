@@ -1,0 +1,219 @@
+// yestral-check as its users run it: the preview against the bulletin yestral
+// itself writes at the same date (through libfaketime), and the exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace yestral {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string ReadAll(int descriptor) {
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+// Runs `words` in `directory` with an empty PATH; standard error goes to a
+// file so that neither pipe can fill while the other is read.
+Outcome Run(const std::filesystem::path& directory, std::vector<std::string> words) {
+  const std::filesystem::path errors = directory / ".errors";
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    if (::chdir(directory.c_str()) != 0 || std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(127);
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string path_setting = "PATH=";
+    std::string tz_setting = "TZ=UTC";
+    std::string format_setting = "FAKETIME_FMT=%s";
+    char* env[] = {path_setting.data(), tz_setting.data(), format_setting.data(), nullptr};
+    ::execve(argv[0], argv.data(), env);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  Outcome outcome;
+  outcome.output = ReadAll(pipe_ends[0]);
+  ::close(pipe_ends[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  outcome.errors = ReadWholeFile(errors);
+  std::filesystem::remove(errors);
+  return outcome;
+}
+
+Outcome Check(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {YESTRAL_CHECK_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return Run(directory, words);
+}
+
+// yestral at noon UTC of the date.
+Outcome RunYestral(const std::filesystem::path& directory, int year, int month, int day) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  date.tm_hour = 12;
+  // Appended, not concatenated: GCC 12 warns wrongly about "@" + a string.
+  std::string moment = "@";
+  moment += std::to_string(::timegm(&date));
+  return Run(directory, {kFaketime, "-f", moment, YESTRAL_PROGRAM});
+}
+
+// The bulletin as --plain writes it: colour sequences left out, LF line ends.
+std::string Plain(std::string_view bulletin) {
+  std::string out;
+  for (std::size_t i = 0; i < bulletin.size(); ++i) {
+    if (bulletin[i] == '\x1b') {
+      i = bulletin.find('m', i);
+      continue;
+    }
+    if (bulletin[i] == '\r' && i + 1 < bulletin.size() && bulletin[i + 1] == '\n') continue;
+    out += bulletin[i];
+  }
+  return out;
+}
+
+const char* const kDayFileWithTraps =
+    "S01 New year\r\nB01 Someone\r\nS05 meet at B06 noon\r\nS07 a picnic at the zoo\r\nS07, glued\r\n"
+    "S10 a very long text that goes on and on and on past the seventy-nine bytes the bulletin takes S10 rest\r\n"
+    "B29 leap\r\nS31 last\r\nz\r\nS12 after the end\r\n";
+
+void WriteData(const TempDir& dir) {
+  dir.Write("yestral.cfg", "data/\r\ntoday.txt\r\n");
+  const char* months[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  for (const char* month : months) dir.Write(std::string("data/yest.") + month, kDayFileWithTraps);
+  dir.Write("data/wit.wit", "W0101 Fresh start.\nW0229 Rare.\nW0607 " + std::string(90, 'w') +
+                                "\nW1030 zany W1031 phantom\nW1231 Last.\nz\n");
+}
+
+TEST(CheckPreviewTest, DateWritesTheBulletinYestralWrites) {
+  TempDir dir;
+  WriteData(dir);
+  struct Date {
+    int year, month, day;
+  };
+  for (const Date date : {Date{2026, 1, 1}, Date{2028, 2, 29}, Date{2026, 1, 5}, Date{2026, 6, 7},
+                          Date{2026, 6, 10}, Date{2026, 10, 31}, Date{2026, 12, 31}, Date{2026, 1, 12}}) {
+    char month_day[8];
+    std::snprintf(month_day, sizeof month_day, "%02d-%02d", date.month, date.day);
+    const Outcome run = RunYestral(dir.path(), date.year, date.month, date.day);
+    ASSERT_EQ(run.status, 0) << month_day << run.output;
+    const std::string bulletin = ReadWholeFile(dir.path() / "today.txt");
+    std::filesystem::remove(dir.path() / "today.txt");
+
+    const Outcome preview = Check(dir.path(), {"--date", month_day});
+    EXPECT_EQ(preview.status, 0) << month_day << preview.errors;
+    EXPECT_EQ(preview.output, bulletin) << month_day;
+    EXPECT_EQ(preview.errors, "") << month_day;
+    const Outcome with_year = Check(dir.path(), {"--date", std::to_string(date.year) + "-" + month_day});
+    EXPECT_EQ(with_year.output, bulletin) << month_day;
+    const Outcome plain = Check(dir.path(), {"--date", month_day, "--plain"});
+    EXPECT_EQ(plain.output, Plain(bulletin)) << month_day;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "today.txt")) << "a preview leaves the bulletin file alone";
+  }
+}
+
+TEST(CheckPreviewTest, FailuresOfTheRunGoToStandardError) {
+  TempDir dir;
+  WriteData(dir);
+  std::filesystem::remove(dir.path() / "data/wit.wit");
+  const Outcome run = RunYestral(dir.path(), 2026, 6, 7);
+  ASSERT_EQ(run.status, 1);
+  const Outcome preview = Check(dir.path(), {"--date", "06-07"});
+  EXPECT_EQ(preview.status, 1);
+  EXPECT_EQ(preview.output, ReadWholeFile(dir.path() / "today.txt"));
+  EXPECT_EQ(preview.errors, run.output) << "the run's own message";
+}
+
+struct StatusCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::function<void(const TempDir&)> change;  // to the data of WriteData
+  int status;
+  std::string output;  // must stand in standard output
+  std::string errors;  // must stand in standard error
+};
+
+TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
+  const auto clean = [](const TempDir& dir) {
+    for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
+      dir.Write(std::string("data/yest.") + month, "S01 New year\nz\n");
+    }
+    dir.Write("data/wit.wit", "W0101 Fresh start.\nz\n");
+  };
+  const auto nothing = [](const TempDir&) {};
+  const std::vector<StatusCase> cases = {
+      {"clean data", {}, clean, 0, "yestral-check: no warnings in 13 files\n", ""},
+      {"traps", {}, nothing, 1, "data/yest.jan:3:13: warning: B06 inside the text", ""},
+      {"findings ordered by file and line", {}, nothing, 1, "data/yest.dec:9:1: warning: end word \"z\"", ""},
+      {"a missing day file",
+       {},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         std::filesystem::remove(dir.path() / "data/yest.mar");
+       },
+       1, "data/yest.mar:1:1: warning: the run cannot open this file: on every day of March", ""},
+      {"no configuration",
+       {},
+       [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
+       2, "", "yestral.cfg is neither in the current directory nor along PATH"},
+      {"named files", {"data/yest.jun", "data/wit.wit"}, nothing, 1, "data/wit.wit:3:85: warning: the text of W0607", ""},
+      {"named clean file", {"data/wit.wit"}, clean, 0, "no warnings in 1 file", ""},
+      {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,
+       "could not be checked", "yest.xyz"},
+      {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "", "--kind"},
+      {"the kind given", {"--kind", "wit", "yestral.cfg"}, nothing, 1, "yestral.cfg:3:1: warning: no end word", ""},
+      {"year at a glance", {"--year"}, nothing, 0, "Totals over 366 dates", ""},
+      {"help", {"--help"}, nothing, 0, "--date", ""},
+      {"version", {"--version"}, nothing, 0, "yestral-check " YESTRAL_VERSION "\n", ""},
+      {"an unknown option", {"--frobnicate"}, nothing, 2, "", "--frobnicate"},
+      {"a date no calendar has", {"--date", "2027-02-29"}, nothing, 2, "", "2027-02-29"},
+      {"plain without a date", {"--plain"}, nothing, 2, "", "--date"},
+      {"a date and files", {"--date", "06-07", "data/yest.jun"}, nothing, 2, "", "excludes"},
+      {"a date without configuration",
+       {"--date", "06-07"},
+       [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
+       2, "", "yestral.cfg"},
+  };
+  for (const StatusCase& c : cases) {
+    TempDir dir;
+    WriteData(dir);
+    c.change(dir);
+    const Outcome outcome = Check(dir.path(), c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.output << outcome.errors;
+    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.what << ":\n" << outcome.output;
+    EXPECT_NE(outcome.errors.find(c.errors), std::string::npos) << c.what << ":\n" << outcome.errors;
+  }
+}
+
+}  // namespace
+}  // namespace yestral
