@@ -71,15 +71,8 @@ Finding MissingFileFinding(const FileRole& role);
 // Files are read whole; a hand-kept data file is far below this.
 inline constexpr std::size_t kFileSizeLimit = std::size_t{64} * 1024 * 1024;
 
-enum class ReadOutcome { kRead, kCannotOpen, kTooLarge };
-struct FileBytes {
-  ReadOutcome outcome = ReadOutcome::kCannotOpen;
-  std::string bytes;
-};
-
-// Opens `name` as the run opens a data file (so YEST.JUN serves for yest.jun)
-// and returns its bytes as they are, without the DOS text rules.
-FileBytes ReadFileBytes(const std::string& name);
+using platform::FileBytes;
+using platform::ReadOutcome;
 
 // --- The data files of one configuration ---------------------------------------
 

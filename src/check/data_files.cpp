@@ -6,10 +6,6 @@
 
 #include "check.h"
 #include "daydata/daydata.h"
-// The raw file calls of the platform layer: the checker needs a file's
-// original bytes, opened as the run opens it, and the layer offers no public
-// call for that yet.
-#include "platform/os.h"
 
 namespace yestral::check {
 namespace {
@@ -46,23 +42,6 @@ std::optional<FileRole> RoleFromName(std::string_view file_name) {
   return std::nullopt;
 }
 
-FileBytes ReadFileBytes(const std::string& name) {
-  platform::RawFilePtr file = platform::os::OpenForReading(name);
-  if (!file) return {};
-  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}};
-  std::array<char, std::size_t{64} * 1024> buffer{};
-  for (;;) {
-    const std::ptrdiff_t got = platform::os::ReadSome(*file, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) return {};
-    if (result.bytes.size() + static_cast<std::size_t>(got) > kFileSizeLimit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}};
-    result.bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  // Nothing was written, so a failed close loses nothing.
-  (void)platform::os::Close(std::move(file));
-  return result;
-}
-
 DataSet CheckDataSet(const std::string& prefix) {
   DataSet data_set;
   for (std::size_t i = 0; i < data_set.size(); ++i) {
@@ -71,7 +50,7 @@ DataSet CheckDataSet(const std::string& prefix) {
     const int month = static_cast<int>(i) + 1;
     file.name = prefix + std::string(witticisms ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(month));
     file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
-    FileBytes bytes = ReadFileBytes(file.name);
+    FileBytes bytes = platform::ReadFileBytes(file.name, kFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome == ReadOutcome::kRead) file.report = CheckDataFile(bytes.bytes, file.role);
   }

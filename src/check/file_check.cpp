@@ -7,6 +7,7 @@
 // a text, a key inside a text, a key that never matches, a text cut short.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdio>
 #include <set>
 
@@ -16,10 +17,10 @@
 namespace yestral::check {
 namespace {
 
-// The word rules of the keyed line scan as daydata.h states them; the
-// agreement tests hold this reading to the scan itself.
-constexpr bool IsWordSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
-constexpr char kEndWordInitial = 'z';
+// The word rules of the keyed line scan, from daydata.h; the agreement
+// tests hold the rest of this reading to the scan itself.
+using daydata::IsWordSpace;
+using daydata::kEndWordInitial;
 constexpr char kCarriageReturn = '\r';
 constexpr char kCtrlZ = '\x1a';
 constexpr char kNul = '\0';
@@ -86,8 +87,8 @@ class DosText {
       }
       text_ += raw[i];
     }
-    const std::size_t ctrl_z = text_.find(kCtrlZ);
-    if (ctrl_z != std::string::npos) ctrl_z_ = ctrl_z;
+    const std::size_t ctrl_z_at = text_.find(kCtrlZ);
+    if (ctrl_z_at != std::string::npos) ctrl_z_ = ctrl_z_at;
     seen_size_ = ctrl_z_.value_or(text_.size());
   }
 
@@ -398,9 +399,6 @@ class FileCheck {
     const auto found = key_index_.find(key);
     return found == key_index_.end() ? nullptr : &keys_[found->second];
   }
-  [[nodiscard]] std::string_view FileName() const {
-    return role_.kind == FileKind::kWitticism ? daydata::kWitticismFileBaseName : "a day file";
-  }
   // Before the end word and the Ctrl-Z: the part of the file a scan can reach.
   [[nodiscard]] bool IsLive(std::size_t index) const {
     return index < text_.seen().size() && (!end_word_ || index < *end_word_);
@@ -566,9 +564,9 @@ class FileCheck {
     std::vector<const Line*> records;
     const auto meant = meant_for_.find(key);
     if (meant == meant_for_.end()) return records;
-    for (const Line* line : meant->second) {
-      if (line->word > index && IsLive(line->word) && line->shape == KeyShape::kKey) records.push_back(line);
-    }
+    std::ranges::copy_if(meant->second, std::back_inserter(records), [&](const Line* line) {
+      return line->word > index && IsLive(line->word) && line->shape == KeyShape::kKey;
+    });
     return records;
   }
 

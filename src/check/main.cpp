@@ -74,7 +74,7 @@ class Tally {
 
 void ComplainUnread(const std::string& file, check::ReadOutcome outcome) {
   if (outcome == check::ReadOutcome::kTooLarge) {
-    Complain(file + ": too large to check (more than " + std::to_string(check::kFileSizeLimit / (1024 * 1024)) +
+    Complain(file + ": too large to check (more than " + std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024)) +
              " MiB)");
   } else {
     Complain("cannot read " + file);
@@ -95,7 +95,7 @@ int CheckFiles(const Options& options) {
       tally.Unread();
       continue;
     }
-    const check::FileBytes bytes = check::ReadFileBytes(file);
+    const check::FileBytes bytes = platform::ReadFileBytes(file, check::kFileSizeLimit);
     if (bytes.outcome != check::ReadOutcome::kRead) {
       ComplainUnread(file, bytes.outcome);
       tally.Unread();
@@ -158,9 +158,7 @@ int WriteBulletin(const Options& options) {
   return run::RunBulletin(*date, run::BulletinTarget::kStandardOutput, options.plain);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ParseAndRun(int argc, char** argv) {
   CLI::App app{"Finds the traps in yestral's data files that cost a bulletin its records, line by line.\n"
                "Without FILE, checks the day files and wit.wit of the yestral.cfg that yestral finds.",
                "yestral-check"};
@@ -196,4 +194,16 @@ int main(int argc, char** argv) {
   if (date->count() > 0) return WriteBulletin(options);
   if (!options.files.empty()) return CheckFiles(options);
   return CheckConfiguredFiles(options.year);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (...) {
+    // Only running out of memory can get here; say so in a word and stop.
+    yestral::platform::WriteErrorMessage("yestral-check: out of memory\n");
+    return kExitTrouble;
+  }
 }

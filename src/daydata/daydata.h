@@ -51,6 +51,11 @@ std::string FormKey(KeyKind kind, const KeyDigits& digits);
 // The scan keeps a fixed amount of state whatever the length of a word.
 
 inline constexpr std::size_t kTextLimit = 79;
+inline constexpr char kEndWordInitial = 'z';
+
+// The bytes that separate words: space, tab, LF, VT, FF and CR. Bytes from
+// 0x80 up are not among them.
+constexpr bool IsWordSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
 
 enum class ScanEnd { kEndWord, kEndOfFile };
 

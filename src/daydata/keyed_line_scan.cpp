@@ -11,10 +11,6 @@
 namespace yestral::daydata {
 namespace {
 
-constexpr char kEndWordInitial = 'z';
-
-constexpr bool IsWordSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
-
 // A byte that can begin a word that matters: the key's initial followed by
 // its second byte, or the end word's initial. Written without branches so
 // that the compiler turns the loop below into vector instructions.

@@ -205,6 +205,25 @@ bool OutputStream::Close() {
   return !failed_;
 }
 
+// --- Whole files ----------------------------------------------------------------
+
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
+  RawFilePtr file = os::OpenForReading(name);
+  if (!file) return {};
+  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}};
+  const auto buffer = std::make_unique<char[]>(InputStream::kDefaultCapacity);
+  for (;;) {
+    const std::ptrdiff_t got = os::ReadSome(*file, buffer.get(), InputStream::kDefaultCapacity);
+    if (got == 0) break;
+    if (got < 0) return {};
+    if (result.bytes.size() + static_cast<std::size_t>(got) > limit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}};
+    result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+  }
+  // Nothing was written, so a failed close loses nothing.
+  (void)os::Close(std::move(file));
+  return result;
+}
+
 // --- Messages ------------------------------------------------------------------
 
 namespace {

@@ -46,6 +46,20 @@ struct RawFileCloser {
 };
 using RawFilePtr = std::unique_ptr<RawFile, RawFileCloser>;
 
+// --- Whole files as they are on disk -------------------------------------------
+
+enum class ReadOutcome { kRead, kCannotOpen, kTooLarge };
+struct FileBytes {
+  ReadOutcome outcome = ReadOutcome::kCannotOpen;
+  std::string bytes;
+};
+
+// Opens `name` as InputStream::Open does (so YEST.JUN serves for yest.jun)
+// and returns its bytes as they are, without the DOS text rules; for tools
+// that must count positions in the original file. A file of more than
+// `limit` bytes is not read.
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit);
+
 // --- DOS text streams --------------------------------------------------------
 
 // Reads a file as DOS text: CR bytes are dropped wherever they stand and a
