@@ -1,8 +1,6 @@
 // yestral-check as its users run it: the preview against the bulletin yestral
 // itself writes at the same date (through libfaketime), and the exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -18,55 +16,11 @@ namespace {
 using testing::ReadWholeFile;
 using testing::TempDir;
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
+using Outcome = testing::ProcessOutcome;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
-std::string ReadAll(int descriptor) {
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(got));
-  }
-  return out;
-}
-
-// Runs `words` in `directory` with an empty PATH; standard error goes to a
-// file so that neither pipe can fill while the other is read.
-Outcome Run(const std::filesystem::path& directory, std::vector<std::string> words) {
-  const std::filesystem::path errors = directory / ".errors";
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    if (::chdir(directory.c_str()) != 0 || std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(127);
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string path_setting = "PATH=";
-    std::string tz_setting = "TZ=UTC";
-    std::string format_setting = "FAKETIME_FMT=%s";
-    char* env[] = {path_setting.data(), tz_setting.data(), format_setting.data(), nullptr};
-    ::execve(argv[0], argv.data(), env);
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  Outcome outcome;
-  outcome.output = ReadAll(pipe_ends[0]);
-  ::close(pipe_ends[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  outcome.errors = ReadWholeFile(errors);
-  std::filesystem::remove(errors);
-  return outcome;
+// Runs `words` in `directory` with an empty PATH, in UTC.
+Outcome Run(const std::filesystem::path& directory, const std::vector<std::string>& words) {
+  return testing::RunProcess(directory, words, {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
 }
 
 Outcome Check(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {
@@ -77,15 +31,7 @@ Outcome Check(const std::filesystem::path& directory, const std::vector<std::str
 
 // yestral at noon UTC of the date.
 Outcome RunYestral(const std::filesystem::path& directory, int year, int month, int day) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = 12;
-  // Appended, not concatenated: GCC 12 warns wrongly about "@" + a string.
-  std::string moment = "@";
-  moment += std::to_string(::timegm(&date));
-  return Run(directory, {kFaketime, "-f", moment, YESTRAL_PROGRAM});
+  return Run(directory, testing::AtMoment(testing::NoonUtc(year, month, day), {YESTRAL_PROGRAM}));
 }
 
 // The bulletin as --plain writes it: colour sequences left out, LF line ends.

@@ -27,14 +27,7 @@ using namespace std::string_literals;
 constexpr FileRole kJune{.kind = FileKind::kDay, .month = 6};
 constexpr FileRole kWitticisms{.kind = FileKind::kWitticism, .month = std::nullopt};
 
-std::string Dos(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::DosLineEnds;
 
 std::string AllFindings(const FileReport& report) {
   std::string out;
@@ -218,7 +211,7 @@ std::string BulletinByTheCheck(const FileReport& day_file, const FileReport& wit
   lines(witticisms, daydata::KeyKind::kWitticism, bulletin::kWitticismLinePrefix);
   if (day <= 5) out += bulletin::kEarlyReminder;
   if (day >= 27) out += bulletin::kLateReminder;
-  return Dos(out);
+  return DosLineEnds(out);
 }
 
 TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {

@@ -1,10 +1,7 @@
 // The built program, run in a temporary directory at a chosen moment through
 // libfaketime: the bulletin's bytes, standard output and exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -17,21 +14,15 @@
 namespace yestral {
 namespace {
 
+using testing::DosLineEnds;
+using testing::NoonUtc;
+using testing::ProcessOutcome;
 using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::AtMoment;
 using testing::TempDir;
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
-
-std::string Dos(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string Message(std::string_view words) { return Dos("\n\n ***** " + std::string(words) + " ! **** \n"); }
+std::string Message(std::string_view words) { return DosLineEnds("\n\n ***** " + std::string(words) + " ! **** \n"); }
 
 struct Sections {
   std::vector<std::string> events = {};
@@ -51,69 +42,22 @@ std::string Expected(const Sections& sections, int day) {
     if (day <= 5) out += bulletin::kEarlyReminder;
     if (day >= 27) out += bulletin::kLateReminder;
   }
-  return Dos(out);
-}
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-// Runs the program in `directory` with the clock set to `moment` (seconds
-// since the epoch) and the given PATH and TZ; `arguments` are passed on.
-Outcome RunProgram(const std::filesystem::path& directory, std::time_t moment, const std::string& path,
-                   const std::string& tz = "UTC", const std::vector<std::string>& arguments = {}) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    std::string fake_moment = std::to_string(moment);
-    fake_moment.insert(0, 1, '@');  // not "@" + ...: GCC 12 warns falsely (-Wrestrict) on that
-    std::vector<std::string> words = {kFaketime, "-f", fake_moment, YESTRAL_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string path_setting = "PATH=" + path;
-    std::string tz_setting = "TZ=" + tz;
-    std::string format_setting = "FAKETIME_FMT=%s";
-    char* env[] = {path_setting.data(), tz_setting.data(), format_setting.data(), nullptr};
-    ::execve(kFaketime, argv.data(), env);
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  Outcome outcome;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-    outcome.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_ends[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return outcome;
+  return DosLineEnds(out);
 }
 
 // Noon UTC on the given date of 2026 (a year whose February has 28 days) or
 // of another year.
-std::time_t Noon(int month, int day, int year = 2026) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = 12;
-  return ::timegm(&date);
-}
+std::time_t Noon(int month, int day, int year = 2026) { return NoonUtc(year, month, day); }
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  Outcome Run(std::time_t moment, const std::string& path = "", const std::string& tz = "UTC",
-              const std::vector<std::string>& arguments = {}) {
-    return RunProgram(dir_.path(), moment, path, tz, arguments);
+  // Runs the program at `moment` with the given PATH and TZ; `arguments` are
+  // passed on.
+  ProcessOutcome Run(std::time_t moment, const std::string& path = "", const std::string& tz = "UTC",
+                     const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> words = {YESTRAL_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunProcess(dir_.path(), AtMoment(moment, words), {"PATH=" + path, "TZ=" + tz, "FAKETIME_FMT=%s"});
   }
   std::string Bulletin(const char* name = "today.txt") const { return ReadWholeFile(dir_.path() / name); }
   [[nodiscard]] bool BulletinExists(const char* name = "today.txt") const {
@@ -133,7 +77,7 @@ TEST_F(EndToEndTest, FullBulletinOnSeventhOfJune) {
              "z\r\n"
              "S07 after the end word\r\n");
   dir_.Write("data/wit.wit", "W0606 not today\nW0607 Witty remark.\nW0607 Second one.\nW06071 longer key\nz\n");
-  const Outcome outcome = Run(Noon(6, 7));
+  const ProcessOutcome outcome = Run(Noon(6, 7));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.output, "") << "a pipe receives no screen clear";
   EXPECT_EQ(Bulletin(),
@@ -190,7 +134,7 @@ TEST_F(EndToEndTest, ArgumentsChangeNothing) {
   dir_.Write("wit.wit", "W0315 Beware.\nz\n");
   ASSERT_EQ(Run(Noon(3, 15)).status, 0);
   const std::string plain = Bulletin();
-  const Outcome with_arguments = Run(Noon(3, 15), "", "UTC", {"--help", "-x", "other.cfg"});
+  const ProcessOutcome with_arguments = Run(Noon(3, 15), "", "UTC", {"--help", "-x", "other.cfg"});
   EXPECT_EQ(with_arguments.status, 0);
   EXPECT_EQ(with_arguments.output, "");
   EXPECT_EQ(Bulletin(), plain);
@@ -201,7 +145,7 @@ TEST_F(EndToEndTest, ConfigurationFoundAlongPath) {
   dir_.Write("data/YEST.JAN", "S01 New year\nz\n");
   dir_.Write("data/WIT.WIT", "W0101 Fresh start.\nz\n");
   std::filesystem::create_directory(dir_.path() / "out");
-  const Outcome outcome = Run(Noon(1, 1), "/nonexistent::" + (dir_.path() / "etc").string());
+  const ProcessOutcome outcome = Run(Noon(1, 1), "/nonexistent::" + (dir_.path() / "etc").string());
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(Bulletin("out/bulletin.txt"), Expected({.events = {" New year"}, .witticisms = {{" Fresh start."}}}, 1));
 }
@@ -209,7 +153,7 @@ TEST_F(EndToEndTest, ConfigurationFoundAlongPath) {
 TEST_F(EndToEndTest, DirectoryNamedLikeTheConfigurationIsAFailedFind) {
   std::filesystem::create_directory(dir_.path() / "yestral.cfg");
   dir_.Write("etc/yestral.cfg", "\ntoday.txt\n");
-  const Outcome outcome = Run(Noon(1, 1), (dir_.path() / "etc").string());
+  const ProcessOutcome outcome = Run(Noon(1, 1), (dir_.path() / "etc").string());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, Message("Yestral.cfg Does Not Exist"));
   EXPECT_FALSE(BulletinExists());
@@ -219,7 +163,7 @@ TEST_F(EndToEndTest, FailuresHaveTheirMessagesAndKeepWhatWasWritten) {
   dir_.Write("yestral.cfg", "\ntoday.txt\n");
   dir_.Write("today.txt", "old bulletin");
   // No day file for April: the old bulletin stays.
-  Outcome outcome = Run(Noon(4, 26));
+  ProcessOutcome outcome = Run(Noon(4, 26));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
   EXPECT_EQ(Bulletin(), "old bulletin");
@@ -245,7 +189,7 @@ TEST_F(EndToEndTest, BulletinThatCannotBeWrittenIsReported) {
   ASSERT_EQ(::chmod((dir_.path() / "locked.txt").c_str(), 0444), 0);
   for (const char* outfile : {"", "nodir/today.txt", "locked.txt", "/dev/full"}) {
     dir_.Write("yestral.cfg", std::string("\n") + outfile + "\n");
-    const Outcome outcome = Run(Noon(5, 5));
+    const ProcessOutcome outcome = Run(Noon(5, 5));
     EXPECT_EQ(outcome.status, 1) << outfile;
     EXPECT_EQ(outcome.output, Message("Bulletin File Not Written")) << outfile;
   }
@@ -259,19 +203,19 @@ TEST_F(EndToEndTest, BadBytesNeverBreakTheRun) {
   dir_.Write("x", "S08 not a day file\nz\n");
   std::string junk;
   for (unsigned i = 0; i < 1U << 20; ++i) junk += static_cast<char>((i * 2654435761U) >> 13);
-  const Outcome outcome = Run(Noon(8, 8));
+  const ProcessOutcome outcome = Run(Noon(8, 8));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, Message("Yest.??? Does Not Exist"));
 
   dir_.Write("yestral.cfg", "\ntoday.txt\n");
   dir_.Write("yest.aug", junk);
   dir_.Write("wit.wit", std::string(1 << 20, 'W'));  // one megabyte word, no line feed, no end word
-  const Outcome junk_outcome = Run(Noon(8, 8));
+  const ProcessOutcome junk_outcome = Run(Noon(8, 8));
   EXPECT_EQ(junk_outcome.status, 0);
   EXPECT_EQ(junk_outcome.output, "");
   const std::string bulletin = Bulletin();
-  EXPECT_TRUE(bulletin.starts_with(Dos(std::string(bulletin::kEventsHeading))));
-  EXPECT_TRUE(bulletin.ends_with(Dos(std::string(bulletin::kWitticismHeading))));
+  EXPECT_TRUE(bulletin.starts_with(DosLineEnds(std::string(bulletin::kEventsHeading))));
+  EXPECT_TRUE(bulletin.ends_with(DosLineEnds(std::string(bulletin::kWitticismHeading))));
 }
 
 }  // namespace

@@ -19,14 +19,7 @@ using testing::ScopedCurrentDirectory;
 using testing::ScopedEnvironment;
 using testing::TempDir;
 
-std::string Dos(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::DosLineEnds;
 
 // The bulletin expected for `day`, built from its pieces.
 std::string ExpectedBulletin(const std::vector<std::string>& events, const std::vector<std::string>& births,
@@ -41,7 +34,7 @@ std::string ExpectedBulletin(const std::vector<std::string>& events, const std::
     if (day <= 5) bulletin += bulletin::kEarlyReminder;
     if (day >= 27) bulletin += bulletin::kLateReminder;
   }
-  return Dos(bulletin);
+  return DosLineEnds(bulletin);
 }
 
 struct RunResult {

@@ -2,7 +2,10 @@
 #include "test_support.h"
 
 #include <stdlib.h>  // mkdtemp, setenv, unsetenv
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -35,6 +38,71 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string DosLineEnds(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<std::string> words,
+                          const std::vector<std::string>& environment) {
+  // Standard error goes to a file, so that neither pipe can fill while the
+  // other is read.
+  const TempDir errors_dir;
+  const std::filesystem::path errors = errors_dir.path() / "errors";
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> settings = environment;
+  std::vector<char*> env;
+  for (auto& setting : settings) env.push_back(setting.data());
+  env.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    if (::chdir(directory.c_str()) != 0 || std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(127);
+    ::execve(argv[0], argv.data(), env.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  ProcessOutcome outcome;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    outcome.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  outcome.errors = ReadWholeFile(errors);
+  return outcome;
+}
+
+std::vector<std::string> AtMoment(std::time_t moment, const std::vector<std::string>& words) {
+  std::string fake_moment = std::to_string(moment);
+  fake_moment.insert(0, 1, '@');  // not "@" + ...: GCC 12 warns falsely (-Wrestrict) on that
+  std::vector<std::string> command = {"/usr/bin/faketime", "-f", fake_moment};
+  command.insert(command.end(), words.begin(), words.end());
+  return command;
+}
+
+std::time_t NoonUtc(int year, int month, int day) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  date.tm_hour = 12;
+  return ::timegm(&date);
 }
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& directory)

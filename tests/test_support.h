@@ -1,9 +1,11 @@
 // Helpers shared by the tests: temporary directories and whole-file access.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yestral::testing {
 
@@ -24,6 +26,29 @@ class TempDir {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& file);
+
+// `text` with every LF written as CR LF, as the program writes its files and
+// messages.
+std::string DosLineEnds(std::string_view text);
+
+// What a finished process left behind.
+struct ProcessOutcome {
+  int status = -1;  // the exit status, or -1 when it did not exit normally
+  std::string output;
+  std::string errors;
+};
+
+// Runs the program `words[0]` (a full name) with its arguments in
+// `directory`, with exactly the `environment` given ("NAME=value" each).
+ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<std::string> words,
+                          const std::vector<std::string>& environment);
+
+// The faketime command line that runs `words` with the clock at `moment`
+// (seconds since the epoch; FAKETIME_FMT=%s must be in the environment).
+std::vector<std::string> AtMoment(std::time_t moment, const std::vector<std::string>& words);
+
+// Noon UTC on the given date.
+std::time_t NoonUtc(int year, int month, int day);
 
 // Changes the current directory for the lifetime of the object.
 class ScopedCurrentDirectory {
