@@ -40,7 +40,7 @@ void RawFileCloser::operator()(RawFile* file) const noexcept {
 // --- InputStream -------------------------------------------------------------
 
 InputStream::InputStream(std::size_t capacity)
-    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(capacity, 1))),
+    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1))),
       capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 InputStream::~InputStream() = default;
@@ -126,7 +126,7 @@ void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
 // --- OutputStream ------------------------------------------------------------
 
 OutputStream::OutputStream(std::size_t capacity)
-    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(capacity, 1))),
+    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1))),
       capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 OutputStream::~OutputStream() { (void)Close(); }
@@ -211,7 +211,7 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   RawFilePtr file = os::OpenForReading(name);
   if (!file) return {};
   FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}};
-  const auto buffer = std::make_unique<char[]>(InputStream::kDefaultCapacity);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(InputStream::kDefaultCapacity);
   for (;;) {
     const std::ptrdiff_t got = os::ReadSome(*file, buffer.get(), InputStream::kDefaultCapacity);
     if (got == 0) break;
