@@ -2,33 +2,31 @@
 #include "bulletin.h"
 
 namespace yestral::bulletin {
+namespace {
 
-void WriteHeading(platform::OutputStream& out, Section section) {
+struct SectionPieces {
+  std::string_view heading;
+  std::string_view line_prefix;
+};
+
+SectionPieces PiecesOf(Section section) {
   switch (section) {
     case Section::kEvents:
-      out.Write(kEventsHeading);
-      return;
+      return {kEventsHeading, kEventLinePrefix};
     case Section::kBirthdays:
-      out.Write(kBirthdaysHeading);
-      return;
+      return {kBirthdaysHeading, kBirthdayLinePrefix};
     case Section::kWitticism:
-      out.Write(kWitticismHeading);
-      return;
+      return {kWitticismHeading, kWitticismLinePrefix};
   }
+  return {};
 }
 
+}  // namespace
+
+void WriteHeading(platform::OutputStream& out, Section section) { out.Write(PiecesOf(section).heading); }
+
 void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text) {
-  switch (section) {
-    case Section::kEvents:
-      out.Write(kEventLinePrefix);
-      break;
-    case Section::kBirthdays:
-      out.Write(kBirthdayLinePrefix);
-      break;
-    case Section::kWitticism:
-      out.Write(kWitticismLinePrefix);
-      break;
-  }
+  out.Write(PiecesOf(section).line_prefix);
   out.Write(text.substr(0, text.find('\0')));
   out.Write("\n");
 }

@@ -109,10 +109,15 @@ struct Summary {
 };
 std::string FormatSummary(const Summary& summary);
 
+// "1 file", "2 files": `count` and the noun that goes with it.
+std::string CountOf(std::size_t count, std::string_view one, std::string_view many);
+
 // --- Dates ---------------------------------------------------------------------
 
 // Days in `month` (1 to 12) of a leap year: the dates a bulletin can have.
 int DaysInMonth(int month);
+// "January" to "December".
+std::string_view MonthName(int month);
 
 // "MM-DD", or "YYYY-MM-DD" where the year decides whether 29 February exists.
 // Nothing for anything else, or a date no calendar has.

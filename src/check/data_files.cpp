@@ -63,19 +63,20 @@ std::string FormatFinding(std::string_view file, const Finding& finding) {
          (finding.severity == Severity::kNote ? ": note: " : ": warning: ") + finding.message + "\n";
 }
 
+std::string CountOf(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string FormatSummary(const Summary& summary) {
-  const auto count = [](std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-  };
   std::string out = "yestral-check: ";
   if (summary.warnings == 0) {
-    out += "no warnings in " + count(summary.files, "file", "files");
+    out += "no warnings in " + CountOf(summary.files, "file", "files");
   } else {
-    out += count(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
-           " of " + count(summary.files, "file", "files");
+    out += CountOf(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
+           " of " + CountOf(summary.files, "file", "files");
   }
-  if (summary.notes > 0) out += ", " + count(summary.notes, "note", "notes");
-  if (summary.unread > 0) out += "; " + count(summary.unread, "file", "files") + " could not be checked";
+  if (summary.notes > 0) out += ", " + CountOf(summary.notes, "note", "notes");
+  if (summary.unread > 0) out += "; " + CountOf(summary.unread, "file", "files") + " could not be checked";
   return out + "\n";
 }
 

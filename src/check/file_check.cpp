@@ -7,8 +7,8 @@
 // a text, a key inside a text, a key that never matches, a text cut short.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "check.h"
@@ -27,13 +27,6 @@ constexpr char kNul = '\0';
 
 constexpr std::size_t kRecordsNamedAtMost = 4;  // in one message
 constexpr std::size_t kQuotedBytesAtMost = 24;
-
-constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
-
-int DaysIn(int month) { return DaysInMonth(month); }
-std::string_view MonthName(int month) { return kMonthNames.at(static_cast<std::size_t>(month - 1)); }
 
 constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 constexpr bool IsAsciiLetterOrDigit(char byte) {
@@ -197,7 +190,7 @@ struct DateKey {
 std::vector<DateKey> KeysScanned(const FileRole& role) {
   std::vector<DateKey> keys;
   if (role.kind == FileKind::kDay) {
-    const int days = role.month ? DaysIn(*role.month) : 31;
+    const int days = role.month ? DaysInMonth(*role.month) : 31;
     for (int day = 1; day <= days; ++day) {
       const daydata::KeyDigits digits = daydata::FormKeyDigits(day, role.month.value_or(1));
       keys.push_back({daydata::FormKey(daydata::KeyKind::kEvent, digits), 0, day});
@@ -206,7 +199,7 @@ std::vector<DateKey> KeysScanned(const FileRole& role) {
     return keys;
   }
   for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= DaysIn(month); ++day) {
+    for (int day = 1; day <= DaysInMonth(month); ++day) {
       keys.push_back({daydata::FormKey(daydata::KeyKind::kWitticism, daydata::FormKeyDigits(day, month)), month, day});
     }
   }
@@ -326,7 +319,7 @@ std::string DescribeDates(std::vector<const DateKey*> keys, std::size_t dates_in
   // Runs of dates that follow each other, day by day.
   const auto next = [](const DateKey& a, const DateKey& b) {
     if (a.month == b.month) return b.day == a.day + 1;
-    return b.month == a.month + 1 && b.day == 1 && a.day == DaysIn(a.month);
+    return b.month == a.month + 1 && b.day == 1 && a.day == DaysInMonth(a.month);
   };
   std::vector<std::string> runs;
   for (std::size_t i = 0; i < keys.size();) {
@@ -508,9 +501,9 @@ class FileCheck {
       why = "days count from 01";
     } else if (day > 31) {
       why = "no month has a day " + std::to_string(day);
-    } else if (month != 0 && day > DaysIn(month)) {
+    } else if (month != 0 && day > DaysInMonth(month)) {
       why = std::string(MonthName(month)) + " has " +
-            (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysIn(month)) + " days");
+            (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysInMonth(month)) + " days");
     }
     if (!why.empty()) {
       Add(line.word, key + " matches no date: " + why + "; this record is never shown");
@@ -673,6 +666,13 @@ class FileCheck {
 int DaysInMonth(int month) {
   static constexpr std::array<int, 12> kLongestMonth = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return kLongestMonth.at(static_cast<std::size_t>(month - 1));
+}
+
+std::string_view MonthName(int month) {
+  static constexpr std::array<std::string_view, 12> kMonthNames = {
+      "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+      "November", "December"};
+  return kMonthNames.at(static_cast<std::size_t>(month - 1));
 }
 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role) { return FileCheck(bytes, role).Report(); }

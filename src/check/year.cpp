@@ -7,9 +7,6 @@
 namespace yestral::check {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
 constexpr std::size_t kMonthWidth = 10;
 constexpr std::size_t kLabelWidth = 21;
 constexpr int kDaysInAGroup = 10;  // a space after days 10, 20 and 30
@@ -34,17 +31,18 @@ DateCounts CountDate(const DataSet& data_set, int month, int day) {
   const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
   DateCounts counts;
   counts.bulletin = day_file.report.has_value();
-  if (const KeyOutcome* events = OutcomeFor(day_file, daydata::FormKey(daydata::KeyKind::kEvent, digits))) {
-    counts.events = events->shown.size();
-    counts.hidden += events->hidden;
-  }
-  if (const KeyOutcome* births = OutcomeFor(day_file, daydata::FormKey(daydata::KeyKind::kBirthday, digits))) {
-    counts.birthdays = births->shown.size();
-    counts.hidden += births->hidden;
-  }
-  if (const KeyOutcome* wits = OutcomeFor(data_set.back(), daydata::FormKey(daydata::KeyKind::kWitticism, digits))) {
-    counts.witticisms = wits->shown.size();
-    counts.hidden += wits->hidden;
+  const struct {
+    daydata::KeyKind kind;
+    const DataFile& file;
+    std::size_t& shown;
+  } sections[] = {{daydata::KeyKind::kEvent, day_file, counts.events},
+                  {daydata::KeyKind::kBirthday, day_file, counts.birthdays},
+                  {daydata::KeyKind::kWitticism, data_set.back(), counts.witticisms}};
+  for (const auto& section : sections) {
+    if (const KeyOutcome* outcome = OutcomeFor(section.file, daydata::FormKey(section.kind, digits))) {
+      section.shown = outcome->shown.size();
+      counts.hidden += outcome->hidden;
+    }
   }
   return counts;
 }
@@ -91,10 +89,6 @@ std::string Ruler() {
   return tens + "\n" + units + "\n";
 }
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 }  // namespace
 
 std::string FormatYear(const DataSet& data_set) {
@@ -119,7 +113,7 @@ std::string FormatYear(const DataSet& data_set) {
       any_mark = any_mark || date.ShowsNothing() || date.hidden > 0;
     }
     const auto at = [&counts](int day) -> const DateCounts& { return counts.at(static_cast<std::size_t>(day)); };
-    const std::string_view name = kMonthNames.at(static_cast<std::size_t>(month - 1));
+    const std::string_view name = MonthName(month);
     out += Label(name, "events") + Cells(month, [&](int day) { return CountCell(at(day).events); }) + "\n";
     out += Label("", "birthdays") + Cells(month, [&](int day) { return CountCell(at(day).birthdays); }) + "\n";
     out += Label("", "witticisms") + Cells(month, [&](int day) { return CountCell(at(day).witticisms); }) + "\n";
@@ -133,13 +127,13 @@ std::string FormatYear(const DataSet& data_set) {
     }
   }
   out += "\n. none   1-9 how many   + ten or more   - shows nothing   ! records hidden\n\n";
-  out += "Totals over " + std::to_string(dates) + " dates: " + Plural(totals.events, "event", "events") + ", " +
-         Plural(totals.birthdays, "birthday", "birthdays") + ", " +
-         Plural(totals.witticisms, "witticism", "witticisms") + ".\n";
-  out += empty_dates == 0 ? std::string("Every date shows something") : Plural(empty_dates, "date shows", "dates show") + " nothing";
+  out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(totals.events, "event", "events") + ", " +
+         CountOf(totals.birthdays, "birthday", "birthdays") + ", " +
+         CountOf(totals.witticisms, "witticism", "witticisms") + ".\n";
+  out += empty_dates == 0 ? std::string("Every date shows something") : CountOf(empty_dates, "date shows", "dates show") + " nothing";
   out += totals.hidden == 0 ? std::string("; no record is hidden by a trap.\n")
-                            : "; " + Plural(dates_losing, "date loses", "dates lose") + " " +
-                                  Plural(totals.hidden, "record", "records") + " to traps.\n";
+                            : "; " + CountOf(dates_losing, "date loses", "dates lose") + " " +
+                                  CountOf(totals.hidden, "record", "records") + " to traps.\n";
   return out;
 }
 
