@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -65,5 +66,42 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 // of the file. `text` is the buffer the texts are taken into.
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
+
+// --- Record writer -----------------------------------------------------------
+//
+// The inverse of the scan: the lines that the scan reads back as a given
+// text, for the key's date and for no other.
+
+// Whether some date's scan looks for `word`: S01 to S31, B01 to B31, and W
+// with a month and a day that month can have (W0229 included).
+bool IsDateKey(std::string_view word);
+
+// How a joining no-break space is written: UTF-8 (C2 A0), or one byte of a
+// DOS code page, CP437 (FF) or Latin-1 (A0).
+enum class NoBreakSpace { kUtf8, kCp437, kLatin1 };
+
+struct RecordWriteOptions {
+  std::string_view line_end = "\n";  // "\r\n" for a file with DOS line ends
+  NoBreakSpace no_break_space = NoBreakSpace::kUtf8;
+};
+
+// What the writer had to change to make the text come back whole.
+struct RecordChanges {
+  bool wrapped = false;   // split into several records
+  bool joined = false;    // a z-word or a key word joined by a no-break space
+  bool replaced = false;  // control bytes written as spaces
+  bool cut = false;       // a word too long for a line cut
+};
+
+struct WrittenRecords {
+  std::string lines;                // each a key, a space and a piece, ended by line_end
+  std::vector<std::string> pieces;  // the texts the scan takes, each with its leading space
+  RecordChanges changes;
+};
+
+// The record or records, all with `key`, that show `text` on the key's date.
+// An empty text (after dropping leading and trailing whitespace) writes
+// nothing.
+WrittenRecords WriteRecord(std::string_view key, std::string_view text, const RecordWriteOptions& options = {});
 
 }  // namespace yestral::daydata

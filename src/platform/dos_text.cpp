@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "faults.h"
 #include "os.h"
 #include "platform.h"
 
@@ -77,7 +78,7 @@ bool InputStream::Refill() {
     char* const data = buffer_.get();
     std::size_t got = 0;
     if (file_) {
-      const std::ptrdiff_t result = os::ReadSome(*file_, data, capacity_);
+      const std::ptrdiff_t result = ReadThroughSeam(*file_, data, capacity_);
       // A read error ends the file just as its end would: the scan stops
       // there and keeps what it found.
       if (result > 0) got = static_cast<std::size_t>(result);
@@ -203,25 +204,6 @@ bool OutputStream::Close() {
   if (!os::Close(std::move(file_))) failed_ = true;
   open_ = false;
   return !failed_;
-}
-
-// --- Whole files ----------------------------------------------------------------
-
-FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
-  RawFilePtr file = os::OpenForReading(name);
-  if (!file) return {};
-  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}};
-  const auto buffer = std::make_unique_for_overwrite<char[]>(InputStream::kDefaultCapacity);
-  for (;;) {
-    const std::ptrdiff_t got = os::ReadSome(*file, buffer.get(), InputStream::kDefaultCapacity);
-    if (got == 0) break;
-    if (got < 0) return {};
-    if (result.bytes.size() + static_cast<std::size_t>(got) > limit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}};
-    result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
-  }
-  // Nothing was written, so a failed close loses nothing.
-  (void)os::Close(std::move(file));
-  return result;
 }
 
 // --- Messages ------------------------------------------------------------------

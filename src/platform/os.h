@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -11,6 +13,9 @@ namespace yestral::platform::os {
 
 // Null when the file is missing, unreadable or a directory.
 RawFilePtr OpenForReading(const std::string& name);
+// The name OpenForReading opens for `name`: the entry that differs only in
+// letter case where there is no exact one; `name` itself otherwise.
+std::string NameOnDisk(const std::string& name);
 // Creates or empties the file; null on failure (see OutputStream::Create).
 RawFilePtr CreateForWriting(const std::string& name);
 // Standard output in binary mode; closing the returned file leaves it open.
@@ -23,5 +28,13 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size);
 // Closes the file; false when the close reported an error.
 bool Close(RawFilePtr file);
+
+// Creates a new file in the directory of `name`, with the permission bits of
+// `name` (a new file's when it does not exist), writes `bytes`, flushes it to
+// disk and closes it. Its name, or nothing (and no file left) on failure.
+std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes);
+// Renames `from` over `to`, replacing it; false on failure.
+bool RenameOver(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& name);
 
 }  // namespace yestral::platform::os

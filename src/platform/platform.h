@@ -48,10 +48,11 @@ using RawFilePtr = std::unique_ptr<RawFile, RawFileCloser>;
 
 // --- Whole files as they are on disk -------------------------------------------
 
-enum class ReadOutcome { kRead, kCannotOpen, kTooLarge };
+enum class ReadOutcome { kRead, kCannotOpen, kReadError, kTooLarge };
 struct FileBytes {
   ReadOutcome outcome = ReadOutcome::kCannotOpen;
   std::string bytes;
+  std::string name;  // the name it was opened under, as on disk: YEST.JUN for yest.jun
 };
 
 // Opens `name` as InputStream::Open does (so YEST.JUN serves for yest.jun)
@@ -59,6 +60,40 @@ struct FileBytes {
 // that must count positions in the original file. A file of more than
 // `limit` bytes is not read.
 FileBytes ReadFileBytes(const std::string& name, std::size_t limit);
+
+// --- Replacing files -----------------------------------------------------------
+//
+// A file is replaced as editors do it: the new contents go to a new file in
+// the same directory, flushed to disk, which is then renamed over the old
+// one. Until that rename the old file stays exactly as it was.
+
+struct StagedFile {
+  std::string name;         // the file to replace, or to create
+  std::string staged_name;  // the new file beside it
+};
+
+// Writes `bytes` to a new file beside `name`, with the permission bits of
+// the existing `name` (those of any new file when there is none), and
+// flushes it to disk. Nothing on failure, and no file is left behind.
+std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes);
+// Puts the staged file in place of `name`; false when that failed, and then
+// `name` is as it was.
+bool CommitStagedFile(const StagedFile& file);
+// Removes a staged file that will not be committed.
+void DiscardStagedFile(const StagedFile& file);
+
+// --- Faults, for tests ------------------------------------------------------------
+
+// The operations a test can make fail as the system would.
+enum class Fault {
+  kRead,    // a read from an open file, as with EIO
+  kStage,   // StageFile
+  kCommit,  // CommitStagedFile
+};
+// Makes the operation fail once `after_successes` more of it have succeeded;
+// it keeps failing until ClearFaults.
+void InjectFault(Fault fault, int after_successes = 0);
+void ClearFaults();
 
 // --- DOS text streams --------------------------------------------------------
 

@@ -200,6 +200,9 @@ RawFilePtr OpenForReading(const std::string& name) {
   return RawFilePtr(new RawFile(handle, true));
 }
 
+// The file system finds YEST.JUN for yest.jun, under the name asked for.
+std::string NameOnDisk(const std::string& name) { return name; }
+
 RawFilePtr CreateForWriting(const std::string& name) {
   if (name.empty() || HasNulByte(name)) return nullptr;
   // OPEN_ALWAYS keeps an existing file's attributes; it is emptied below once
@@ -252,6 +255,43 @@ bool Close(RawFilePtr file) {
   if (raw->owned()) ok = ::CloseHandle(raw->handle()) != FALSE;
   delete raw;
   return ok;
+}
+
+std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes) {
+  if (name.empty() || HasNulByte(name)) return std::nullopt;
+  const DWORD existing = ::GetFileAttributesA(name.c_str());
+  const DWORD attributes = existing == INVALID_FILE_ATTRIBUTES
+                               ? FILE_ATTRIBUTE_NORMAL
+                               : existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_ARCHIVE);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string staged = name + ".new" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    const HANDLE handle = ::CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::nullopt;
+    }
+    const bool ok = WriteAllToHandle(handle, bytes.data(), bytes.size()) && ::FlushFileBuffers(handle) != FALSE;
+    if (::CloseHandle(handle) == FALSE || !ok) {
+      ::SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileA(staged.c_str());
+      return std::nullopt;
+    }
+    return staged;
+  }
+  return std::nullopt;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  if (HasNulByte(from) || HasNulByte(to)) return false;
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+void RemoveFile(const std::string& name) {
+  if (HasNulByte(name)) return;
+  ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  (void)::DeleteFileA(name.c_str());  // a staged file left over is harmless
 }
 
 }  // namespace os

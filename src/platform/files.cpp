@@ -1,0 +1,67 @@
+// Whole files: read as they are on disk, and replaced through a staged copy.
+#include <array>
+#include <memory>
+
+#include "faults.h"
+#include "os.h"
+#include "platform.h"
+
+namespace yestral::platform {
+namespace {
+
+struct FaultState {
+  bool armed = false;
+  int successes_left = 0;
+};
+std::array<FaultState, 3> fault_states;
+
+FaultState& StateOf(Fault fault) { return fault_states.at(static_cast<std::size_t>(fault)); }
+
+}  // namespace
+
+bool FaultStrikes(Fault fault) {
+  FaultState& state = StateOf(fault);
+  if (!state.armed) return false;
+  if (state.successes_left == 0) return true;
+  --state.successes_left;
+  return false;
+}
+
+void InjectFault(Fault fault, int after_successes) { StateOf(fault) = {.armed = true, .successes_left = after_successes}; }
+
+void ClearFaults() { fault_states = {}; }
+
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
+  RawFilePtr file = os::OpenForReading(name);
+  if (!file) return {};
+  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}, .name = os::NameOnDisk(name)};
+  const auto buffer = std::make_unique_for_overwrite<char[]>(InputStream::kDefaultCapacity);
+  for (;;) {
+    const std::ptrdiff_t got = ReadThroughSeam(*file, buffer.get(), InputStream::kDefaultCapacity);
+    if (got == 0) break;
+    if (got < 0) return {.outcome = ReadOutcome::kReadError, .bytes = {}, .name = std::move(result.name)};
+    if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
+      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name)};
+    }
+    result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+  }
+  // Nothing was written, so a failed close loses nothing.
+  (void)os::Close(std::move(file));
+  return result;
+}
+
+std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes) {
+  if (FaultStrikes(Fault::kStage)) return std::nullopt;
+  std::optional<std::string> staged = os::WriteFileBeside(name, bytes);
+  if (!staged) return std::nullopt;
+  return StagedFile{.name = name, .staged_name = std::move(*staged)};
+}
+
+bool CommitStagedFile(const StagedFile& file) {
+  if (FaultStrikes(Fault::kCommit)) return false;
+  return os::RenameOver(file.staged_name, file.name);
+}
+
+void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
+
+}  // namespace yestral::platform
