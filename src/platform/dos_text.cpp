@@ -10,7 +10,6 @@
 namespace yestral::platform {
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
 constexpr char kEscape = '\x1b';
 
 // Removes every CR from the `size` bytes at `data`; returns the new size.
@@ -52,6 +51,7 @@ bool InputStream::Open(const std::string& name) {
   if (!file_) return false;
   open_ = true;
   at_end_ = false;
+  read_failed_ = false;
   begin_ = end_ = 0;
   return true;
 }
@@ -61,6 +61,7 @@ void InputStream::OpenBytes(std::string_view bytes) {
   memory_ = bytes;
   open_ = true;
   at_end_ = false;
+  read_failed_ = false;
   begin_ = end_ = 0;
 }
 
@@ -79,9 +80,10 @@ bool InputStream::Refill() {
     std::size_t got = 0;
     if (file_) {
       const std::ptrdiff_t result = ReadThroughSeam(*file_, data, capacity_);
-      // A read error ends the file just as its end would: the scan stops
-      // there and keeps what it found.
+      // A read error ends the stream; the caller learns of it through
+      // ReadFailed and keeps what was read before.
       if (result > 0) got = static_cast<std::size_t>(result);
+      if (result < 0) read_failed_ = true;
     } else {
       got = std::min(capacity_, memory_.size());
       std::memcpy(data, memory_.data(), got);

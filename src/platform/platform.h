@@ -2,6 +2,8 @@
 // Nothing outside src/platform talks to the operating system directly.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -10,6 +12,18 @@
 #include <string_view>
 
 namespace yestral::platform {
+
+// --- Bytes and names -----------------------------------------------------------
+
+// The DOS end-of-file byte: text after it is not read.
+inline constexpr char kCtrlZ = '\x1a';
+
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two names differ at most in ASCII letter case, as DOS names do.
+constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, AsciiLower, AsciiLower);
+}
 
 // --- Console and clock -----------------------------------------------------
 
@@ -118,12 +132,18 @@ class InputStream {
   void OpenBytes(std::string_view bytes);
   void Close();
   [[nodiscard]] bool IsOpen() const { return open_; }
+  // True once a read from the file has failed (a failing disk, say); the
+  // stream then offers no more bytes, as at the end of the file.
+  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
 
   // The bytes available now; empty only at the end of the file. Refills the
   // buffer when it has been consumed.
   std::span<const char> Look();
   // Takes `count` bytes of those Look offered.
-  void Consume(std::size_t count) { begin_ += count; }
+  void Consume(std::size_t count) {
+    assert(count <= end_ - begin_);
+    begin_ += count;
+  }
 
   // Reads bytes into `out` (replacing its contents) until a line feed, the end
   // of the file or `limit` stored bytes. A line feed that ends the read is
@@ -139,6 +159,7 @@ class InputStream {
   std::size_t end_ = 0;
   bool open_ = false;
   bool at_end_ = true;  // no more bytes will come from the source
+  bool read_failed_ = false;
   RawFilePtr file_;
   std::string_view memory_;  // the source when opened on bytes
 };
