@@ -211,4 +211,10 @@ class OutputStream {
   RawFilePtr file_;
 };
 
+// --- Environment, for yestral-import ----------------------------------------------
+
+// The user's home directory (HOME; USERPROFILE on Windows), or nothing when
+// it is not set or empty.
+std::optional<std::string> HomeDirectory();
+
 }  // namespace yestral::platform

@@ -249,3 +249,15 @@ void RemoveFile(const std::string& name) {
 
 }  // namespace os
 }  // namespace yestral::platform
+
+// --- Environment, for yestral-import ----------------------------------------------
+
+namespace yestral::platform {
+
+std::optional<std::string> HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  return std::string(home);
+}
+
+}  // namespace yestral::platform

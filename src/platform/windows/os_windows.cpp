@@ -296,3 +296,22 @@ void RemoveFile(const std::string& name) {
 
 }  // namespace os
 }  // namespace yestral::platform
+
+// --- Environment, for yestral-import ----------------------------------------------
+
+namespace yestral::platform {
+
+std::optional<std::string> HomeDirectory() {
+  for (const char* variable : {"HOME", "USERPROFILE"}) {
+    const DWORD needed = ::GetEnvironmentVariableA(variable, nullptr, 0);
+    if (needed <= 1) continue;
+    std::string value(needed, '\0');
+    const DWORD length = ::GetEnvironmentVariableA(variable, value.data(), needed);
+    if (length == 0 || length >= needed) continue;
+    value.resize(length);
+    return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace yestral::platform
