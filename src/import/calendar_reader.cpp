@@ -29,6 +29,7 @@
 //       /usr/share/calendar; a file already read is not read again
 //   #ifndef #ifdef #define #undef #endif   guards, passed over
 //   /* ... */                              comments, also over several lines
+//                                          and within an entry's text
 //   LANG=  Easter=  Paskha=  CALENDAR=  BODUN=   settings, passed over
 //   blank lines
 //
@@ -229,7 +230,7 @@ class CalendarReader {
     return fine;
   }
 
-  // `line` with its /* */ comments as single spaces; `in_comment` carries an
+  // `line` without its /* */ comments, as calendar(1) reads it; `in_comment` carries an
   // open comment to the next line.
   static std::string WithoutComments(std::string_view line, bool& in_comment) {
     std::string out;
@@ -239,7 +240,6 @@ class CalendarReader {
         if (close == std::string_view::npos) return out;
         line.remove_prefix(close + 2);
         in_comment = false;
-        out += ' ';
         continue;
       }
       const std::size_t open = line.find("/*");
