@@ -46,8 +46,8 @@ TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsT
             "S01 already here\r\nS07 A calendar entry continued\r\nS07 Second entry\r\nB07 Ada Lovelace\r\nz\r\n");
 
   dir_.Write("yestral.cfg", "data/\ntoday.txt\n");
-  const ProcessOutcome run = RunProcess(dir_.path(), AtMoment(NoonUtc(2026, 6, 7), {YESTRAL_PROGRAM}),
-                                        {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+  const ProcessOutcome run =
+      RunProcess(dir_.path(), AtMoment(NoonUtc(2026, 6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::string expected =
       std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) +
@@ -62,8 +62,9 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
   dir_.Write("moving", "May Sun+2\tMother's Day\n06/07\tfixed\n");
   const ProcessOutcome skipped = Import({"calendar", "--into", "out", "--crlf", "moving"});
   EXPECT_EQ(skipped.status, 1);
-  EXPECT_EQ(skipped.output, "moving:1: note: skipped: the date moves from year to year\n"
-                            "out/yest.jun: 1 record added, 0 already there\n");
+  EXPECT_EQ(skipped.output,
+            "moving:1: note: skipped: the date moves from year to year\n"
+            "out/yest.jun: 1 record added, 0 already there\n");
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jun"), "S07 fixed\r\nz\r\n");
 
   const ProcessOutcome unread = Import({"icalendar", "--into", "out", "missing.ics"});
@@ -72,8 +73,9 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
 
   const ProcessOutcome no_configuration = Import({"fortune", "moving"});
   EXPECT_EQ(no_configuration.status, 2);
-  EXPECT_EQ(no_configuration.errors, "yestral-import: yestral.cfg is neither in the current directory nor along PATH;"
-                                     " name the data directory with --into DIR\n");
+  EXPECT_EQ(no_configuration.errors,
+            "yestral-import: yestral.cfg is neither in the current directory nor along PATH;"
+            " name the data directory with --into DIR\n");
 
   const ProcessOutcome wrong_source = Import({"outlook", "moving"});
   EXPECT_EQ(wrong_source.status, 2);

@@ -39,24 +39,44 @@ TEST(Merge, RecordsGoBeforeTheEndInDayOrderAndEveryOtherByteStays) {
   const std::vector<MergeCase> cases = {
       {"a new file", std::nullopt, three, "B02 second\nS02 also second\nS07 seventh\nz\n", 3},
       {"a new file with --crlf", std::nullopt, {Event(1, "one")}, "S01 one\r\nz\r\n", 1, 0, true},
-      {"before the end line, what follows kept", "S05 old\nz end\nS09 hidden\n", {Event(1, "one")},
-       "S05 old\nS01 one\nz end\nS09 hidden\n", 1},
-      {"line ends follow the file's first line", "S05 old\r\nz\r\n", {Event(1, "one")}, "S05 old\r\nS01 one\r\nz\r\n",
-       1, 0, false},
+      {"before the end line, what follows kept",
+       "S05 old\nz end\nS09 hidden\n",
+       {Event(1, "one")},
+       "S05 old\nS01 one\nz end\nS09 hidden\n",
+       1},
+      {"line ends follow the file's first line",
+       "S05 old\r\nz\r\n",
+       {Event(1, "one")},
+       "S05 old\r\nS01 one\r\nz\r\n",
+       1,
+       0,
+       false},
       {"an LF file stays LF under --crlf", "S05 old\nz\n", {Event(1, "one")}, "S05 old\nS01 one\nz\n", 1, 0, true},
       {"a file without an end word gets one", "S05 old\n", {Event(1, "one")}, "S05 old\nS01 one\nz\n", 1},
       {"a last line without a line end gets one", "S05 old", {Event(1, "one")}, "S05 old\nS01 one\nz\n", 1},
-      {"an end word inside a text ends the scans there", "S05 lazy zebra\nS06 after\nz\n", {Event(1, "one")},
-       "S01 one\nS05 lazy zebra\nS06 after\nz\n", 1},
-      {"a Ctrl-Z ends the file for the scan", "S05 old\n\x1a junk\n", {Event(1, "one")},
-       "S05 old\nS01 one\n\x1a junk\n", 1},
+      {"an end word inside a text ends the scans there",
+       "S05 lazy zebra\nS06 after\nz\n",
+       {Event(1, "one")},
+       "S01 one\nS05 lazy zebra\nS06 after\nz\n",
+       1},
+      {"a Ctrl-Z ends the file for the scan",
+       "S05 old\n\x1a junk\n",
+       {Event(1, "one")},
+       "S05 old\nS01 one\n\x1a junk\n",
+       1},
       {"records the file shows already are not added", "S07 seventh\nB02 second\nz\n", three,
        "S07 seventh\nB02 second\nS02 also second\nz\n", 1, 2},
       {"nothing to add leaves the bytes alone", "S07 seventh\r\nz", {Event(7, "seventh")}, "S07 seventh\r\nz", 0, 1},
-      {"a record after the end word is not there", "z\nS07 seventh\n", {Event(7, "seventh")},
-       "S07 seventh\nz\nS07 seventh\n", 1},
-      {"a source that holds a record twice gets it twice", std::nullopt, {Event(3, "twice"), Event(3, "twice")},
-       "S03 twice\nS03 twice\nz\n", 2},
+      {"a record after the end word is not there",
+       "z\nS07 seventh\n",
+       {Event(7, "seventh")},
+       "S07 seventh\nz\nS07 seventh\n",
+       1},
+      {"a source that holds a record twice gets it twice",
+       std::nullopt,
+       {Event(3, "twice"), Event(3, "twice")},
+       "S03 twice\nS03 twice\nz\n",
+       2},
   };
   for (const MergeCase& c : cases) {
     const MergedFile merged = MergeRecords("yest.jun", c.existing, c.records, {.crlf = c.crlf});
@@ -111,21 +131,22 @@ TEST_F(ImportTest, ImportingTheSameSourcesTwiceChangesNothing) {
   dir_.Write("data/yest.jun", "S07 kept as it was\r\nz\r\n");
   dir_.Write("calendar", "06/07\tCalendar entry\n\tover two lines\n* 30\tEvery month\n");
   dir_.Write("cards.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Ada\nBDAY:--0607\nEND:VCARD\n");
-  dir_.Write("events.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20000607\n"
-                           "RRULE:FREQ=YEARLY\nSUMMARY:Yearly\nEND:VEVENT\nEND:VCALENDAR\n");
+  dir_.Write("events.ics",
+             "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20000607\n"
+             "RRULE:FREQ=YEARLY\nSUMMARY:Yearly\nEND:VEVENT\nEND:VCALENDAR\n");
   dir_.Write("fortunes", "First.\n%\nSecond.\n%\nThird.\n");
-  const std::vector<ImportOptions> imports = {Options(Source::kCalendar, {"calendar"}),
-                                              Options(Source::kVcard, {"cards.vcf"}),
-                                              Options(Source::kIcalendar, {"events.ics"}),
-                                              Options(Source::kFortune, {"fortunes"})};
+  const std::vector<ImportOptions> imports = {
+      Options(Source::kCalendar, {"calendar"}), Options(Source::kVcard, {"cards.vcf"}),
+      Options(Source::kIcalendar, {"events.ics"}), Options(Source::kFortune, {"fortunes"})};
   for (const ImportOptions& options : imports) {
     const ImportOutcome first = RunImport(options);
     EXPECT_EQ(first.exit_status, kExitAllIn) << first.report << first.errors;
   }
   const Tree once = Snapshot(Data());
   EXPECT_EQ(once.files.size(), 12U);  // no February record
-  EXPECT_EQ(once.files.at("yest.jun"),
-            "S07 kept as it was\r\nS07 Calendar entry over two lines\r\nS30 Every month\r\nB07 Ada\r\nS07 Yearly\r\nz\r\n");
+  EXPECT_EQ(
+      once.files.at("yest.jun"),
+      "S07 kept as it was\r\nS07 Calendar entry over two lines\r\nS30 Every month\r\nB07 Ada\r\nS07 Yearly\r\nz\r\n");
   for (const ImportOptions& options : imports) {
     const ImportOutcome again = RunImport(options);
     EXPECT_EQ(again.exit_status, kExitAllIn);
@@ -133,17 +154,17 @@ TEST_F(ImportTest, ImportingTheSameSourcesTwiceChangesNothing) {
   }
   EXPECT_EQ(Snapshot(Data()), once);
   EXPECT_EQ(RunImport(Options(Source::kCalendar, {"calendar"})).report,
-            Data().string() + "/yest.jan: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.mar: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.apr: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.may: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.jun: 0 records added, 2 already there\n" +
-                Data().string() + "/yest.jul: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.aug: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.sep: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.oct: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.nov: 0 records added, 1 already there\n" +
-                Data().string() + "/yest.dec: 0 records added, 1 already there\n");
+            Data().string() + "/yest.jan: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.mar: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.apr: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.may: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.jun: 0 records added, 2 already there\n" + Data().string() +
+                "/yest.jul: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.aug: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.sep: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.oct: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.nov: 0 records added, 1 already there\n" + Data().string() +
+                "/yest.dec: 0 records added, 1 already there\n");
 }
 
 TEST_F(ImportTest, AFailedWriteLeavesEveryFileAsItWas) {

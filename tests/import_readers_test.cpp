@@ -44,16 +44,16 @@ struct DateCase {
 
 TEST(CalendarDate, EveryFormReadsAsTheDateItNames) {
   const std::vector<DateCase> cases = {
-      {"06/15", Kind::kFixed, 6, 15},     {"6/5", Kind::kFixed, 6, 5},        {"jun/15", Kind::kFixed, 6, 15},
-      {"Jun 15", Kind::kFixed, 6, 15},    {"June 15", Kind::kFixed, 6, 15},   {"Jun. 15", Kind::kFixed, 6, 15},
-      {"JUNE  15", Kind::kFixed, 6, 15},  {"15 Jun", Kind::kFixed, 6, 15},    {"15 June", Kind::kFixed, 6, 15},
-      {"June", Kind::kFixed, 6, 1},       {"02/29", Kind::kFixed, 2, 29},     {"* 15", Kind::kEveryMonth, 0, 15},
-      {"15 *", Kind::kEveryMonth, 0, 15}, {"05/SunSecond", Kind::kMoving},    {"May Sun+2", Kind::kMoving},
-      {"04/SunLast", Kind::kMoving},      {"Thursday", Kind::kMoving},        {"Mar/MonSecond", Kind::kMoving},
-      {"Easter", Kind::kMoving},          {"Easter-2", Kind::kMoving},        {"Paskha+49", Kind::kMoving},
-      {"01/01*", Kind::kMoving},          {"Jun 15*", Kind::kMoving},         {"02/30", Kind::kNoSuchDate, 2, 30},
+      {"06/15", Kind::kFixed, 6, 15},      {"6/5", Kind::kFixed, 6, 5},         {"jun/15", Kind::kFixed, 6, 15},
+      {"Jun 15", Kind::kFixed, 6, 15},     {"June 15", Kind::kFixed, 6, 15},    {"Jun. 15", Kind::kFixed, 6, 15},
+      {"JUNE  15", Kind::kFixed, 6, 15},   {"15 Jun", Kind::kFixed, 6, 15},     {"15 June", Kind::kFixed, 6, 15},
+      {"June", Kind::kFixed, 6, 1},        {"02/29", Kind::kFixed, 2, 29},      {"* 15", Kind::kEveryMonth, 0, 15},
+      {"15 *", Kind::kEveryMonth, 0, 15},  {"05/SunSecond", Kind::kMoving},     {"May Sun+2", Kind::kMoving},
+      {"04/SunLast", Kind::kMoving},       {"Thursday", Kind::kMoving},         {"Mar/MonSecond", Kind::kMoving},
+      {"Easter", Kind::kMoving},           {"Easter-2", Kind::kMoving},         {"Paskha+49", Kind::kMoving},
+      {"01/01*", Kind::kMoving},           {"Jun 15*", Kind::kMoving},          {"02/30", Kind::kNoSuchDate, 2, 30},
       {"13/01", Kind::kNoSuchDate, 13, 1}, {"04/31", Kind::kNoSuchDate, 4, 31}, {"* 32", Kind::kNoSuchDate, 0, 32},
-      {"Juin 15", Kind::kUnreadable},     {"15", Kind::kUnreadable},          {"", Kind::kUnreadable},
+      {"Juin 15", Kind::kUnreadable},      {"15", Kind::kUnreadable},           {"", Kind::kUnreadable},
       {"06/15/2024", Kind::kUnreadable},
   };
   for (const DateCase& c : cases) {
@@ -88,7 +88,8 @@ TEST(CalendarFile, EntriesContinuationsAndSkippedForms) {
        "03/04\tFourth /* an aside */of March\n/* one line */\n#endif /* !_h_ */\n",
        {"03-04 S Fourth of March"}},
       {"a comment may hide lines that look like entries", "/*\n03/04\thidden\n*/03/05\tshown\n", {"03-05 S shown"}},
-      {"every month, where the month has the day", "* 31\tPayday\n30 *\tRent\n",
+      {"every month, where the month has the day",
+       "* 31\tPayday\n30 *\tRent\n",
        {"01-31 S Payday", "03-31 S Payday", "05-31 S Payday", "07-31 S Payday", "08-31 S Payday", "10-31 S Payday",
         "12-31 S Payday", "01-30 S Rent", "03-30 S Rent", "04-30 S Rent", "05-30 S Rent", "06-30 S Rent",
         "07-30 S Rent", "08-30 S Rent", "09-30 S Rent", "10-30 S Rent", "11-30 S Rent", "12-30 S Rent"}},
@@ -104,7 +105,8 @@ TEST(CalendarFile, EntriesContinuationsAndSkippedForms) {
        {"08-02 S Kept"},
        {"f:1: note: skipped: no tab between the date and the text\n", "f:2: note: skipped: no year has this date\n",
         "f:3: note: skipped: a date yestral-import cannot read\n", "f:4: note: skipped: the entry has no text\n"}},
-      {"CR LF line ends and the forms mixed", "Jun 7\tA\r\n7 Jun\tB\r\nJune\tC\r\n\tmore\r\n",
+      {"CR LF line ends and the forms mixed",
+       "Jun 7\tA\r\n7 Jun\tB\r\nJune\tC\r\n\tmore\r\n",
        {"06-07 S A", "06-07 S B", "06-01 S C more"}},
       {"birthdays", "12/10\tAda Lovelace born, 1815\n", {"12-10 B Ada Lovelace born, 1815"}, {}, true},
   };
@@ -123,25 +125,25 @@ TEST(CalendarFile, EntriesContinuationsAndSkippedForms) {
 
 TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce) {
   TempDir dir;
-  dir.Write("home/calendar", "#include \"calendar.own\"\n01/01\tmain\n#include <calendar.shared>\n"
-                             "#include <calendar.shared>\n#include \"calendar.own\"\n01/02\tmain again\n");
+  dir.Write("home/calendar",
+            "#include \"calendar.own\"\n01/01\tmain\n#include <calendar.shared>\n"
+            "#include <calendar.shared>\n#include \"calendar.own\"\n01/02\tmain again\n");
   dir.Write("home/calendar.own", "02/01\town\n#include <calendar.shared>\n");
   dir.Write("shared/calendar.shared", "03/01\tshared\n");
   dir.Write("system/calendar.shared", "03/02\tnot this one\n");
   dir.Write("system/calendar.other", "04/01\tother\n");
-  const CalendarOptions options{.birthdays = false,
-                                .include_directories = {(dir.path() / "shared").string(),
-                                                        (dir.path() / "system").string()}};
+  const CalendarOptions options{
+      .birthdays = false, .include_directories = {(dir.path() / "shared").string(), (dir.path() / "system").string()}};
   const SourceReading reading = ReadCalendarFiles({(dir.path() / "home/calendar").string()}, options);
-  EXPECT_EQ(Shown(reading), (std::vector<std::string>{"02-01 S own", "03-01 S shared", "01-01 S main",
-                                                      "01-02 S main again"}));
+  EXPECT_EQ(Shown(reading),
+            (std::vector<std::string>{"02-01 S own", "03-01 S shared", "01-01 S main", "01-02 S main again"}));
   EXPECT_TRUE(reading.unread.empty());
 
   dir.Write("home/broken", "01/01\tfine\n#include <calendar.missing>\n");
   const SourceReading broken = ReadCalendarFiles({(dir.path() / "home/broken").string()}, options);
   ASSERT_EQ(broken.unread.size(), 1U);
-  EXPECT_EQ(broken.unread[0], (dir.path() / "home/broken").string() +
-                                  ":2: cannot find the included file calendar.missing");
+  EXPECT_EQ(broken.unread[0],
+            (dir.path() / "home/broken").string() + ":2: cannot find the included file calendar.missing");
   EXPECT_EQ(ReadCalendarFiles({(dir.path() / "none").string()}, options).unread,
             std::vector<std::string>{"cannot read " + (dir.path() / "none").string()});
 }
@@ -149,8 +151,8 @@ TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce
 // --- fortune files -------------------------------------------------------------------------
 
 TEST(FortuneFile, FortunesAreTheirLinesJoinedWithTheAttributionLast) {
-  const std::vector<Fortune> fortunes =
-      ReadFortunes("A fortune\n  on two\tlines.\n\t\t-- Somebody\n%\n%\n\n%\r\nNext one.\r\n%\nLast, no final line feed", "f");
+  const std::vector<Fortune> fortunes = ReadFortunes(
+      "A fortune\n  on two\tlines.\n\t\t-- Somebody\n%\n%\n\n%\r\nNext one.\r\n%\nLast, no final line feed", "f");
   ASSERT_EQ(fortunes.size(), 3U);
   EXPECT_EQ(fortunes[0].text, "A fortune on two lines. -- Somebody");
   EXPECT_EQ(fortunes[0].origin.line, 1);
@@ -214,7 +216,9 @@ struct VcardCase {
   std::vector<std::string> skipped = {};
 };
 
-std::string Card(std::string_view lines) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + std::string(lines) + "END:VCARD\r\n"; }
+std::string Card(std::string_view lines) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + std::string(lines) + "END:VCARD\r\n";
+}
 
 TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
   const std::vector<VcardCase> cases = {
@@ -224,16 +228,18 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
       {"no year, dashes, a parameter", Card("FN:Ada\r\nBDAY;VALUE=date:--12-10\r\n"), {"12-10 B Ada"}},
       {"a time part", Card("FN:Ada\r\nBDAY:1815-12-10T08:30:00Z\r\n"), {"12-10 B Ada (1815)"}},
       {"29 February, a group, lower case names", Card("fn:Leap\r\nitem1.bday:2000-02-29\r\n"), {"02-29 B Leap (2000)"}},
-      {"given and family names without FN", Card("N:Lovelace;Ada;Augusta;Lady;\r\nBDAY:--1210\r\n"),
+      {"given and family names without FN",
+       Card("N:Lovelace;Ada;Augusta;Lady;\r\nBDAY:--1210\r\n"),
        {"12-10 B Ada Lovelace"}},
-      {"FN wins over N", Card("N:Lovelace;Ada;;;\r\nFN:Countess of Lovelace\r\nBDAY:--1210\r\n"),
+      {"FN wins over N",
+       Card("N:Lovelace;Ada;;;\r\nFN:Countess of Lovelace\r\nBDAY:--1210\r\n"),
        {"12-10 B Countess of Lovelace"}},
       {"folded lines, with a space or a tab",
-       Card("FN:Ada Love\r\n lace\r\nBDAY:1815-\r\n\t12-10\r\n"), {"12-10 B Ada Lovelace (1815)"}},
+       Card("FN:Ada Love\r\n lace\r\nBDAY:1815-\r\n\t12-10\r\n"),
+       {"12-10 B Ada Lovelace (1815)"}},
       {"escapes", Card("FN:Smith\\, John\\nJr\\; \\\\ x\r\nBDAY:--0101\r\n"), {"01-01 B Smith, John Jr; \\ x"}},
       {"escaped separators in N", Card("N:O\\;Brien;Pat,Mary;;;\r\nBDAY:--0101\r\n"), {"01-01 B Pat Mary O;Brien"}},
-      {"LF line ends and version 4.0",
-       "BEGIN:VCARD\nVERSION:4.0\nFN:Four\nBDAY:--0704\nEND:VCARD\n", {"07-04 B Four"}},
+      {"LF line ends and version 4.0", "BEGIN:VCARD\nVERSION:4.0\nFN:Four\nBDAY:--0704\nEND:VCARD\n", {"07-04 B Four"}},
       {"several cards, one without a birthday",
        Card("FN:First\r\nBDAY:--0102\r\n") + Card("FN:Quiet\r\n") + Card("FN:Third\r\nBDAY:--0103\r\n"),
        {"01-02 B First", "01-03 B Third"}},
@@ -243,7 +249,9 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
        {"f:4: note: skipped: a birthday that cannot be read: \"circa 1800\"\n",
         "f:9: note: skipped: a birthday that cannot be read: \"1815-13-10\"\n",
         "f:13: note: skipped: a birthday without a name\n"}},
-      {"malformed dates", Card("FN:A\r\nBDAY:198506-07\r\n") + Card("FN:B\r\nBDAY:--02-30\r\n"), {},
+      {"malformed dates",
+       Card("FN:A\r\nBDAY:198506-07\r\n") + Card("FN:B\r\nBDAY:--02-30\r\n"),
+       {},
        {"f:4: note: skipped: a birthday that cannot be read: \"198506-07\"\n",
         "f:9: note: skipped: a birthday that cannot be read: \"--02-30\"\n"}},
   };
@@ -262,8 +270,8 @@ std::string Calendar(std::string_view events) {
 }
 
 std::string Event(std::string_view summary, std::string_view start, std::string_view rule) {
-  std::string out = "BEGIN:VEVENT\r\nUID:" + std::string(summary) + "@example.org\r\nDTSTART;VALUE=DATE:" +
-                    std::string(start) + "\r\n";
+  std::string out = "BEGIN:VEVENT\r\nUID:" + std::string(summary) +
+                    "@example.org\r\nDTSTART;VALUE=DATE:" + std::string(start) + "\r\n";
   if (!rule.empty()) out += "RRULE:" + std::string(rule) + "\r\n";
   return out + "SUMMARY:" + std::string(summary) + "\r\nEND:VEVENT\r\n";
 }
@@ -271,10 +279,12 @@ std::string Event(std::string_view summary, std::string_view start, std::string_
 TEST(Icalendar, OnlyEventsThatComeBackOnTheSameDateEveryYear) {
   const std::string bytes = Calendar(
       Event("Ada", "18151210", "FREQ=YEARLY") + Event("Leap", "20000229", "FREQ=YEARLY;INTERVAL=1") +
-      Event("Fourth", "20200704", "FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4") + Event("Every other", "20200101", "FREQ=YEARLY;INTERVAL=2") +
+      Event("Fourth", "20200704", "FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4") +
+      Event("Every other", "20200101", "FREQ=YEARLY;INTERVAL=2") +
       Event("Mothers", "20200510", "FREQ=YEARLY;BYMONTH=5;BYDAY=2SU") + Event("Monthly", "20200115", "FREQ=MONTHLY") +
       Event("Once", "20200301", "") + Event("Three times", "20200401", "FREQ=YEARLY;COUNT=3") +
-      Event("Last week", "20200102", "FREQ=YEARLY;BYWEEKNO=1") + Event("Day 100", "20200409", "FREQ=YEARLY;BYYEARDAY=100") +
+      Event("Last week", "20200102", "FREQ=YEARLY;BYWEEKNO=1") +
+      Event("Day 100", "20200409", "FREQ=YEARLY;BYYEARDAY=100") +
       Event("Two days", "20200101", "FREQ=YEARLY;BYMONTHDAY=1,15"));
   const SourceReading events = ReadIcalendar(bytes, "f", false);
   EXPECT_EQ(Shown(events), (std::vector<std::string>{"12-10 S Ada", "02-29 S Leap", "07-04 S Fourth"}));

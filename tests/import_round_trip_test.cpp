@@ -28,8 +28,8 @@ constexpr const char* kBirthdays = "/usr/share/calendar/calendar.birthday";
 std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const char* file, int month, int day) {
   char date[16];
   std::snprintf(date, sizeof date, "2024%02d%02d", month % 100, day % 100);
-  const testing::ProcessOutcome run =
-      RunProcess(dir, {kCalendarProgram, "-f", file, "-t", date, "-A", "0", "-B", "0"}, {"LANG=C.UTF-8", "TZ=UTC", "PATH=/usr/bin:/bin"});
+  const testing::ProcessOutcome run = RunProcess(dir, {kCalendarProgram, "-f", file, "-t", date, "-A", "0", "-B", "0"},
+                                                 {"LANG=C.UTF-8", "TZ=UTC", "PATH=/usr/bin:/bin"});
   EXPECT_EQ(run.status, 0) << run.errors;
   std::vector<std::string> entries;
   std::string_view output = run.output;
@@ -94,8 +94,8 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
 
   for (int month = 1; month <= 12; ++month) {
     const std::string name(daydata::DayFileBaseName(month));
-    const check::FileReport report =
-        check::CheckDataFile(ReadWholeFile(dir.path() / "data" / name), {.kind = check::FileKind::kDay, .month = month});
+    const check::FileReport report = check::CheckDataFile(ReadWholeFile(dir.path() / "data" / name),
+                                                          {.kind = check::FileKind::kDay, .month = month});
     std::string findings;
     for (const check::Finding& finding : report.findings) findings += check::FormatFinding(name, finding);
     EXPECT_EQ(findings, "") << name;

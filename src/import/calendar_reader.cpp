@@ -1,6 +1,8 @@
 // The reader of calendar files, the format of calendar(1): entries, their
 // dates, continuation lines and shared files.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <set>
 
 #include "import.h"
@@ -39,17 +41,16 @@
 namespace yestral::import {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"january", "february", "march",     "april",
-                                                          "may",     "june",     "july",      "august",
-                                                          "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"january",   "february", "march",    "april",
+                                                          "may",       "june",     "july",     "august",
+                                                          "september", "october",  "november", "december"};
 constexpr std::array<std::string_view, 7> kWeekdayNames = {"sunday",   "monday", "tuesday", "wednesday",
                                                            "thursday", "friday", "saturday"};
-constexpr std::array<std::string_view, 6> kWeekdayOrdinals = {"first", "second", "third",
-                                                              "fourth", "fifth",  "last"};
+constexpr std::array<std::string_view, 6> kWeekdayOrdinals = {"first", "second", "third", "fourth", "fifth", "last"};
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = platform::AsciiLower(c);
+  std::ranges::transform(out, out.begin(), platform::AsciiLower);
   return out;
 }
 
@@ -178,7 +179,7 @@ class CalendarReader {
     const platform::FileBytes file = platform::ReadFileBytes(name, kSourceSizeLimit);
     if (file.outcome != platform::ReadOutcome::kRead) {
       reading_.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
-                                                                                  : "cannot read " + name);
+                                                                                 : "cannot read " + name);
       return false;
     }
     return ReadLines(name, file.bytes);
@@ -268,16 +269,15 @@ class CalendarReader {
     const std::string_view word = rest.substr(0, word_end);
     rest = Trimmed(rest.substr(word_end));
     if (word == "include") {
-      if (rest.size() >= 2 && ((rest.front() == '<' && rest.back() == '>') ||
-                               (rest.front() == '"' && rest.back() == '"'))) {
+      if (rest.size() >= 2 &&
+          ((rest.front() == '<' && rest.back() == '>') || (rest.front() == '"' && rest.back() == '"'))) {
         return Include(std::string(rest.substr(1, rest.size() - 2)), name, origin);
       }
       Skip(origin, "an #include without a <name> or \"name\"");
       return true;
     }
-    for (std::string_view guard : {"ifndef", "ifdef", "define", "undef", "endif"}) {
-      if (word == guard) return true;
-    }
+    constexpr std::array<std::string_view, 5> kGuards = {"ifndef", "ifdef", "define", "undef", "endif"};
+    if (std::ranges::find(kGuards, word) != kGuards.end()) return true;
     Skip(origin, "a line yestral-import cannot read");
     return true;
   }
@@ -289,7 +289,13 @@ class CalendarReader {
     } else {
       const std::size_t slash = name.rfind('/');
       places.push_back((slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + included);
-      for (const std::string& directory : options_.include_directories) places.push_back(directory + "/" + included);
+      std::ranges::transform(options_.include_directories, std::back_inserter(places),
+                             [&included](const std::string& directory) {
+                               std::string place = directory;
+                               place += '/';
+                               place += included;
+                               return place;
+                             });
     }
     for (const std::string& place : places) {
       if (read_.contains(place)) return true;

@@ -37,7 +37,8 @@ void AppendSpaced(std::string& text, std::string_view line) {
 // the standard distributions are free to differ between libraries.
 std::size_t Draw(std::mt19937_64& generator, std::size_t bound) {
   const std::uint64_t range = bound;
-  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % range;
+  const std::uint64_t limit =
+      std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % range;
   std::uint64_t value = generator();
   while (value >= limit) value = generator();
   return static_cast<std::size_t>(value % range);

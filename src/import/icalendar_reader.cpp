@@ -29,7 +29,9 @@ struct ComponentFree {
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 
 bool IsEmptyList(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
-bool HasOneValue(const short* list) { return list[0] != ICAL_RECURRENCE_ARRAY_MAX && list[1] == ICAL_RECURRENCE_ARRAY_MAX; }
+bool HasOneValue(const short* list) {
+  return list[0] != ICAL_RECURRENCE_ARRAY_MAX && list[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
 
 // The month and day on which `event` comes back every year, or why not.
 std::optional<platform::LocalDate> YearlyDate(icalcomponent* event, std::string& reason) {

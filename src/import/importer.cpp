@@ -99,14 +99,14 @@ class Import {
     platform::FileBytes file = platform::ReadFileBytes(name, kSourceSizeLimit);
     if (file.outcome == platform::ReadOutcome::kRead) return std::move(file.bytes);
     reading.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
-                                                                               : "cannot read " + name);
+                                                                              : "cannot read " + name);
     return std::nullopt;
   }
 
   SourceReading ReadSource() {
     if (options_.source == Source::kCalendar) {
-      return ReadCalendarFiles(options_.files, {.birthdays = options_.birthdays,
-                                                .include_directories = options_.include_directories});
+      return ReadCalendarFiles(options_.files,
+                               {.birthdays = options_.birthdays, .include_directories = options_.include_directories});
     }
     SourceReading reading;
     for (const std::string& name : options_.files) {
@@ -153,7 +153,8 @@ class Import {
     const std::string_view old_bytes = wit.old_bytes ? std::string_view(*wit.old_bytes) : std::string_view{};
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
-        const SourceRecord probe{.kind = daydata::KeyKind::kWitticism, .month = month, .day = day, .text = {}, .origin = {}};
+        const SourceRecord probe{
+            .kind = daydata::KeyKind::kWitticism, .month = month, .day = day, .text = {}, .origin = {}};
         if (ScanTexts(old_bytes, KeyOf(probe)).empty()) free_dates.push_back({.month = month, .day = day});
       }
     }

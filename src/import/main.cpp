@@ -47,9 +47,10 @@ std::optional<std::string> DataPrefix(const std::string& into) {
 }
 
 int ParseAndRun(int argc, char** argv) {
-  CLI::App app{"Brings events, birthdays and witticisms from other programs' files into yestral's data files.\n"
-               "The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.",
-               "yestral-import"};
+  CLI::App app{
+      "Brings events, birthdays and witticisms from other programs' files into yestral's data files.\n"
+      "The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.",
+      "yestral-import"};
   import::ImportOptions options;
   std::string source;
   std::string into;
@@ -70,12 +71,14 @@ int ParseAndRun(int argc, char** argv) {
   app.add_flag("--crlf", options.crlf, "New data files get CR LF line ends (existing ones keep theirs)");
   app.add_flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
   app.add_option("--seed", options.seed, "fortune: the number that shuffles the fortunes (default 1)");
-  app.add_option("--max-lines", options.max_lines, "fortune: take only fortunes of at most N bulletin lines"
-                                                   " (default 3)")
+  app.add_option("--max-lines", options.max_lines,
+                 "fortune: take only fortunes of at most N bulletin lines"
+                 " (default 3)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{366}))
       ->type_name("N");
-  app.add_option("--encoding", encoding, "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
-                                         " it decides the no-break space that joins words")
+  app.add_option("--encoding", encoding,
+                 "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
+                 " it decides the no-break space that joins words")
       ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
   app.set_version_flag("--version", "yestral-import " YESTRAL_VERSION);
 

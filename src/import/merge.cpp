@@ -1,6 +1,7 @@
 // Merging imported records into a data file: where they go, which are there
 // already, and the file's own line ends.
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "import.h"
@@ -42,25 +43,38 @@ std::string FormatOrigin(const Origin& origin) {
 std::vector<std::string> ChangeWords(const daydata::WrittenRecords& written) {
   std::vector<std::string> words;
   if (written.changes.wrapped) words.push_back("wrapped into " + std::to_string(written.pieces.size()) + " records");
-  if (written.changes.joined) words.emplace_back("words joined by a no-break space, so that the scan reads them as text");
+  if (written.changes.joined)
+    words.emplace_back("words joined by a no-break space, so that the scan reads them as text");
   if (written.changes.replaced) words.emplace_back("control bytes written as spaces");
   if (written.changes.cut) words.emplace_back("a word too long for a line cut");
   return words;
 }
 
-// Claims a run of unclaimed texts equal to `pieces`; false when there is none.
-bool ClaimRun(const std::vector<std::string>& texts, std::vector<bool>& claimed,
-              const std::vector<std::string>& pieces) {
-  if (pieces.empty() || pieces.size() > texts.size()) return false;
-  for (std::size_t start = 0; start + pieces.size() <= texts.size(); ++start) {
-    bool fits = true;
-    for (std::size_t i = 0; i < pieces.size() && fits; ++i) fits = !claimed[start + i] && texts[start + i] == pieces[i];
-    if (!fits) continue;
-    std::fill_n(claimed.begin() + static_cast<std::ptrdiff_t>(start), pieces.size(), true);
-    return true;
+// What the scan finds already for one key. An imported record whose pieces
+// equal a run of these texts claims the run, so a record the source holds
+// twice is there already only if the file holds it twice.
+class FoundTexts {
+ public:
+  explicit FoundTexts(std::vector<std::string> texts) : texts_(std::move(texts)), claimed_(texts_.size(), false) {}
+
+  // False when no unclaimed run equals `pieces`.
+  bool Claim(const std::vector<std::string>& pieces) {
+    if (pieces.empty() || pieces.size() > texts_.size()) return false;
+    for (std::size_t start = 0; start + pieces.size() <= texts_.size(); ++start) {
+      bool fits = true;
+      for (std::size_t i = 0; i < pieces.size() && fits; ++i)
+        fits = !claimed_[start + i] && texts_[start + i] == pieces[i];
+      if (!fits) continue;
+      std::fill_n(claimed_.begin() + static_cast<std::ptrdiff_t>(start), pieces.size(), true);
+      return true;
+    }
+    return false;
   }
-  return false;
-}
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<bool> claimed_;
+};
 
 }  // namespace
 
@@ -92,16 +106,11 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
   const std::string_view old_bytes = existing ? std::string_view(*existing) : std::string_view{};
   const InsertionPoint point = FindInsertionPoint(old_bytes);
 
-  // What the scans find already, per key, and which of it an imported record has claimed.
-  struct Found {
-    std::vector<std::string> texts;
-    std::vector<bool> claimed;
-  };
-  std::map<std::string, Found> found;
+  std::map<std::string, FoundTexts> found;
 
   std::vector<const SourceRecord*> ordered;
   ordered.reserve(records.size());
-  for (const SourceRecord& record : records) ordered.push_back(&record);
+  std::ranges::transform(records, std::back_inserter(ordered), [](const SourceRecord& record) { return &record; });
   std::ranges::stable_sort(ordered, {}, [](const SourceRecord* record) { return record->month * 100 + record->day; });
 
   MergedFile merged;
@@ -112,19 +121,16 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
     const std::string key = KeyOf(*record);
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record->text, writing);
     if (written.pieces.empty()) continue;
-    auto [entry, inserted] = found.try_emplace(key);
-    if (inserted) {
-      entry->second.texts = ScanTexts(old_bytes, key);
-      entry->second.claimed.assign(entry->second.texts.size(), false);
-    }
-    if (ClaimRun(entry->second.texts, entry->second.claimed, written.pieces)) {
+    auto entry = found.find(key);
+    if (entry == found.end()) entry = found.emplace(key, FoundTexts(ScanTexts(old_bytes, key))).first;
+    if (entry->second.Claim(written.pieces)) {
       ++merged.present;
       continue;
     }
     ++merged.added;
-    for (std::string& words : ChangeWords(written)) {
-      merged.notes.push_back({.origin = {.file = name, .line = line},
-                              .message = words + " (from " + FormatOrigin(record->origin) + ")"});
+    for (const std::string& words : ChangeWords(written)) {
+      merged.notes.push_back(
+          {.origin = {.file = name, .line = line}, .message = words + " (from " + FormatOrigin(record->origin) + ")"});
     }
     block += written.lines;
     line += static_cast<int>(written.pieces.size());

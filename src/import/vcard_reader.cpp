@@ -1,4 +1,6 @@
 // The reader of vCard files (3.0 and 4.0): the birthdays of the contacts.
+#include <algorithm>
+
 #include "import.h"
 
 // A vCard file holds cards of content lines, NAME;PARAMETERS:VALUE:
@@ -34,9 +36,8 @@ struct ContentLine {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::ranges::transform(out, out.begin(),
+                         [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   return out;
 }
 
@@ -172,26 +173,28 @@ struct Card {
   std::optional<ContentLine> birthday;
 };
 
-void FinishCard(const Card& card, const std::string& file, SourceReading& reading) {
-  if (!card.birthday) return;
+// The card's birthday record, or nothing and the note that says why; nothing
+// alone for a card without a birthday.
+std::optional<SourceRecord> BirthdayRecord(const Card& card, const std::string& file, std::optional<Note>& skipped) {
+  if (!card.birthday) return std::nullopt;
   const Origin origin{.file = file, .line = card.birthday->line};
   const std::optional<Birthday> birthday = ParseBirthday(card.birthday->value);
   if (!birthday) {
-    reading.skipped.push_back({.origin = origin, .message = "skipped: a birthday that cannot be read: \"" +
-                                                            card.birthday->value + "\""});
-    return;
+    skipped =
+        Note{.origin = origin, .message = "skipped: a birthday that cannot be read: \"" + card.birthday->value + "\""};
+    return std::nullopt;
   }
   std::string text = card.formatted_name.empty() ? card.name_from_parts : card.formatted_name;
   if (text.empty()) {
-    reading.skipped.push_back({.origin = origin, .message = "skipped: a birthday without a name"});
-    return;
+    skipped = Note{.origin = origin, .message = "skipped: a birthday without a name"};
+    return std::nullopt;
   }
   if (!birthday->year.empty()) text += " (" + birthday->year + ")";
-  reading.records.push_back({.kind = daydata::KeyKind::kBirthday,
-                             .month = birthday->month,
-                             .day = birthday->day,
-                             .text = std::move(text),
-                             .origin = origin});
+  return SourceRecord{.kind = daydata::KeyKind::kBirthday,
+                      .month = birthday->month,
+                      .day = birthday->day,
+                      .text = std::move(text),
+                      .origin = origin};
 }
 
 }  // namespace
@@ -204,7 +207,13 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
     if (line.name == "BEGIN" && value == "VCARD") {
       card = Card{};
     } else if (line.name == "END" && value == "VCARD") {
-      if (card) FinishCard(*card, file, reading);
+      std::optional<Note> skipped;
+      if (card) {
+        if (std::optional<SourceRecord> record = BirthdayRecord(*card, file, skipped)) {
+          reading.records.push_back(std::move(*record));
+        }
+      }
+      if (skipped) reading.skipped.push_back(std::move(*skipped));
       card.reset();
     } else if (card && line.name == "FN") {
       card->formatted_name = JoinedWords(Unescaped(line.value, '\0'));
