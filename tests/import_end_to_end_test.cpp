@@ -80,6 +80,11 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
   const ProcessOutcome wrong_source = Import({"outlook", "moving"});
   EXPECT_EQ(wrong_source.status, 2);
   EXPECT_NE(wrong_source.errors.find("(yestral-import --help lists the options)"), std::string::npos);
+  const ProcessOutcome misplaced = Import({"vcard", "--birthdays", "--into", "out", "moving"});
+  EXPECT_EQ(misplaced.status, 2);
+  EXPECT_EQ(misplaced.errors,
+            "yestral-import: --birthdays is for calendar and icalendar; vcard gives birthdays anyway\n");
+  EXPECT_EQ(Import({"calendar", "--seed", "3", "--into", "out", "moving"}).status, 2);
   EXPECT_EQ(Import({"--help"}).status, 0);
   EXPECT_EQ(Import({"--version"}).output, "yestral-import " YESTRAL_VERSION "\n");
 }

@@ -190,6 +190,10 @@ TEST(FortuneChoice, TheSeedAloneDecidesAndEveryDateGetsADifferentFortune) {
   EXPECT_EQ(Texts(ChooseFortunes(fortunes, FirstDates(5), 7, 3, {})), Texts(choice));
   EXPECT_NE(Texts(ChooseFortunes(fortunes, FirstDates(5), 8, 3, {})), Texts(choice));
 
+  std::vector<Fortune> twice = fortunes;
+  twice.push_back({.text = "two", .origin = {}});
+  EXPECT_EQ(Texts(ChooseFortunes(twice, FirstDates(5), 7, 3, {})), Texts(choice)) << "a repeated fortune counts once";
+
   const FortuneChoice reused = ChooseFortunes(fortunes, FirstDates(12), 7, 3, {});
   EXPECT_TRUE(reused.reused);
   EXPECT_EQ(Texts(reused), (std::vector<std::string>{"two", "four", "five", "three", "one", "two", "four", "five",

@@ -3,8 +3,10 @@
 // and yestral-check finds nothing in what the import wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,50 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
     for (const check::Finding& finding : report.findings) findings += check::FormatFinding(name, finding);
     EXPECT_EQ(findings, "") << name;
   }
+}
+
+TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
+  constexpr const char* kFortunes = "/usr/share/games/fortunes/fortunes";
+  if (!std::filesystem::exists(kFortunes)) {
+    GTEST_SKIP() << "Debian's fortunes-min package is not installed (make test installs it)";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  ImportOptions options;
+  options.source = Source::kFortune;
+  options.prefix = (dir.path() / "data").string() + "/";
+  options.files = {kFortunes};
+  const ImportOutcome outcome = RunImport(options);
+  ASSERT_EQ(outcome.exit_status, kExitAllIn) << outcome.report << outcome.errors;
+  const std::string wit = ReadWholeFile(dir.path() / "data/wit.wit");
+
+  // Every date shows one whole fortune of the file, and no two dates the same.
+  std::set<std::string> texts;
+  for (const Fortune& fortune : ReadFortunes(ReadWholeFile(kFortunes), kFortunes)) texts.insert(fortune.text);
+  std::set<std::vector<std::string>> shown;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+      const std::string key = daydata::FormKey(daydata::KeyKind::kWitticism, daydata::FormKeyDigits(day, month));
+      const std::vector<std::string> pieces = ScanTexts(wit, key);
+      ASSERT_FALSE(pieces.empty()) << key;
+      EXPECT_LE(pieces.size(), options.max_lines) << key;
+      const bool from_the_file = std::ranges::any_of(
+          texts, [&](const std::string& text) { return daydata::WriteRecord(key, text).pieces == pieces; });
+      EXPECT_TRUE(from_the_file) << key;
+      shown.insert(pieces);
+    }
+  }
+  EXPECT_EQ(shown.size(), 366U);
+  const check::FileReport report = check::CheckDataFile(wit, {.kind = check::FileKind::kWitticism, .month = {}});
+  std::string findings;
+  for (const check::Finding& finding : report.findings) {
+    if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding("wit.wit", finding);
+  }
+  EXPECT_EQ(findings, "");
+
+  const ImportOutcome again = RunImport(options);
+  EXPECT_EQ(again.exit_status, kExitAllIn);
+  EXPECT_EQ(ReadWholeFile(dir.path() / "data/wit.wit"), wit);
 }
 
 }  // namespace

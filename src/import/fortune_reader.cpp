@@ -1,6 +1,7 @@
 // The reader of fortune files, and the choice of a fortune for each date.
 #include <limits>
 #include <random>
+#include <set>
 
 #include "import.h"
 
@@ -14,7 +15,8 @@
 //
 // A fortune's lines are joined by single spaces in file order, so its
 // attribution comes last; runs of spaces and tabs become one space, and
-// blank lines are dropped. A fortune without text is left out.
+// blank lines are dropped. A fortune without text is left out; one whose text
+// an earlier fortune has already is not chosen again.
 
 namespace yestral::import {
 namespace {
@@ -75,7 +77,9 @@ FortuneChoice ChooseFortunes(const std::vector<Fortune>& fortunes, const std::ve
                              std::uint64_t seed, std::size_t max_lines, const daydata::RecordWriteOptions& writing) {
   FortuneChoice choice;
   std::vector<const Fortune*> usable;
+  std::set<std::string_view> seen;  // a fortune a file holds twice is one fortune
   for (const Fortune& fortune : fortunes) {
+    if (!seen.insert(fortune.text).second) continue;
     // Any key serves: every witticism key has the same length.
     if (daydata::WriteRecord("W0101", fortune.text, writing).pieces.size() <= max_lines) {
       usable.push_back(&fortune);

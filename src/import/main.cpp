@@ -67,15 +67,17 @@ int ParseAndRun(int argc, char** argv) {
       ->check(CLI::IsMember({"calendar", "fortune", "vcard", "icalendar"}));
   app.add_option("FILE", options.files, "The files to import")->required()->type_name("FILE");
   app.add_option("--into", into, "Write the data files in DIR instead")->type_name("DIR");
-  app.add_flag("--birthdays", options.birthdays, "calendar, icalendar: the entries are birthdays, not events");
+  CLI::Option* birthdays =
+      app.add_flag("--birthdays", options.birthdays, "calendar, icalendar: the entries are birthdays, not events");
   app.add_flag("--crlf", options.crlf, "New data files get CR LF line ends (existing ones keep theirs)");
   app.add_flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
-  app.add_option("--seed", options.seed, "fortune: the number that shuffles the fortunes (default 1)");
-  app.add_option("--max-lines", options.max_lines,
-                 "fortune: take only fortunes of at most N bulletin lines"
-                 " (default 3)")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{366}))
-      ->type_name("N");
+  CLI::Option* seed =
+      app.add_option("--seed", options.seed, "fortune: the number that shuffles the fortunes (default 1)");
+  CLI::Option* max_lines = app.add_option("--max-lines", options.max_lines,
+                                          "fortune: take only fortunes of at most N bulletin lines"
+                                          " (default 3)")
+                               ->check(CLI::Range(std::size_t{1}, std::size_t{366}))
+                               ->type_name("N");
   app.add_option("--encoding", encoding,
                  "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
                  " it decides the no-break space that joins words")
@@ -96,6 +98,16 @@ int ParseAndRun(int argc, char** argv) {
     return import::kExitTrouble;
   }
   options.source = sources.at(source);
+  const bool fortune = options.source == import::Source::kFortune;
+  if (birthdays->count() > 0 && (fortune || options.source == import::Source::kVcard)) {
+    Complain("--birthdays is for calendar and icalendar; " + source + " gives " +
+             (fortune ? "witticisms" : "birthdays") + " anyway");
+    return import::kExitTrouble;
+  }
+  if (!fortune && (seed->count() > 0 || max_lines->count() > 0)) {
+    Complain("--seed and --max-lines are for fortune files");
+    return import::kExitTrouble;
+  }
   options.no_break_space = encodings.at(encoding);
 
   const std::optional<std::string> prefix = DataPrefix(into);
