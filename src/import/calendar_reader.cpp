@@ -190,17 +190,11 @@ class CalendarReader {
     std::optional<Entry> entry;
     std::vector<std::string> easter_names;  // a file's settings hold for that file only
     bool in_comment = false;
-    int line_number = 0;
     bool fine = true;
-    while (!bytes.empty()) {
-      const std::size_t feed = bytes.find('\n');
-      std::string_view raw = bytes.substr(0, feed);
-      bytes = feed == std::string_view::npos ? std::string_view{} : bytes.substr(feed + 1);
-      ++line_number;
-      if (raw.ends_with('\r')) raw.remove_suffix(1);
-      const std::string line = WithoutComments(raw, in_comment);
+    for (LineReader lines(bytes); lines.Next();) {
+      const std::string line = WithoutComments(lines.line(), in_comment);
       if (Trimmed(line).empty()) continue;
-      const Origin origin{.file = name, .line = line_number};
+      const Origin origin{.file = name, .line = lines.number()};
       if (line.front() == '\t') {
         // Continues the entry before it; one that was skipped stays skipped.
         if (entry && !Trimmed(line).empty()) {

@@ -51,23 +51,17 @@ std::size_t Draw(std::mt19937_64& generator, std::size_t bound) {
 std::vector<Fortune> ReadFortunes(std::string_view bytes, const std::string& file) {
   std::vector<Fortune> fortunes;
   Fortune current{.text = {}, .origin = {.file = file, .line = 0}};
-  int line_number = 0;
   const auto finish = [&] {
     if (!current.text.empty()) fortunes.push_back(current);
     current = {.text = {}, .origin = {.file = file, .line = 0}};
   };
-  while (!bytes.empty()) {
-    const std::size_t feed = bytes.find('\n');
-    std::string_view line = bytes.substr(0, feed);
-    bytes = feed == std::string_view::npos ? std::string_view{} : bytes.substr(feed + 1);
-    ++line_number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line == "%") {
+  for (LineReader lines(bytes); lines.Next();) {
+    if (lines.line() == "%") {
       finish();
       continue;
     }
-    if (current.text.empty()) current.origin.line = line_number;
-    AppendSpaced(current.text, line);
+    if (current.text.empty()) current.origin.line = lines.number();
+    AppendSpaced(current.text, lines.line());
   }
   finish();
   return fortunes;

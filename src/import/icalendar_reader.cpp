@@ -74,13 +74,8 @@ std::optional<platform::LocalDate> YearlyDate(icalcomponent* event, std::string&
 // The lines of `bytes` that begin a VEVENT, in file order.
 std::vector<int> EventLines(std::string_view bytes) {
   std::vector<int> lines;
-  int line_number = 0;
-  while (!bytes.empty()) {
-    const std::size_t feed = bytes.find('\n');
-    const std::string_view line = Trimmed(bytes.substr(0, feed));
-    bytes = feed == std::string_view::npos ? std::string_view{} : bytes.substr(feed + 1);
-    ++line_number;
-    if (platform::EqualIgnoringAsciiCase(line, "BEGIN:VEVENT")) lines.push_back(line_number);
+  for (LineReader reader(bytes); reader.Next();) {
+    if (platform::EqualIgnoringAsciiCase(Trimmed(reader.line()), "BEGIN:VEVENT")) lines.push_back(reader.number());
   }
   return lines;
 }

@@ -54,6 +54,30 @@ int DaysInLeapMonth(int month);
 // The text with leading and trailing whitespace dropped.
 std::string_view Trimmed(std::string_view text);
 
+// The lines of a source file one by one, each without its LF and without a
+// CR before that, numbered from 1. A last line without an LF counts.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : rest_(bytes) {}
+  // False once every line has been read.
+  bool Next() {
+    if (rest_.empty()) return false;
+    const std::size_t feed = rest_.find('\n');
+    line_ = rest_.substr(0, feed);
+    rest_ = feed == std::string_view::npos ? std::string_view{} : rest_.substr(feed + 1);
+    if (line_.ends_with('\r')) line_.remove_suffix(1);
+    ++number_;
+    return true;
+  }
+  [[nodiscard]] std::string_view line() const { return line_; }
+  [[nodiscard]] int number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  std::string_view line_;
+  int number_ = 0;
+};
+
 // --- calendar files (calendar_reader.cpp) -----------------------------------------
 
 // How a calendar file's date field reads.

@@ -45,7 +45,6 @@ std::string Upper(std::string_view text) {
 std::vector<ContentLine> ContentLines(std::string_view bytes) {
   std::vector<ContentLine> lines;
   std::string logical;
-  int line_number = 0;
   int start = 0;
   const auto finish = [&] {
     if (logical.empty()) return;
@@ -59,19 +58,15 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
     }
     logical.clear();
   };
-  while (!bytes.empty()) {
-    const std::size_t feed = bytes.find('\n');
-    std::string_view line = bytes.substr(0, feed);
-    bytes = feed == std::string_view::npos ? std::string_view{} : bytes.substr(feed + 1);
-    ++line_number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (LineReader reader(bytes); reader.Next();) {
+    const std::string_view line = reader.line();
     if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
       logical += line.substr(1);
       continue;
     }
     finish();
     logical = line;
-    start = line_number;
+    start = reader.number();
   }
   finish();
   return lines;
