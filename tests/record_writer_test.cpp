@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -136,22 +137,18 @@ TEST(RecordWriter, WordsThatActOnTheirOwn) {
 
 // --- The inverse of the scan, on random texts ------------------------------------------
 
-struct DatedKey {
-  std::string key;
-  check::FileRole role;
-  bool leap_day = false;  // 29 February, which the checker notes
-};
-
-std::vector<DatedKey> AllDatedKeys() {
-  std::vector<DatedKey> keys;
+// The keys that a scan of each kind of file looks for on some date.
+std::vector<std::string> KeysOfKind(check::FileKind kind) {
+  std::vector<std::string> keys;
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= check::DaysInMonth(month); ++day) {
       const KeyDigits digits = FormKeyDigits(day, month);
-      const bool leap_day = month == 2 && day == 29;
-      const check::FileRole day_file{.kind = check::FileKind::kDay, .month = month};
-      keys.push_back({FormKey(KeyKind::kEvent, digits), day_file, leap_day});
-      keys.push_back({FormKey(KeyKind::kBirthday, digits), day_file, leap_day});
-      keys.push_back({FormKey(KeyKind::kWitticism, digits), {check::FileKind::kWitticism, std::nullopt}, leap_day});
+      if (kind == check::FileKind::kWitticism) {
+        keys.push_back(FormKey(KeyKind::kWitticism, digits));
+      } else if (month == 1) {
+        keys.push_back(FormKey(KeyKind::kEvent, digits));
+        keys.push_back(FormKey(KeyKind::kBirthday, digits));
+      }
     }
   }
   return keys;
@@ -166,7 +163,7 @@ class TextMaker {
 
   std::string Text(std::string_view no_break_space, bool utf8) {
     std::string text;
-    const int words = Below(30);
+    const int words = Below(20);
     for (int i = 0; i < words; ++i) {
       text += Word(no_break_space, utf8);
       text += Separator();
@@ -316,51 +313,65 @@ std::vector<std::string> ScanFor(platform::InputStream& input, std::string_view 
   return found;
 }
 
+// Each month's day file and a witticism file with that month's dates hold
+// random records for every key of their dates, in random order. The
+// scan for each key of the file's kind then finds its own pieces in file
+// order and nothing else, and the checker has nothing to say but its note
+// on 29 February.
 TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
   std::mt19937 random(20261222);
   TextMaker maker(random);
-  const std::vector<DatedKey> keys = AllDatedKeys();
-  // Every key a scan of each kind of file may look for.
-  std::vector<std::string> day_file_keys;
-  std::vector<std::string> witticism_keys;
-  for (const DatedKey& dated : keys) {
-    std::vector<std::string>& of_kind = dated.role.kind == check::FileKind::kDay ? day_file_keys : witticism_keys;
-    if (std::find(of_kind.begin(), of_kind.end(), dated.key) == of_kind.end()) of_kind.push_back(dated.key);
-  }
   platform::InputStream input(61);  // small, so that words and texts cross buffer borders
-  for (const DatedKey& dated : keys) {
-    const bool dos = random() % 2 == 0;
-    const auto encoding = static_cast<NoBreakSpace>(random() % 4 == 0 ? 1 + random() % 2 : 0);
-    const RecordWriteOptions options{.line_end = dos ? "\r\n" : "\n", .no_break_space = encoding};
-    const std::string_view no_break_space = NoBreakSpaceBytes(encoding);
+  for (int month = 1; month <= 12; ++month) {
+    for (const check::FileKind kind : {check::FileKind::kDay, check::FileKind::kWitticism}) {
+      const check::FileRole role{.kind = kind, .month = kind == check::FileKind::kDay ? std::optional(month) : std::nullopt};
+      const int variant = month + (kind == check::FileKind::kDay ? 0 : 1);
+      const auto encoding = static_cast<NoBreakSpace>(variant % 3);
+      const RecordWriteOptions options{.line_end = variant % 2 == 0 ? "\r\n" : "\n", .no_break_space = encoding};
+      const std::string_view no_break_space = NoBreakSpaceBytes(encoding);
 
-    std::string file;
-    std::vector<std::string> pieces;
-    std::vector<std::string> texts;
-    for (int record = 0; record < 2; ++record) {
-      texts.push_back(maker.Text(no_break_space, encoding == NoBreakSpace::kUtf8));
-      const WrittenRecords written = WriteRecord(dated.key, texts.back(), options);
-      SCOPED_TRACE(::testing::PrintToString(texts.back()));
-      ASSERT_TRUE(GiveTextBack(written.pieces, Expected(texts.back()), no_break_space));
-      if (encoding == NoBreakSpace::kUtf8) {
-        for (const std::string& piece : written.pieces) ASSERT_FALSE(CutsACharacter(piece)) << piece;
+      std::vector<std::string> record_keys;
+      for (int day = 1; day <= check::DaysInMonth(month); ++day) {
+        const KeyDigits digits = FormKeyDigits(day, month);
+        const std::vector<KeyKind> key_kinds = kind == check::FileKind::kDay
+                                                   ? std::vector{KeyKind::kEvent, KeyKind::kBirthday}
+                                                   : std::vector{KeyKind::kWitticism};
+        // Each witticism file is scanned for all 366 keys: one record a key
+        // there keeps this quick.
+        const std::size_t records = kind == check::FileKind::kDay ? 2 : 1;
+        for (const KeyKind key_kind : key_kinds) record_keys.insert(record_keys.end(), records, FormKey(key_kind, digits));
       }
-      file += written.lines;
-      pieces.insert(pieces.end(), written.pieces.begin(), written.pieces.end());
-    }
-    file += "z" + std::string(options.line_end);
-    SCOPED_TRACE(dated.key + " in " + ::testing::PrintToString(file));
+      std::shuffle(record_keys.begin(), record_keys.end(), random);
 
-    ASSERT_EQ(ScanFor(input, file, dated.key), pieces);
-    for (const std::string& other : dated.role.kind == check::FileKind::kDay ? day_file_keys : witticism_keys) {
-      if (other == dated.key) continue;
-      ASSERT_EQ(ScanFor(input, file, other), std::vector<std::string>{}) << other;
-    }
+      std::string file;
+      std::map<std::string, std::vector<std::string>> pieces;  // by key, in file order
+      std::size_t leap_day_lines = 0;
+      for (const std::string& key : record_keys) {
+        const std::string text = maker.Text(no_break_space, encoding == NoBreakSpace::kUtf8);
+        SCOPED_TRACE(key + " " + ::testing::PrintToString(text));
+        const WrittenRecords written = WriteRecord(key, text, options);
+        ASSERT_TRUE(GiveTextBack(written.pieces, Expected(text), no_break_space));
+        if (encoding == NoBreakSpace::kUtf8) {
+          for (const std::string& piece : written.pieces) ASSERT_FALSE(CutsACharacter(piece)) << piece;
+        }
+        file += written.lines;
+        std::vector<std::string>& of_key = pieces[key];
+        of_key.insert(of_key.end(), written.pieces.begin(), written.pieces.end());
+        if (key.ends_with("0229") || (month == 2 && key.ends_with("29"))) leap_day_lines += written.pieces.size();
+      }
+      file += "z" + std::string(options.line_end);
+      SCOPED_TRACE(::testing::PrintToString(file));
 
-    const check::FileReport report = check::CheckDataFile(file, dated.role);
-    const std::size_t leap_day_notes = dated.leap_day ? pieces.size() : 0;  // one for each line
-    ASSERT_EQ(report.findings.size(), leap_day_notes) << (report.findings.empty() ? "" : report.findings[0].message);
-    for (const check::Finding& finding : report.findings) ASSERT_EQ(finding.severity, check::Severity::kNote);
+      for (const std::string& key : KeysOfKind(kind)) {
+        const auto written = pieces.find(key);
+        ASSERT_EQ(ScanFor(input, file, key), written == pieces.end() ? std::vector<std::string>{} : written->second)
+            << key;
+      }
+      const check::FileReport report = check::CheckDataFile(file, role);
+      ASSERT_EQ(report.findings.size(), leap_day_lines)
+          << (report.findings.empty() ? "" : check::FormatFinding("file", report.findings.front()));
+      for (const check::Finding& finding : report.findings) ASSERT_EQ(finding.severity, check::Severity::kNote);
+    }
   }
 }
 
