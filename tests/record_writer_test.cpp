@@ -351,8 +351,12 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
         SCOPED_TRACE(key + " " + ::testing::PrintToString(text));
         const WrittenRecords written = WriteRecord(key, text, options);
         ASSERT_TRUE(GiveTextBack(written.pieces, Expected(text), no_break_space));
-        if (encoding == NoBreakSpace::kUtf8) {
-          for (const std::string& piece : written.pieces) ASSERT_FALSE(CutsACharacter(piece)) << piece;
+        for (const std::string& piece : written.pieces) {
+          ASSERT_FALSE(encoding == NoBreakSpace::kUtf8 && CutsACharacter(piece)) << piece;
+          // What the writer wrote needs nothing more: a second fix changes nothing.
+          const WrittenRecords again = WriteRecord(key, std::string_view(piece).substr(1), options);
+          ASSERT_EQ(again.pieces, std::vector{piece});
+          ASSERT_EQ(again.changes, RecordChanges{});
         }
         file += written.lines;
         std::vector<std::string>& of_key = pieces[key];

@@ -126,6 +126,48 @@ CutPoint CutWord(std::string_view word, std::size_t from, std::size_t room, std:
   return {at, true};
 }
 
+// The joined text in pieces of at most kPieceLimit bytes: as many words as
+// fit, then a new piece; the whitespace where a piece ends is dropped.
+std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_view no_break_space, bool utf8,
+                                        RecordChanges& changes) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  bool open = false;  // `piece` holds words and may still grow
+  for (std::size_t at = 0; at < joined.size();) {
+    const std::size_t gap = at;
+    while (at < joined.size() && IsBlank(joined[at])) ++at;
+    const std::size_t begin = at;
+    while (at < joined.size() && !IsBlank(joined[at])) ++at;
+    const std::string_view word = joined.substr(begin, at - begin);
+    if (open && piece.size() + (begin - gap) + word.size() <= kPieceLimit) {
+      piece.append(joined.substr(gap, at - gap));
+      continue;
+    }
+    if (open) pieces.push_back(std::move(piece));
+    // A word too long for one piece goes on in the next.
+    for (std::size_t from = 0;;) {
+      CutPoint cut = CutWord(word, from, kPieceLimit, no_break_space, utf8);
+      // The first word of a piece is a word of the line, so it must not act.
+      std::string_view prefix;
+      if (NeedsJoining(word.substr(from, cut.at - from))) {
+        prefix = no_break_space;
+        cut = CutWord(word, from, kPieceLimit - prefix.size(), no_break_space, utf8);
+        changes.joined = true;
+      }
+      piece.assign(prefix);
+      piece.append(word.substr(from, cut.at - from));
+      if (cut.at == word.size()) break;
+      changes.cut = changes.cut || cut.inside_word;
+      pieces.push_back(std::move(piece));
+      from = cut.at;
+    }
+    open = true;
+  }
+  if (open) pieces.push_back(std::move(piece));
+  changes.wrapped = pieces.size() > 1;
+  return pieces;
+}
+
 }  // namespace
 
 bool IsDateKey(std::string_view word) {
@@ -138,10 +180,9 @@ bool IsDateKey(std::string_view word) {
   const std::optional<int> day = TwoDigits(word.substr(3));
   if (!month || !day) return false;
   // 2000 was a leap year, so it has every date a bulletin can have.
-  using namespace std::chrono;
-  return year_month_day(year(2000), std::chrono::month(static_cast<unsigned>(*month)),
-                        std::chrono::day(static_cast<unsigned>(*day)))
-      .ok();
+  const std::chrono::year_month_day date(std::chrono::year(2000), std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day)));
+  return date.ok();
 }
 
 bool NeedsJoining(std::string_view word) {
@@ -164,49 +205,10 @@ std::string_view NoBreakSpaceBytes(NoBreakSpace encoding) {
 WrittenRecords WriteRecord(std::string_view key, std::string_view text, const RecordWriteOptions& options) {
   assert(!key.empty() && key.find_first_of(" \t\n\v\f\r") == std::string_view::npos);
   WrittenRecords written;
-  RecordChanges& changes = written.changes;
   const std::string_view no_break_space = NoBreakSpaceBytes(options.no_break_space);
+  const std::string joined = JoinWords(CleanText(text, written.changes), no_break_space, written.changes);
   const bool utf8 = options.no_break_space == NoBreakSpace::kUtf8;
-  const std::string joined = JoinWords(CleanText(text, changes), no_break_space, changes);
-
-  std::vector<std::string> bodies;
-  std::string body;
-  bool open = false;  // `body` holds a piece that may still grow
-  for (std::size_t at = 0; at < joined.size();) {
-    const std::size_t gap = at;
-    while (at < joined.size() && IsBlank(joined[at])) ++at;
-    const std::size_t begin = at;
-    while (at < joined.size() && !IsBlank(joined[at])) ++at;
-    const std::string_view word = std::string_view(joined).substr(begin, at - begin);
-    if (open && body.size() + (begin - gap) + word.size() <= kPieceLimit) {
-      body.append(joined, gap, at - gap);
-      continue;
-    }
-    // A new piece: the whitespace before it is dropped, and a word too long
-    // for one piece goes on in the next.
-    if (open) bodies.push_back(std::move(body));
-    for (std::size_t from = 0;;) {
-      CutPoint cut = CutWord(word, from, kPieceLimit, no_break_space, utf8);
-      // The first word of a piece is a word of the line, so it must not act.
-      std::string_view prefix;
-      if (NeedsJoining(word.substr(from, cut.at - from))) {
-        prefix = no_break_space;
-        cut = CutWord(word, from, kPieceLimit - prefix.size(), no_break_space, utf8);
-        changes.joined = true;
-      }
-      body.assign(prefix);
-      body.append(word.substr(from, cut.at - from));
-      if (cut.at == word.size()) break;
-      changes.cut = changes.cut || cut.inside_word;
-      bodies.push_back(std::move(body));
-      from = cut.at;
-    }
-    open = true;
-  }
-  if (open) bodies.push_back(std::move(body));
-
-  changes.wrapped = bodies.size() > 1;
-  for (const std::string& piece : bodies) {
+  for (const std::string& piece : WrapIntoPieces(joined, no_break_space, utf8, written.changes)) {
     written.pieces.push_back(" " + piece);
     written.lines.append(key).append(written.pieces.back()).append(options.line_end);
   }
