@@ -80,11 +80,15 @@ ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::
 //   - A word that would act on its own in another date's scan (see
 //     NeedsJoining) is joined to the word before it by a no-break space, which
 //     takes the place of the space between them (or follows a tab); one that
-//     begins a piece gets a no-break space in front.
+//     begins a piece gets a no-break space in front. A key word that the next
+//     word is joined to is part of a longer word already, and stays as it is:
+//     "the S12 zoo" becomes "the S12<no-break space>zoo".
+//   - A long word joined by no-break spaces is cut before one of them where
+//     it can be, so that the rest keeps its no-break space in front.
 //   - Control bytes other than tab become spaces; whitespace at either end is
 //     dropped; tabs and runs of spaces inside a piece stay as they are.
 
-// The bytes of a piece, after its separating space.
+// The most bytes of a piece, after its separating space.
 inline constexpr std::size_t kPieceLimit = kTextLimit - 1;
 
 // Whether some date's scan looks for `word`: S01 to S31, B01 to B31, and W
@@ -100,6 +104,7 @@ bool NeedsJoining(std::string_view word);
 // DOS code page, CP437 (FF) or Latin-1 (A0).
 enum class NoBreakSpace { kUtf8, kCp437, kLatin1 };
 
+// "\xC2\xA0", "\xFF" or "\xA0".
 std::string_view NoBreakSpaceBytes(NoBreakSpace encoding);
 
 struct RecordWriteOptions {
