@@ -76,6 +76,8 @@ const std::vector<WriteCase> kWriteCases = {
      {.line_end = "\r\n"}},
     {"JoinedWordsWrapTogether", k38 + " " + k39 + " zoo", "S07 " + k38 + "\nS07 " + k39 + "\xC2\xA0zoo\n",
      {.wrapped = true, .joined = true}},
+    {"NoBreakSpaceInFrontCountsAgainstTheLimit", "zoo " + std::string(74, 'y'),
+     "S07 \xC2\xA0zoo\nS07 " + std::string(74, 'y') + "\n", {.wrapped = true, .joined = true}},
     {"LongWordCut", std::string(100, 'x'), "S07 " + std::string(78, 'x') + "\nS07 " + std::string(22, 'x') + "\n",
      {.wrapped = true, .cut = true}},
     {"CutNeverInsideUtf8Character", std::string(77, 'x') + "\xC3\xA9yy",
@@ -137,7 +139,8 @@ TEST(RecordWriter, WordsThatActOnTheirOwn) {
 
 // --- The inverse of the scan, on random texts ------------------------------------------
 
-// The keys that a scan of each kind of file looks for on some date.
+// The keys that a scan of each kind of file looks for on some date; a day
+// file's are the same in every month, and January has all 31 days.
 std::vector<std::string> KeysOfKind(check::FileKind kind) {
   std::vector<std::string> keys;
   for (int month = 1; month <= 12; ++month) {
@@ -173,6 +176,9 @@ class TextMaker {
 
  private:
   int Below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+  const std::string& Pick(const std::vector<std::string>& choices) {
+    return choices[static_cast<std::size_t>(Below(static_cast<int>(choices.size())))];
+  }
 
   std::string Plain(int longest) {
     static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzSBW0123456789";
@@ -192,7 +198,7 @@ class TextMaker {
   std::string Character(bool utf8) {
     static const std::vector<std::string> kUtf8 = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3\x9F"};
     if (!utf8) return std::string(1, static_cast<char>(0x80 + Below(0x7F)));
-    return kUtf8[static_cast<std::size_t>(Below(static_cast<int>(kUtf8.size())))];
+    return Pick(kUtf8);
   }
 
   std::string Word(std::string_view no_break_space, bool utf8) {
@@ -205,7 +211,7 @@ class TextMaker {
       case 2:
         return DateKey();
       case 3:
-        return kNearKeys[static_cast<std::size_t>(Below(static_cast<int>(kNearKeys.size())))];
+        return Pick(kNearKeys);
       case 4: {  // longer than a piece, maybe with characters and a trap at the end
         std::string word;
         for (int length = 60 + Below(150); length > 0; --length) word += Below(8) == 0 ? Character(utf8) : "x";
@@ -215,9 +221,9 @@ class TextMaker {
       case 5:
         return Plain(3) + Character(utf8) + Plain(3) + Character(utf8);
       case 6:
-        return DateKey() + kControls[static_cast<std::size_t>(Below(static_cast<int>(kControls.size())))] + Plain(4);
+        return DateKey() + Pick(kControls) + Plain(4);
       case 7:
-        return kControls[static_cast<std::size_t>(Below(static_cast<int>(kControls.size())))];
+        return Pick(kControls);
       case 8:
         return std::string(no_break_space) + (Below(2) == 0 ? DateKey() : Plain(4));
       default:
