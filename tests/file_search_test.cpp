@@ -31,7 +31,7 @@ TEST_F(FileSearchTest, CurrentDirectoryComesFirst) {
   dir_.Write("bin/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), "yestral.cfg");
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "yestral.cfg");
 }
 
 TEST_F(FileSearchTest, EntriesAreSearchedInOrder) {
@@ -40,14 +40,14 @@ TEST_F(FileSearchTest, EntriesAreSearchedInOrder) {
   const ScopedCurrentDirectory cd(here_);
   const std::string entries = Abs("empty") + ":" + Abs("missing") + ":" + Abs("second") + "/:" + Abs("third");
   const ScopedEnvironment path("PATH", entries.c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), Abs("second") + "/yestral.cfg");
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, Abs("second") + "/yestral.cfg");
 }
 
 TEST_F(FileSearchTest, RelativeEntryIsBelowTheCurrentDirectory) {
   dir_.Write("here/etc/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", ("/nonexistent:etc:" + Abs("empty")).c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), "etc/yestral.cfg");
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "etc/yestral.cfg");
 }
 
 TEST_F(FileSearchTest, DirectoryOfThatNameWins) {
@@ -55,14 +55,14 @@ TEST_F(FileSearchTest, DirectoryOfThatNameWins) {
   dir_.Write("bin/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), "yestral.cfg");
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "yestral.cfg");
 }
 
 TEST_F(FileSearchTest, NameInOtherLetterCaseIsFound) {
   dir_.Write("bin/YESTRAL.CFG", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), Abs("bin") + "/YESTRAL.CFG");
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, Abs("bin") + "/YESTRAL.CFG");
 }
 
 TEST_F(FileSearchTest, NothingFoundWithoutPath) {
@@ -70,10 +70,10 @@ TEST_F(FileSearchTest, NothingFoundWithoutPath) {
   const ScopedCurrentDirectory cd(here_);
   {
     const ScopedEnvironment path("PATH", nullptr);
-    EXPECT_EQ(FindOnSearchPath("yestral.cfg"), std::nullopt);
+    EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, std::nullopt);
   }
   const ScopedEnvironment path("PATH", "");
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg"), std::nullopt);
+  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, std::nullopt);
 }
 
 }  // namespace
