@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <stdlib.h>  // mkdtemp, setenv, unsetenv
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,21 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string& seen = entries[entry.path().lexically_relative(root).string()];
+    if (entry.is_symlink()) {
+      seen = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      seen = ReadWholeFile(entry.path());
+    } else {
+      seen = entry.is_directory() ? "(directory)" : "(other)";
+    }
+  }
+  return entries;
+}
+
 std::string DosLineEnds(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -50,7 +66,8 @@ std::string DosLineEnds(std::string_view text) {
 }
 
 ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<std::string> words,
-                          const std::vector<std::string>& environment) {
+                          const std::vector<std::string>& environment,
+                          const std::optional<std::filesystem::path>& output_file) {
   // Standard error goes to a file, so that neither pipe can fill while the
   // other is read.
   const TempDir errors_dir;
@@ -67,6 +84,12 @@ ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<st
 
   const pid_t child = ::fork();
   if (child == 0) {
+    if (output_file) {
+      const int file = ::open(output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) ::_exit(127);
+      ::dup2(file, pipe_ends[1]);
+      ::close(file);
+    }
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
