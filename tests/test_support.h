@@ -52,6 +52,10 @@ struct ProcessOutcome {
 ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<std::string> words,
                           const std::vector<std::string>& environment,
                           const std::optional<std::filesystem::path>& output_file = std::nullopt);
+// The same with standard output on a terminal of its own (in raw mode), whose
+// bytes are collected in `output`.
+ProcessOutcome RunProcessOnTerminal(const std::filesystem::path& directory, std::vector<std::string> words,
+                                    const std::vector<std::string>& environment);
 
 // The faketime command line that runs `words` with the clock at `moment`
 // (seconds since the epoch; FAKETIME_FMT=%s must be in the environment).
