@@ -113,6 +113,17 @@ TEST_F(StagesTest, MissingWitticismFileKeepsTheFirstTwoSections) {
   EXPECT_EQ(Bulletin(), ExpectedBulletin({" Last"}, {" Born late"}, std::nullopt, 31));
 }
 
+// The prefix is joined to the base name before the letter-case fallback, so
+// the fallback spans the prefix characters in the last component too.
+TEST_F(StagesTest, LetterCaseFallbackSpansTheJoinedLastComponent) {
+  dir_.Write("yestral.cfg", "data/X\nout.txt\n");
+  dir_.Write("data/xyest.jun", "S07 Found\nz\n");
+  dir_.Write("data/XWIT.WIT", "W0607 Also found\nz\n");
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Found"}, {}, {{" Also found"}}, 7));
+}
+
 TEST_F(StagesTest, BulletinThatCannotBeCreatedIsReported) {
   dir_.Write("yest.jun", "S07 x\nz\n");
   dir_.Write("wit.wit", "z\n");
