@@ -176,7 +176,8 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
       {2, kDayFileMissing,
        DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) + " Event\n" +
                    std::string(bulletin::kBirthdaysHeading))},
-      {3, kWitticismFileMissing, ExpectedBulletin({" Event"}, {" Born"}, {}, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
+      {3, kWitticismFileMissing,
+       ExpectedBulletin({" Event"}, {" Born"}, std::nullopt, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir_.path() / "out.txt");

@@ -112,7 +112,8 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
 ConfigurationSearch FindConfiguration(platform::InputStream& input) {
   platform::SearchResult found = platform::FindOnSearchPath(kConfigurationName);
   if (found.passed_over) {
-    platform::WriteErrorMessage("yestral: passing over " + *found.passed_over + " in the current directory: it belongs to user " +
+    platform::WriteErrorMessage("yestral: passing over " + *found.passed_over +
+                                " in the current directory: it belongs to user " +
                                 std::to_string(found.passed_over_owner) + ", neither to you nor to root\n");
   }
   ConfigurationSearch search{.place = std::move(found.place), .configuration = {}};
