@@ -368,7 +368,8 @@ TEST_F(EndToEndTest, FifoOrSocketAsTheBulletinIsRefusedWithoutWaiting) {
   ASSERT_LT(socket_name.size(), sizeof address.sun_path);
   socket_name.copy(address.sun_path, socket_name.size());
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  for (const char* outfile : {"fifo", "read-fifo", "socket"}) {
+  // /dev/stdout is the pipe the test reads the program's output from.
+  for (const char* outfile : {"fifo", "read-fifo", "socket", "/dev/stdout"}) {
     dir_.Write("yestral.cfg", std::string("\n") + outfile + "\n");
     const ProcessOutcome outcome = Run(Noon(6, 7));
     EXPECT_EQ(outcome.status, 1) << outfile;
