@@ -234,6 +234,9 @@ TEST_F(EndToEndTest, BulletinNamingAnInputLeavesEveryFileAsItWas) {
   std::filesystem::create_symlink("data/yest.jun", dir_.path() / "link.txt");
   std::filesystem::create_symlink("data", dir_.path() / "dlink");
   std::filesystem::create_hard_link(dir_.path() / "data/yest.dec", dir_.path() / "hard.txt");
+  // Dangling, but what it would create would be found for wit.wit in place
+  // of WIT.WIT.
+  std::filesystem::create_symlink("data/wit.wit", dir_.path() / "case-link.txt");
   const char* const spellings[] = {
       "data/yest.jun",          // today's day file
       "./data/yest.jun",        // the same through "./"
@@ -245,6 +248,7 @@ TEST_F(EndToEndTest, BulletinNamingAnInputLeavesEveryFileAsItWas) {
       "hard.txt",               // a hard link to that one
       "data/wit.wit",           // the witticism file, found by its letter case
       "data/WIT.WIT",           // and by its name on disk
+      "case-link.txt",          // a link to the name that finds it
       "yestral.cfg",            // the configuration itself
       "./YESTRAL.CFG",          // in another letter case
   };

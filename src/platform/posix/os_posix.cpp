@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "../os.h"
 #include "../platform.h"
@@ -72,6 +74,19 @@ std::string ResolveLetterCase(const std::string& name) {
   const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
   if (base_start == name.size()) return name;
   return FindEntry(name.substr(0, base_start), name.substr(base_start)).value_or(name);
+}
+
+// The name that creating `name` makes or opens: for a symbolic link, the end
+// of its chain of links (which a dangling link creates); `name` otherwise.
+std::string EndOfLinks(std::string name) {
+  constexpr int kMostLinks = 40;  // as the kernel follows them
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    std::error_code not_a_link;
+    const std::filesystem::path target = std::filesystem::read_symlink(name, not_a_link);
+    if (not_a_link) break;
+    name = target.is_absolute() ? target.string() : (std::filesystem::path(name).parent_path() / target).string();
+  }
+  return name;
 }
 
 FileIdentity IdentityOf(const struct stat& info) {
@@ -211,8 +226,9 @@ std::string NameOnDisk(const std::string& name) {
 RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentity> keep) {
   if (name.empty() || HasNulByte(name)) return nullptr;
   // A name that differs from a kept file's only in letter case reaches it
-  // as far as the program's own reading goes.
-  if (const std::optional<FileIdentity> reached = IdentifyFile(name); reached && IsKept(*reached, keep)) {
+  // as far as the program's own reading goes, and so does a dangling link to
+  // such a name: the file it would create would take the kept one's place.
+  if (const std::optional<FileIdentity> reached = IdentifyFile(EndOfLinks(name)); reached && IsKept(*reached, keep)) {
     return nullptr;
   }
   // One open with O_CREAT, so that the kernel's protections for shared
