@@ -134,8 +134,8 @@ OutputStream::OutputStream(std::size_t capacity)
 
 OutputStream::~OutputStream() { (void)Close(); }
 
-bool OutputStream::Create(const std::string& name) {
-  Attach(os::CreateForWriting(name));
+bool OutputStream::Create(const std::string& name, std::span<const FileIdentity> keep) {
+  Attach(os::CreateForWriting(name, keep));
   return open_;
 }
 

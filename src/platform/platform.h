@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,15 +42,41 @@ struct LocalDate {
   int day = 1;    // 1 to 31
 };
 
-// Today's date in the local time zone (TZ is honoured).
-LocalDate CurrentLocalDate();
+// Today's date in the local time zone (TZ is honoured); nothing when the
+// system cannot tell it.
+std::optional<LocalDate> CurrentLocalDate();
 
 // --- File search -----------------------------------------------------------
 
+struct SearchResult {
+  std::optional<std::string> place;  // the full name of the first place holding the name
+  // On POSIX, an entry in the current directory that was passed over because
+  // it belongs neither to the user running the program nor to root (anyone
+  // who can write to a shared directory could have put it there): its name
+  // and its owner's user id.
+  std::optional<std::string> passed_over;
+  unsigned long passed_over_owner = 0;
+};
+
 // Looks for `name` in the current directory, then in each directory of PATH,
-// in order. Returns the full name of the first place holding an entry of that
-// name (of any kind), or nothing.
-std::optional<std::string> FindOnSearchPath(std::string_view name);
+// in order. The first place holding an entry of that name (of any kind) wins.
+SearchResult FindOnSearchPath(std::string_view name);
+
+// --- Which file a name reaches -------------------------------------------------
+
+// What tells one file from another whatever name reaches it (links, "..",
+// letter case): device and inode on POSIX, volume serial number and file
+// index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the existing file that InputStream::Open would open for
+// `name` (links followed, the letter-case fallback included); nothing when
+// there is none.
+std::optional<FileIdentity> IdentifyFile(const std::string& name);
 
 // --- Raw files ---------------------------------------------------------------
 
@@ -175,10 +202,13 @@ class OutputStream {
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  // Creates the file, or empties an existing one. Fails for an empty name, a
-  // missing directory, a directory, and a file that is read-only (one with no
-  // write permission bit, even for root); such a file is left as it was.
-  bool Create(const std::string& name);
+  // Creates the file, or empties an existing one, in a single open. Fails
+  // for an empty name, a missing directory, a directory, a FIFO or socket,
+  // a file that is read-only (one with no write permission bit, even for
+  // root), and a file that is one of `keep`, whether reached by `name` itself
+  // or by its letter-case fallback; an existing file is then left as it was.
+  // A character device (a terminal, /dev/null) is written as it is.
+  bool Create(const std::string& name, std::span<const FileIdentity> keep = {});
   // Writes to standard output (or standard error) instead of a file.
   void AttachStandardOutput();
   void AttachStandardError();
