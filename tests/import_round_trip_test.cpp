@@ -99,7 +99,10 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
     const check::FileReport report = check::CheckDataFile(ReadWholeFile(dir.path() / "data" / name),
                                                           {.kind = check::FileKind::kDay, .month = month});
     std::string findings;
-    for (const check::Finding& finding : report.findings) findings += check::FormatFinding(name, finding);
+    // Notes stay: a record on 29 February is shown only in leap years.
+    for (const check::Finding& finding : report.findings) {
+      if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding(name, finding);
+    }
     EXPECT_EQ(findings, "") << name;
   }
 }
