@@ -95,6 +95,24 @@ TEST(Merge, BytesOutsideTheInsertedBlockStayAsTheyWere) {
   EXPECT_EQ(ScanTexts(merged.bytes, "S03"), (std::vector<std::string>{" indented", " new too"}));
 }
 
+TEST(Merge, WhatTheWriterChangedIsNotedAtItsLineInTheNewFile) {
+  const std::string long_text =
+      "A text that is far too long for a single bulletin line, so the writer wraps it into two records";
+  const MergedFile merged = MergeRecords(
+      "yest.jun", "S01 old\nz\n", {Event(9, "an amazing zebra"), Event(2, long_text), Event(3, "tab\x01here")}, {});
+  EXPECT_EQ(merged.added, 3U);
+  std::vector<std::string> notes;
+  for (const Note& note : merged.notes) notes.push_back(FormatNote(note));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "yest.jun:2: note: wrapped into 2 records (from src:1)\n",
+                       "yest.jun:4: note: control bytes written as spaces (from src:1)\n",
+                       "yest.jun:5: note: words joined by a no-break space, so that the scan reads them as text (from "
+                       "src:1)\n",
+                   }));
+  EXPECT_EQ(ScanTexts(merged.bytes, "S09"), std::vector<std::string>{" an amazing\xc2\xa0zebra"});
+  EXPECT_EQ(ScanTexts(merged.bytes, "S04"), std::vector<std::string>{});
+}
+
 // --- The whole import through the files ---------------------------------------------------
 
 struct Tree {
