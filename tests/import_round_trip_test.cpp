@@ -148,6 +148,7 @@ TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
 
   const ImportOutcome again = RunImport(options);
   EXPECT_EQ(again.exit_status, kExitAllIn);
+  EXPECT_EQ(again.report, options.prefix + "wit.wit: every date has a witticism already\n");
   EXPECT_EQ(ReadWholeFile(dir.path() / "data/wit.wit"), wit);
 }
 

@@ -9,7 +9,8 @@
 
 // A calendar file holds one entry per line: a date, a tab, then the text.
 //
-//   06/15<TAB>text         month/day, also 6/15 and jun/15
+//   06/15<TAB>text         month/day, also 6/15 and jun/15; 15/06 too,
+//                          since no month is 15
 //   Jun 15<TAB>text        also "June 15", "Jun. 15", "15 Jun", "15 June"
 //   June<TAB>text          the 1st of June
 //   * 15<TAB>text          the 15th of every month, also "15 *"
@@ -146,7 +147,12 @@ CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::st
   }
   if (words.size() == 1 && MonthOfName(words[0]) != 0) return Fixed(MonthOfName(words[0]), 1);
   if (words.size() != 2) return {};
-  if (IsDigits(words[0]) && IsDigits(words[1])) return Fixed(NumberOf(words[0]), NumberOf(words[1]));
+  if (IsDigits(words[0]) && IsDigits(words[1])) {
+    const int first = NumberOf(words[0]);
+    const int second = NumberOf(words[1]);
+    // Month first, as calendar(1) reads them, unless only day first makes a date.
+    return first > 12 && second >= 1 && second <= 12 ? Fixed(second, first) : Fixed(first, second);
+  }
   if (MonthOfName(words[0]) != 0 && IsDigits(words[1])) return Fixed(MonthOfName(words[0]), NumberOf(words[1]));
   if (IsDigits(words[0]) && MonthOfName(words[1]) != 0) return Fixed(MonthOfName(words[1]), NumberOf(words[0]));
   return {};
@@ -175,8 +181,13 @@ class CalendarReader {
 
   // Reads `name` unless it was read before; false when it cannot be read.
   bool ReadFile(const std::string& name) {
-    if (!read_.insert(name).second) return true;
-    const platform::FileBytes file = platform::ReadFileBytes(name, kSourceSizeLimit);
+    if (read_.contains(name)) return true;
+    return ReadOpened(name, platform::ReadFileBytes(name, kSourceSizeLimit));
+  }
+
+ private:
+  bool ReadOpened(const std::string& name, const platform::FileBytes& file) {
+    read_.insert(name);
     if (file.outcome != platform::ReadOutcome::kRead) {
       reading_.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
                                                                                  : "cannot read " + name);
@@ -185,7 +196,6 @@ class CalendarReader {
     return ReadLines(name, file.bytes);
   }
 
- private:
   bool ReadLines(const std::string& name, std::string_view bytes) {
     std::optional<Entry> entry;
     std::vector<std::string> easter_names;  // a file's settings hold for that file only
@@ -197,7 +207,7 @@ class CalendarReader {
       const Origin origin{.file = name, .line = lines.number()};
       if (line.front() == '\t') {
         // Continues the entry before it; one that was skipped stays skipped.
-        if (entry && !Trimmed(line).empty()) {
+        if (entry) {
           if (!entry->text.empty()) entry->text += ' ';
           entry->text += Trimmed(line);
         }
@@ -225,8 +235,8 @@ class CalendarReader {
     return fine;
   }
 
-  // `line` without its /* */ comments, as calendar(1) reads it; `in_comment` carries an
-  // open comment to the next line.
+  // `line` without its /* */ comments, as calendar(1) reads it;
+  // `in_comment` carries an open comment to the next line.
   static std::string WithoutComments(std::string_view line, bool& in_comment) {
     std::string out;
     while (!line.empty()) {
@@ -293,8 +303,9 @@ class CalendarReader {
     }
     for (const std::string& place : places) {
       if (read_.contains(place)) return true;
-      if (platform::ReadFileBytes(place, 0).outcome == platform::ReadOutcome::kCannotOpen) continue;
-      return ReadFile(place);
+      const platform::FileBytes file = platform::ReadFileBytes(place, kSourceSizeLimit);
+      if (file.outcome == platform::ReadOutcome::kCannotOpen) continue;
+      return ReadOpened(place, file);
     }
     reading_.unread.push_back(origin.file + ":" + std::to_string(origin.line) + ": cannot find the included file " +
                               included);

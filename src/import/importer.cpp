@@ -158,6 +158,10 @@ class Import {
         if (ScanTexts(old_bytes, KeyOf(probe)).empty()) free_dates.push_back({.month = month, .day = day});
       }
     }
+    if (free_dates.empty()) {
+      outcome_.report += wit.name + ": every date has a witticism already\n";
+      return true;
+    }
     const std::string_view line_end = LineEndOf(wit.old_bytes, options_.crlf);
     FortuneChoice choice = ChooseFortunes(fortunes_, free_dates, options_.seed, options_.max_lines,
                                           {.line_end = line_end, .no_break_space = options_.no_break_space});
