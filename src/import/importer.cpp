@@ -41,6 +41,7 @@ std::size_t FileIndexOf(const SourceRecord& record) {
 struct DataFile {
   std::string name;
   std::optional<std::string> old_bytes;  // nothing: the file does not exist
+  bool read = false;
   std::vector<SourceRecord> records;
   MergedFile merged;
 };
@@ -127,6 +128,8 @@ class Import {
   }
 
   bool ReadDataFile(DataFile& file) {
+    if (file.read) return true;
+    file.read = true;
     platform::FileBytes bytes = platform::ReadFileBytes(file.name, kDataFileLimit);
     switch (bytes.outcome) {
       case platform::ReadOutcome::kRead:
