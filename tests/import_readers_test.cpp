@@ -323,6 +323,7 @@ TEST(Icalendar, OnlyEventsThatComeBackOnTheSameDateEveryYear) {
                                        "f:57: note: skipped: \"Day 100\": its date moves from year to year\n",
                                        "f:63: note: skipped: \"Two days\": its date moves from year to year\n",
                                    }));
+  EXPECT_EQ(Notes(events.notes), std::vector<std::string>{"f: note: 8 of 11 events skipped\n"});
   EXPECT_TRUE(events.unread.empty());
   EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", true))[0], "12-10 B Ada");
   EXPECT_EQ(ReadIcalendar("", "f", false).unread, std::vector<std::string>{"f: not an iCalendar file"});

@@ -17,8 +17,8 @@
 // An event becomes a record when its rule is yearly with an interval of 1,
 // with no COUNT or UNTIL that ends it, and with nothing that moves the date:
 // no BYDAY, BYSETPOS, BYWEEKNO or BYYEARDAY, and at most one BYMONTH and one
-// BYMONTHDAY, which then give the date. Every other event is skipped and
-// counted, with a note naming its BEGIN:VEVENT line.
+// BYMONTHDAY, which then give the date. Every other event is skipped with a
+// note naming its BEGIN:VEVENT line, and a last note counts them.
 
 namespace yestral::import {
 namespace {
@@ -96,6 +96,8 @@ class EventWalk {
     }
   }
 
+  [[nodiscard]] std::size_t Events() const { return events_; }
+
  private:
   void Event(icalcomponent* event) {
     const Origin origin{.file = file_, .line = events_ < lines_.size() ? lines_[events_] : 0};
@@ -141,6 +143,11 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   }
   EventWalk walk(file, birthdays, EventLines(bytes), reading);
   walk.Walk(root.get());
+  if (!reading.skipped.empty()) {
+    reading.notes.push_back({.origin = {.file = file, .line = 0},
+                             .message = std::to_string(reading.skipped.size()) + " of " +
+                                        std::to_string(walk.Events()) + " events skipped"});
+  }
   return reading;
 }
 

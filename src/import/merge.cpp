@@ -43,8 +43,9 @@ std::string FormatOrigin(const Origin& origin) {
 std::vector<std::string> ChangeWords(const daydata::WrittenRecords& written) {
   std::vector<std::string> words;
   if (written.changes.wrapped) words.push_back("wrapped into " + std::to_string(written.pieces.size()) + " records");
-  if (written.changes.joined)
+  if (written.changes.joined) {
     words.emplace_back("words joined by a no-break space, so that the scan reads them as text");
+  }
   if (written.changes.replaced) words.emplace_back("control bytes written as spaces");
   if (written.changes.cut) words.emplace_back("a word too long for a line cut");
   return words;
