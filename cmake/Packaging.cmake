@@ -44,15 +44,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "daily bulletin of events, birthdays and a witticism
- yestral, run once a day, writes a bulletin for the current date: the
- events and birthdays recorded for this day of the month, a witticism for
- the date and, near the turn of the month, a mortgage reminder. The
- bulletin is a text file with ANSI colours, ready to be shown with cat.
- .
- yestral-setup sets a user up in one step, yestral-check finds the traps
- in the data files and yestral-import brings in records from calendar
- files. A systemd user timer runs yestral daily and at login.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "daily bulletin of events, birthdays and a witticism")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "yestral, run once a day, writes a bulletin for the current date: the
+events and birthdays recorded for this day of the month, a witticism for
+the date and, near the turn of the month, a mortgage reminder. The
+bulletin is a text file with ANSI colours, ready to be shown with cat.
+
+yestral-setup sets a user up in one step, yestral-check finds the traps
+in the data files and yestral-import brings in records from calendar
+files. A systemd user timer runs yestral daily and at login.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
