@@ -28,7 +28,7 @@ std::string ShorterDataDirectory(std::string_view home) {
   std::string user = LastComponent(home);
   if (user.empty()) user = "me";
   for (const std::string_view parent : {"/srv/yestral/", "/yestral/"}) {
-    const std::string candidate = std::string(parent) + user + "/";
+    std::string candidate = std::string(parent) + user + "/";
     if (candidate.size() <= kPrefixMost) return candidate;
   }
   return "/yestral/" + user.substr(0, kPrefixMost - std::string_view("/yestral//").size()) + "/";
