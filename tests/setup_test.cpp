@@ -128,7 +128,7 @@ TEST(SetupTest, NeverOverwritesAndForceReplacesTheConfigurationOnly) {
   { std::ofstream(h + "/.local/bin/yestral.cfg") << "old\n"; }
   outcome = RunSetup(h, {"--force", "--bulletin", h + "/new.txt"});
   EXPECT_EQ(outcome.output, "Wrote 12 data files (empty, ready for yestral-import) to " + h +
-                                "/yestral/\nKept the 1 data files that were there in " + h + "/yestral/\nWrote " + h +
+                                "/yestral/\nKept 1 data file already there in " + h + "/yestral/\nWrote " + h +
                                 "/.local/bin/yestral.cfg: data in " + h + "/yestral/, bulletin " + h + "/new.txt\n" +
                                 PathNote(h) + Advice("~/new.txt"));
   EXPECT_EQ(outcome.status, 0);

@@ -67,10 +67,74 @@ std::string Advice(const Plan& plan, const std::string& home) {
   return advice;
 }
 
-struct Checked {
-  std::vector<std::string> present;  // data files already there
-  std::array<std::string, kDataFileCount> contents;
-};
+using DataFileContents = std::array<std::string, kDataFileCount>;
+
+std::string DataFiles(std::size_t count) { return std::to_string(count) + (count == 1 ? " data file" : " data files"); }
+
+// The data files already there, under the names yestral would open.
+std::vector<std::string> PresentDataFiles(const Plan& plan) {
+  std::vector<std::string> present;
+  for (const std::string& name : DataFileNames()) {
+    if (std::optional<std::string> entry = ExistingEntry(plan.data_directory + name)) present.push_back(*entry);
+  }
+  return present;
+}
+
+// Why the plan must not be carried out as it stands; empty when it may.
+std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& present) {
+  std::string refusals;
+  if (platform::NameExists(plan.configuration_file) && !request.force) {
+    refusals += "there is a configuration already: " + plan.configuration_file +
+                " (--force replaces it, and leaves the data files as they are)\n";
+  }
+  if (!present.empty() && !request.force) {
+    refusals += "there are data files already, which yestral-setup never overwrites: ";
+    for (std::size_t i = 0; i < present.size(); ++i) refusals += (i > 0 ? ", " : "") + present.at(i);
+    refusals += "\n";
+  }
+  const std::size_t slash = plan.bulletin.rfind('/');
+  const std::string bulletin_directory = plan.bulletin.substr(0, slash == 0 ? 1 : slash + 1);
+  if (bulletin_directory != plan.data_directory && !platform::NameIsDirectory(bulletin_directory)) {
+    refusals += "the bulletin's directory " + bulletin_directory + " does not exist\n";
+  }
+  return refusals;
+}
+
+// The data files' bytes: the samples, or the end word alone. Nothing when a
+// sample cannot be read, and then `error` says which.
+std::optional<DataFileContents> DataFileBytes(bool examples, const std::string& examples_directory,
+                                              std::string& error) {
+  DataFileContents contents;
+  const std::array<std::string, kDataFileCount> names = DataFileNames();
+  for (std::size_t i = 0; i < kDataFileCount; ++i) {
+    if (!examples) {
+      contents.at(i) = kEmptyDataFile;
+      continue;
+    }
+    const std::string sample = examples_directory + "/" + names.at(i);
+    platform::FileBytes bytes = platform::ReadFileBytes(sample, kSampleSizeLimit);
+    if (bytes.outcome != platform::ReadOutcome::kRead) {
+      error = "cannot read the sample data file " + sample + " (YESTRAL_EXAMPLES_DIR names another directory of"
+              " samples)\n";
+      return std::nullopt;
+    }
+    contents.at(i) = std::move(bytes.bytes);
+  }
+  return contents;
+}
+
+// Writes the configuration: a new file, or with --force in place of the old.
+bool WriteConfiguration(const Request& request, const Plan& plan) {
+  const std::string text = ConfigurationText(plan);
+  if (!request.force || !platform::NameExists(plan.configuration_file)) {
+    return platform::WriteNewFile(plan.configuration_file, text) == platform::NewFileOutcome::kWritten;
+  }
+  const std::optional<platform::StagedFile> staged = platform::StageFile(plan.configuration_file, text);
+  if (!staged) return false;
+  if (platform::CommitStagedFile(*staged)) return true;
+  platform::DiscardStagedFile(*staged);
+  return false;
+}
 
 }  // namespace
 
@@ -80,47 +144,15 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     return {.status = kExitRefused, .output = {}, .errors = *refusal};
   }
   const Plan& plan = std::get<Plan>(made);
-  const std::array<std::string, kDataFileCount> names = DataFileNames();
 
-  // Every check before the first write.
-  std::string refusals;
-  if (platform::NameExists(plan.configuration_file) && !request.force) {
-    refusals += "there is a configuration already: " + plan.configuration_file +
-                " (--force replaces it, and leaves the data files as they are)\n";
+  // Every check, and every read, before the first write.
+  const std::vector<std::string> present = PresentDataFiles(plan);
+  if (const std::string refusals = Refusals(request, plan, present); !refusals.empty()) {
+    return {.status = kExitRefused, .output = {}, .errors = refusals + "Nothing was written.\n"};
   }
-  Checked checked;
-  for (std::size_t i = 0; i < kDataFileCount; ++i) {
-    if (std::optional<std::string> entry = ExistingEntry(plan.data_directory + names.at(i))) {
-      checked.present.push_back(*entry);
-    }
-  }
-  if (!checked.present.empty() && !request.force) {
-    refusals += "there are data files already, which yestral-setup never overwrites: ";
-    for (std::size_t i = 0; i < checked.present.size(); ++i) refusals += (i > 0 ? ", " : "") + checked.present.at(i);
-    refusals += "\n";
-  }
-  const std::size_t slash = plan.bulletin.rfind('/');
-  const std::string bulletin_directory = plan.bulletin.substr(0, slash == 0 ? 1 : slash + 1);
-  if (bulletin_directory != plan.data_directory && !platform::NameIsDirectory(bulletin_directory)) {
-    refusals += "the bulletin's directory " + bulletin_directory + " does not exist\n";
-  }
-  if (!refusals.empty()) return {.status = kExitRefused, .output = {}, .errors = refusals + "Nothing was written.\n"};
-
-  for (std::size_t i = 0; i < kDataFileCount; ++i) {
-    if (!request.examples) {
-      checked.contents.at(i) = kEmptyDataFile;
-      continue;
-    }
-    const std::string sample = surroundings.examples_directory + "/" + names.at(i);
-    platform::FileBytes bytes = platform::ReadFileBytes(sample, kSampleSizeLimit);
-    if (bytes.outcome != platform::ReadOutcome::kRead) {
-      return {.status = kExitTrouble,
-              .output = {},
-              .errors = "cannot read the sample data file " + sample +
-                        " (YESTRAL_EXAMPLES_DIR names another directory of samples)\nNothing was written.\n"};
-    }
-    checked.contents.at(i) = std::move(bytes.bytes);
-  }
+  std::string error;
+  const std::optional<DataFileContents> contents = DataFileBytes(request.examples, surroundings.examples_directory, error);
+  if (!contents) return {.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
 
   Outcome outcome;
   const auto fail = [&outcome](const std::string& message) {
@@ -129,39 +161,29 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     return outcome;
   };
   if (!platform::CreateDirectories(plan.data_directory)) return fail("cannot create the directory " + plan.data_directory);
-  int written = 0;
+  const std::array<std::string, kDataFileCount> names = DataFileNames();
+  std::size_t written = 0;
   for (std::size_t i = 0; i < kDataFileCount; ++i) {
     const std::string name = plan.data_directory + names.at(i);
     if (ExistingEntry(name)) continue;  // kept, as --force promises
-    if (platform::WriteNewFile(name, checked.contents.at(i)) != platform::NewFileOutcome::kWritten) {
+    if (platform::WriteNewFile(name, contents->at(i)) != platform::NewFileOutcome::kWritten) {
       return fail("cannot write " + name);
     }
     ++written;
   }
   if (written > 0) {
-    outcome.output += "Wrote " + std::to_string(written) + " data files (" +
-                    (request.examples ? "the samples" : "empty, ready for yestral-import") + ") to " +
+    outcome.output += "Wrote " + DataFiles(written) + " (" +
+                      (request.examples ? "the samples" : "empty, ready for yestral-import") + ") to " +
                       plan.data_directory + "\n";
   }
-  if (!checked.present.empty()) {
-    outcome.output += "Kept the " + std::to_string(checked.present.size()) + " data files that were there in " +
+  if (!present.empty()) {
+    outcome.output += "Kept " + DataFiles(present.size()) + " already there in " +
                       plan.data_directory + "\n";
   }
-
   if (!platform::CreateDirectories(plan.configuration_directory)) {
     return fail("cannot create the directory " + plan.configuration_directory);
   }
-  const std::string text = ConfigurationText(plan);
-  if (request.force && platform::NameExists(plan.configuration_file)) {
-    const std::optional<platform::StagedFile> staged = platform::StageFile(plan.configuration_file, text);
-    if (!staged) return fail("cannot replace " + plan.configuration_file);
-    if (!platform::CommitStagedFile(*staged)) {
-      platform::DiscardStagedFile(*staged);
-      return fail("cannot replace " + plan.configuration_file);
-    }
-  } else if (platform::WriteNewFile(plan.configuration_file, text) != platform::NewFileOutcome::kWritten) {
-    return fail("cannot write " + plan.configuration_file);
-  }
+  if (!WriteConfiguration(request, plan)) return fail("cannot write " + plan.configuration_file);
   outcome.output += "Wrote " + plan.configuration_file + ": data in " + plan.data_directory + ", bulletin " +
                     plan.bulletin + "\n";
   outcome.output += Advice(plan, surroundings.home);
