@@ -73,8 +73,8 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   plan.data_directory =
       request.directory ? AbsoluteName(*request.directory, surroundings.working_directory) : home_slash + "yestral";
   if (plan.data_directory != "/") plan.data_directory += '/';
-  plan.bulletin =
-      request.bulletin ? AbsoluteName(*request.bulletin, surroundings.working_directory) : home_slash + std::string(kBulletinNameInDirectory);
+  plan.bulletin = request.bulletin ? AbsoluteName(*request.bulletin, surroundings.working_directory)
+                                   : home_slash + std::string(kBulletinNameInDirectory);
   plan.configuration_directory = home_slash + std::string(kConfigurationDirectory);
   plan.configuration_file = plan.configuration_directory + "/" + std::string(run::kConfigurationName);
   plan.configuration_on_search_path = std::ranges::any_of(surroundings.search_path, [&](const std::string& entry) {

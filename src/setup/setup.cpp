@@ -35,10 +35,8 @@ std::optional<std::string> ExistingEntry(const std::string& name) {
 
 // `word` as a shell reads it back.
 std::string ShellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:~,@") ==
-                           std::string::npos) {
-    return word;
-  }
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:~,@";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
@@ -151,7 +149,8 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     return {.status = kExitRefused, .output = {}, .errors = refusals + "Nothing was written.\n"};
   }
   std::string error;
-  const std::optional<DataFileContents> contents = DataFileBytes(request.examples, surroundings.examples_directory, error);
+  const std::optional<DataFileContents> contents =
+      DataFileBytes(request.examples, surroundings.examples_directory, error);
   if (!contents) return {.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
 
   Outcome outcome;
@@ -160,7 +159,9 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     outcome.errors += message + "\n";
     return outcome;
   };
-  if (!platform::CreateDirectories(plan.data_directory)) return fail("cannot create the directory " + plan.data_directory);
+  if (!platform::CreateDirectories(plan.data_directory)) {
+    return fail("cannot create the directory " + plan.data_directory);
+  }
   const std::array<std::string, kDataFileCount> names = DataFileNames();
   std::size_t written = 0;
   for (std::size_t i = 0; i < kDataFileCount; ++i) {
