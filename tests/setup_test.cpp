@@ -61,8 +61,9 @@ std::string Advice(const std::string& bulletin) {
 }
 
 std::string PathNote(const std::string& home) {
-  return "Note: " + home + "/.local/bin is not on PATH, where yestral looks for yestral.cfg; add it, for example"
-         " with this line at the end of ~/.profile (the timer needs nothing):\n    PATH=\"$HOME/.local/bin:$PATH\"\n";
+  return "Note: " + home + "/.local/bin is not on PATH yet, where yestral looks for yestral.cfg. The ~/.profile"
+         " that Debian gives new users puts it there at the next login, now that it exists; otherwise add this line"
+         " to ~/.profile (the timer needs nothing):\n    PATH=\"$HOME/.local/bin:$PATH\"\n";
 }
 
 TEST(SetupTest, WritesTheSamplesAndAConfigurationThatYestralRunsWith) {

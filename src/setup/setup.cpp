@@ -53,9 +53,9 @@ std::string Advice(const Plan& plan, const std::string& home) {
   std::string advice;
   if (!plan.configuration_on_search_path) {
     advice += "Note: " + plan.configuration_directory +
-              " is not on PATH, where yestral looks for yestral.cfg; add it, for example with this line at the end"
-              " of ~/.profile (the timer needs nothing):\n    PATH=\"$HOME/" + std::string(kConfigurationDirectory) +
-              ":$PATH\"\n";
+              " is not on PATH yet, where yestral looks for yestral.cfg. The ~/.profile that Debian gives new users"
+              " puts it there at the next login, now that it exists; otherwise add this line to ~/.profile (the"
+              " timer needs nothing):\n    PATH=\"$HOME/" + std::string(kConfigurationDirectory) + ":$PATH\"\n";
   }
   advice += "\nRun yestral once a day, in either of two ways:\n"
             "  - the systemd timer, at midnight and at every login:\n"
