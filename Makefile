@@ -15,11 +15,12 @@ LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES := lintian systemd
 WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
+WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
 FUZZERS := scan configuration
 .PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
-.PHONY: package test-package package-windows
+.PHONY: package test-package package-windows test-package-windows
 
 all: build
 
@@ -105,6 +106,11 @@ test-package: package
 package-windows: windows
 	@tools/ensure-packages $(WINDOWS_ZIP_PACKAGES)
 	tools/make-windows-zip build/windows build/yestral-$(VERSION)-windows.zip
+
+# The zip under Wine, unpacked into C:\YESTRAL and run as a user runs it.
+test-package-windows: package-windows
+	@tools/ensure-packages $(WINDOWS_ZIP_TEST_PACKAGES)
+	tools/check-windows-zip build/yestral-$(VERSION)-windows.zip
 
 install: build
 	cmake --install build/release
