@@ -183,6 +183,28 @@ TEST(SetupTest, ALongHomeDirectoryGetsAShorterPlaceProposed) {
   EXPECT_EQ(both.status, 1);
 }
 
+TEST(SetupTest, RefusesNamesTheConfigurationCannotCarryOrABulletinWithoutADirectory) {
+  const ShortHome home;
+  const std::string& h = home.path();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"a\nb"},
+       "yestral-setup: the names of the data directory and of the bulletin cannot hold a line feed, a carriage"
+       " return or a Ctrl-Z: the configuration file could not carry them\n"},
+      {{"--bulletin", "no/b.txt"},
+       "yestral-setup: the bulletin's directory " + h + "/no/ does not exist\nNothing was written.\n"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProcessOutcome outcome = RunSetup(h, c.arguments);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(fs::is_empty(h));
+  }
+}
+
 TEST(SetupTest, NamesAreMadeAbsoluteAndTidy) {
   EXPECT_EQ(setup::AbsoluteName("data", "/home/ann"), "/home/ann/data");
   EXPECT_EQ(setup::AbsoluteName("../x//./y/", "/home/ann"), "/home/x/y");
