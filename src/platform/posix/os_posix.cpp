@@ -366,15 +366,15 @@ std::vector<std::string> SearchPathEntries() {
   return entries;
 }
 
-bool NameExists(const std::string& name) { return !HasNulByte(name) && EntryExists(name); }
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
 
 bool NameIsDirectory(const std::string& name) {
   struct stat info {};
-  return !HasNulByte(name) && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !os::HasNulByte(name) && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool CreateDirectories(const std::string& name) {
-  if (name.empty() || HasNulByte(name)) return false;
+  if (name.empty() || os::HasNulByte(name)) return false;
   // Each parent in turn, from the root down; those already there are fine.
   for (std::size_t slash = name.find('/', 1); ; slash = name.find('/', slash + 1)) {
     const std::string part = name.substr(0, slash);
@@ -385,7 +385,7 @@ bool CreateDirectories(const std::string& name) {
 }
 
 NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
-  if (name.empty() || HasNulByte(name)) return NewFileOutcome::kFailed;
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
   const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (descriptor < 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
   const bool written = WriteAllToDescriptor(descriptor, bytes.data(), bytes.size());

@@ -374,12 +374,12 @@ std::vector<std::string> SearchPathEntries() {
   return entries;
 }
 
-bool NameExists(const std::string& name) { return !HasNulByte(name) && EntryExists(name); }
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
 
-bool NameIsDirectory(const std::string& name) { return !HasNulByte(name) && IsDirectory(name); }
+bool NameIsDirectory(const std::string& name) { return !os::HasNulByte(name) && IsDirectory(name); }
 
 bool CreateDirectories(const std::string& name) {
-  if (name.empty() || HasNulByte(name)) return false;
+  if (name.empty() || os::HasNulByte(name)) return false;
   // Each parent in turn, after any drive letter; those already there are fine.
   const std::size_t first = name.size() >= 2 && name[1] == ':' ? 3 : 1;
   for (std::size_t at = name.find_first_of("\\/", first); ; at = name.find_first_of("\\/", at + 1)) {
@@ -394,7 +394,7 @@ bool CreateDirectories(const std::string& name) {
 }
 
 NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
-  if (name.empty() || HasNulByte(name)) return NewFileOutcome::kFailed;
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
   const HANDLE handle =
       ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
