@@ -12,9 +12,15 @@ BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+PACKAGE_TEST_PACKAGES := lintian systemd
+WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
+WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
+VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
 FUZZERS := scan configuration
 .PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
+.PHONY: package test-package package-windows test-package-windows
 
 all: build
 
@@ -81,6 +87,30 @@ fuzz:
 lint:
 	@tools/ensure-packages $(LINT_PACKAGES)
 	tools/lint
+
+# The Debian package, build/package/yestral_VERSION_amd64.deb (programs under /usr).
+package:
+	@tools/ensure-packages $(PACKAGE_PACKAGES)
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack
+	@echo "package: build/package/yestral_$(VERSION)_amd64.deb"
+
+# Its contents, dependencies, lintian, the systemd units, and the extracted
+# programs run on the package's samples (nothing is installed).
+test-package: package
+	@tools/ensure-packages $(PACKAGE_TEST_PACKAGES)
+	tools/check-package build/package/yestral_$(VERSION)_amd64.deb
+
+# The Windows zip, build/yestral-VERSION-windows.zip, to unpack into C:\YESTRAL.
+package-windows: windows
+	@tools/ensure-packages $(WINDOWS_ZIP_PACKAGES)
+	tools/make-windows-zip build/windows build/yestral-$(VERSION)-windows.zip
+
+# The zip under Wine, unpacked into C:\YESTRAL and run as a user runs it.
+test-package-windows: package-windows
+	@tools/ensure-packages $(WINDOWS_ZIP_TEST_PACKAGES)
+	tools/check-windows-zip build/yestral-$(VERSION)-windows.zip
 
 install: build
 	cmake --install build/release

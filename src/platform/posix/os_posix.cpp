@@ -327,14 +327,73 @@ void RemoveFile(const std::string& name) {
 }  // namespace os
 }  // namespace yestral::platform
 
-// --- Environment, for yestral-import ----------------------------------------------
+// --- Setting up a user ---------------------------------------------------------
 
 namespace yestral::platform {
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 std::optional<std::string> HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return std::string(home);
+  std::optional<std::string> home = EnvironmentValue("HOME");
+  if (!home || home->empty()) return std::nullopt;
+  return home;
+}
+
+std::optional<std::string> WorkingDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(std::char_traits<char>::length(directory.c_str()));
+  return directory;
+}
+
+std::vector<std::string> SearchPathEntries() {
+  std::vector<std::string> entries;
+  const std::optional<std::string> search_path = EnvironmentValue("PATH");
+  if (!search_path) return entries;
+  std::string_view rest = *search_path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    entries.emplace_back(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return entries;
+}
+
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
+
+bool NameIsDirectory(const std::string& name) {
+  struct stat info {};
+  return !os::HasNulByte(name) && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectories(const std::string& name) {
+  if (name.empty() || os::HasNulByte(name)) return false;
+  // Each parent in turn, from the root down; those already there are fine.
+  for (std::size_t slash = name.find('/', 1); ; slash = name.find('/', slash + 1)) {
+    const std::string part = name.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return NameIsDirectory(name);
+}
+
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+  const bool written = WriteAllToDescriptor(descriptor, bytes.data(), bytes.size());
+  if (::close(descriptor) != 0 || !written) {
+    ::unlink(name.c_str());
+    return NewFileOutcome::kFailed;
+  }
+  return NewFileOutcome::kWritten;
 }
 
 }  // namespace yestral::platform

@@ -339,21 +339,73 @@ void RemoveFile(const std::string& name) {
 }  // namespace os
 }  // namespace yestral::platform
 
-// --- Environment, for yestral-import ----------------------------------------------
+// --- Setting up a user ---------------------------------------------------------
 
 namespace yestral::platform {
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const DWORD needed = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::string value(needed, '\0');
+  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), value.data(), needed);
+  if (length >= needed) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
 std::optional<std::string> HomeDirectory() {
-  for (const char* variable : {"HOME", "USERPROFILE"}) {
-    const DWORD needed = ::GetEnvironmentVariableA(variable, nullptr, 0);
-    if (needed <= 1) continue;
-    std::string value(needed, '\0');
-    const DWORD length = ::GetEnvironmentVariableA(variable, value.data(), needed);
-    if (length == 0 || length >= needed) continue;
-    value.resize(length);
-    return value;
+  std::optional<std::string> home = EnvironmentValue("USERPROFILE");
+  if (!home || home->empty()) return std::nullopt;
+  return home;
+}
+
+std::optional<std::string> WorkingDirectory() { return CurrentDirectory(); }
+
+std::vector<std::string> SearchPathEntries() {
+  std::vector<std::string> entries;
+  const std::optional<std::string> search_path = EnvironmentValue("PATH");
+  if (!search_path) return entries;
+  std::string_view rest = *search_path;
+  while (!rest.empty()) {
+    const std::size_t semicolon = rest.find(';');
+    entries.emplace_back(rest.substr(0, semicolon));
+    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
   }
-  return std::nullopt;
+  return entries;
+}
+
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
+
+bool NameIsDirectory(const std::string& name) { return !os::HasNulByte(name) && IsDirectory(name); }
+
+bool CreateDirectories(const std::string& name) {
+  if (name.empty() || os::HasNulByte(name)) return false;
+  // Each parent in turn, after any drive letter; those already there are fine.
+  const std::size_t first = name.size() >= 2 && name[1] == ':' ? 3 : 1;
+  for (std::size_t at = name.find_first_of("\\/", first); ; at = name.find_first_of("\\/", at + 1)) {
+    const std::string part = name.substr(0, at);
+    if (::CreateDirectoryA(part.c_str(), nullptr) == FALSE && ::GetLastError() != ERROR_ALREADY_EXISTS &&
+        !IsDirectory(part)) {
+      return false;
+    }
+    if (at == std::string::npos) break;
+  }
+  return IsDirectory(name);
+}
+
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_FILE_EXISTS ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+  }
+  const bool written = WriteAllToHandle(handle, bytes.data(), bytes.size());
+  if (::CloseHandle(handle) == FALSE || !written) {
+    (void)::DeleteFileA(name.c_str());  // a half-written file would be taken for data
+    return NewFileOutcome::kFailed;
+  }
+  return NewFileOutcome::kWritten;
 }
 
 }  // namespace yestral::platform
