@@ -67,6 +67,14 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
             "out/yest.jun: 1 record added, 0 already there\n");
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jun"), "S07 fixed\r\nz\r\n");
 
+  dir_.Write("zoo", "07/01\tA visit to the zoo\n");
+  const ProcessOutcome cp437 = Import({"calendar", "--into", "out", "--encoding", "cp437", "zoo"});
+  EXPECT_EQ(cp437.status, 0);
+  EXPECT_EQ(cp437.output,
+            "out/yest.jul:1: note: words joined by a no-break space, so that the scan reads them as text (from zoo:1)\n"
+            "out/yest.jul: 1 record added, 0 already there\n");
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jul"), "S01 A visit to the\xffzoo\nz\n");
+
   const ProcessOutcome unread = Import({"icalendar", "--into", "out", "missing.ics"});
   EXPECT_EQ(unread.status, 2);
   EXPECT_EQ(unread.errors, "yestral-import: cannot read missing.ics\n");
