@@ -1,8 +1,11 @@
 // The keyed line scan: which records a key finds, with which texts, and where
 // the scan stops. Every case runs with buffers small enough that each word,
-// key and text is split at every possible place.
+// key and text is split at every possible place, and the fast chunked search
+// is held to a plain byte-at-a-time reading of the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,11 @@ struct ScanResult {
   bool operator==(const ScanResult&) const = default;
 };
 
+void PrintTo(const ScanResult& result, std::ostream* out) {
+  *out << ::testing::PrintToString(result.texts) << (result.end == ScanEnd::kEndWord ? " at the end word" : " at the end")
+       << ", unread " << ::testing::PrintToString(result.unread);
+}
+
 ScanResult Scan(std::string_view bytes, std::string_view key, std::size_t capacity) {
   platform::InputStream input(capacity);
   input.OpenBytes(bytes);
@@ -33,6 +41,39 @@ ScanResult Scan(std::string_view bytes, std::string_view key, std::size_t capaci
   }
   return result;
 }
+
+// The scan exactly as the format is written, one byte at a time over the
+// whole file: the DOS text rules first, then words, keys and texts.
+ScanResult ReferenceScan(std::string_view file, std::string_view key) {
+  std::string bytes;
+  for (const char byte : file) {
+    if (byte == platform::kCtrlZ) break;
+    if (byte != '\r') bytes += byte;
+  }
+  ScanResult result;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < bytes.size() && IsWordSpace(bytes[at])) ++at;
+    if (at == bytes.size()) break;
+    const std::size_t word_begin = at;
+    while (at < bytes.size() && !IsWordSpace(bytes[at])) ++at;
+    const std::string word = bytes.substr(word_begin, at - word_begin);
+    if (word.front() == kEndWordInitial) {
+      result.end = ScanEnd::kEndWord;
+      at = word_begin;
+      break;
+    }
+    if (word.substr(0, word.find('\0')) != key) continue;
+    std::string text;
+    while (at < bytes.size() && bytes[at] != '\n' && text.size() < kTextLimit) text += bytes[at++];
+    if (at < bytes.size() && text.size() < kTextLimit) ++at;  // the line feed
+    result.texts.push_back(text);
+  }
+  result.unread = bytes.substr(at);
+  return result;
+}
+
+const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64};
 
 struct ScanCase {
   const char* name;
@@ -100,7 +141,7 @@ TEST_P(KeyedLineScanTest, FindsTheRecordsOfTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedLineScanTest,
     ::testing::Combine(::testing::ValuesIn(kCases),
-                       ::testing::Values(platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64)),
+                       ::testing::ValuesIn(kCapacities)),
     [](const auto& test_info) {
       return std::string(std::get<0>(test_info.param).name) + "_buffer" + std::to_string(std::get<1>(test_info.param));
     });
@@ -117,6 +158,54 @@ TEST(KeyedLineScan, HugeWordIsPassedOverWithoutMatching) {
   EXPECT_EQ(Scan(bytes, "S07", platform::InputStream::kDefaultCapacity).texts, std::vector<std::string>{" after"});
   const std::string nul_tail = "S07\0"s + std::string(1'000'000, 'x') + " text\nz\n";
   EXPECT_EQ(Scan(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
+}
+
+// A CR is dropped wherever it stands: one or two of them are put at every
+// place of every case, in DOS line ends and around them, inside keys, words
+// and texts, and next to the text limit.
+TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const ScanCase& scan_case : kCases) inputs.emplace_back(scan_case.bytes, scan_case.key);
+  const std::string k78 = k79.substr(0, 78);
+  inputs.emplace_back("S07" + k78 + "\nS07" + k79 + "\nS07" + k79 + "x\nz\n", "S07");
+  inputs.emplace_back("W0607 a\nW06071 b\nW0607\0c d\nz", "W0607");
+  for (const auto& [bytes, key] : inputs) {
+    for (const std::string_view crs : {"\r", "\r\r"}) {
+      for (std::size_t at = 0; at <= bytes.size(); ++at) {
+        std::string with_crs = bytes;
+        with_crs.insert(at, crs);
+        const ScanResult expected = ReferenceScan(with_crs, key);
+        for (const std::size_t capacity : kCapacities) {
+          ASSERT_EQ(Scan(with_crs, key, capacity), expected)
+              << ::testing::PrintToString(with_crs) << " buffer " << capacity;
+        }
+      }
+    }
+    std::string dos;  // every line feed as CR LF
+    for (const char byte : bytes) dos += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    for (const std::size_t capacity : kCapacities) {
+      EXPECT_EQ(Scan(dos, key, capacity), ReferenceScan(bytes, key)) << ::testing::PrintToString(dos);
+    }
+  }
+}
+
+// Random files over the bytes that matter to the scan, and a few that do
+// not, with every key length the scan can be given.
+TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
+  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a";
+  const std::string_view keys[] = {"S07", "S0", "S", "W0607"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 200, ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % kAlphabet.size()];
+    if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), platform::kCtrlZ), bytes.end());
+    const std::string_view key = keys[random() % std::size(keys)];
+    const ScanResult expected = ReferenceScan(bytes, key);
+    for (const std::size_t capacity : kCapacities) {
+      ASSERT_EQ(Scan(bytes, key, capacity), expected) << ::testing::PrintToString(bytes) << " key " << key
+                                                      << " buffer " << capacity;
+    }
+  }
 }
 
 }  // namespace
