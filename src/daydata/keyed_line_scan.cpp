@@ -55,7 +55,7 @@ struct WordStartFilter {
 // The first byte in [from, end) that begins a word and may be the key or is
 // the end word; `end` when there is none. A byte begins a word when
 // whitespace stands before it, and `from` does when `from_starts_word`.
-const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word, std::string_view key) {
+YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word, std::string_view key) {
   if (from == end) return end;
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
   const WordStartFilter filter(key);
@@ -73,7 +73,8 @@ const char* FindWordThatMatters(const char* from, const char* end, bool from_sta
     std::array<std::uint64_t, kBlock / 8> groups{};
     std::memcpy(groups.data(), flags.data(), kBlock);
     if (std::accumulate(groups.begin(), groups.end(), std::uint64_t{0}, std::bit_or<>()) == 0) continue;
-    for (std::size_t i = 0; i < kBlock; ++i) {
+    const std::size_t group = static_cast<std::size_t>(std::ranges::find_if(groups, [](std::uint64_t flagged) { return flagged != 0; }) - groups.begin());
+    for (std::size_t i = group * 8;; ++i) {
       if (flags[i] != 0) return reinterpret_cast<const char*>(at + i);
     }
   }

@@ -33,7 +33,7 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
 // an LF, or, with `or_ctrl_z`, whether a Ctrl-Z stands among them (the last
 // byte excepted in both). Written without branches, so that the compiler
 // turns the loop into vector instructions: DOS text holds a CR on every line.
-bool HasLoneCarriageReturn(const char* data, std::size_t size, bool or_ctrl_z) {
+YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size, bool or_ctrl_z) {
   unsigned char found = 0;
   for (std::size_t at = 0; at + 1 < size; ++at) {
     found |= static_cast<unsigned char>(((data[at] == '\r') & (data[at + 1] != '\n')) |

@@ -111,6 +111,15 @@ void ClearFaults();
 
 // --- DOS text streams --------------------------------------------------------
 
+// Marks a function of vector loops that is also built for AVX2, the fitting
+// build being picked when the program loads; only where the loader can pick
+// (ELF on x86-64), elsewhere it is built once for the baseline processor.
+#if defined(__x86_64__) && defined(__ELF__)
+#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define YESTRAL_ALSO_FOR_AVX2
+#endif
+
 // Reads a file as DOS text: CR bytes are dropped wherever they stand and a
 // Ctrl-Z (0x1A) ends the file. Bytes are offered in chunks through Look and
 // taken with Consume, so callers can search a whole chunk at once.
@@ -121,7 +130,7 @@ void ClearFaults();
 // DOS file would cost.
 class InputStream {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{256} * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
 
   explicit InputStream(std::size_t capacity = kDefaultCapacity);
   ~InputStream();
@@ -179,7 +188,7 @@ class InputStream {
 // every failure is remembered, so a caller checks once, at Close.
 class OutputStream {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
 
   explicit OutputStream(std::size_t capacity = kDefaultCapacity);
   ~OutputStream();
