@@ -75,4 +75,14 @@ std::string MakeDayFile(std::size_t size, std::uint64_t seed) {
   return file;
 }
 
+std::string MakeShortDayFile(std::size_t size, std::uint64_t seed, std::string_view line_end) {
+  DayRecordGenerator generator(seed);
+  std::string file;
+  file.reserve(size + 128);
+  while (file.size() < size) generator.AppendShortRecord(file, line_end);
+  file += 'z';
+  file += line_end;
+  return file;
+}
+
 }  // namespace yestral::bench

@@ -30,5 +30,7 @@ class DayRecordGenerator {
 
 // A whole day file of about `size` bytes: records, then the end word.
 std::string MakeDayFile(std::size_t size, std::uint64_t seed);
+// The same of short records, with `line_end` after each line.
+std::string MakeShortDayFile(std::size_t size, std::uint64_t seed, std::string_view line_end);
 
 }  // namespace yestral::bench

@@ -91,7 +91,8 @@ TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
       std::string bytes = base;
       bytes.insert(at, crs);
       const std::string plain = PlainReading(bytes);
-      for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{79}}) {
+      for (const std::size_t limit :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{79}}) {
         const std::size_t line_feed = std::min(plain.find('\n'), plain.size());
         const std::string expected_line = plain.substr(0, std::min(line_feed, limit));
         const bool line_feed_taken = line_feed < plain.size() && line_feed < limit;

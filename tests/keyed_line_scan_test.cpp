@@ -10,69 +10,26 @@
 #include <vector>
 
 #include "daydata/daydata.h"
+#include "scan_reference.h"
+
+namespace yestral::testing {
+
+// Failures show the texts and where the scan stopped.
+void PrintTo(const ScanResult& result, std::ostream* out) {
+  *out << ::testing::PrintToString(result.texts)
+       << (result.end == daydata::ScanEnd::kEndWord ? " then the end word" : " then the end of the file")
+       << ", unread " << ::testing::PrintToString(result.unread);
+}
+
+}  // namespace yestral::testing
 
 namespace yestral::daydata {
 namespace {
 
 using namespace std::string_literals;
-
-struct ScanResult {
-  std::vector<std::string> texts;
-  ScanEnd end = ScanEnd::kEndOfFile;
-  std::string unread;  // what the input still held after the scan
-
-  bool operator==(const ScanResult&) const = default;
-};
-
-void PrintTo(const ScanResult& result, std::ostream* out) {
-  *out << ::testing::PrintToString(result.texts) << (result.end == ScanEnd::kEndWord ? " at the end word" : " at the end")
-       << ", unread " << ::testing::PrintToString(result.unread);
-}
-
-ScanResult Scan(std::string_view bytes, std::string_view key, std::size_t capacity) {
-  platform::InputStream input(capacity);
-  input.OpenBytes(bytes);
-  ScanResult result;
-  std::string text;
-  result.end = ScanKeyedLines(input, key, text, [&](const std::string& found) { result.texts.push_back(found); });
-  for (auto rest = input.Look(); !rest.empty(); rest = input.Look()) {
-    result.unread.append(rest.data(), rest.size());
-    input.Consume(rest.size());
-  }
-  return result;
-}
-
-// The scan exactly as the format is written, one byte at a time over the
-// whole file: the DOS text rules first, then words, keys and texts.
-ScanResult ReferenceScan(std::string_view file, std::string_view key) {
-  std::string bytes;
-  for (const char byte : file) {
-    if (byte == platform::kCtrlZ) break;
-    if (byte != '\r') bytes += byte;
-  }
-  ScanResult result;
-  std::size_t at = 0;
-  for (;;) {
-    while (at < bytes.size() && IsWordSpace(bytes[at])) ++at;
-    if (at == bytes.size()) break;
-    const std::size_t word_begin = at;
-    while (at < bytes.size() && !IsWordSpace(bytes[at])) ++at;
-    const std::string word = bytes.substr(word_begin, at - word_begin);
-    if (word.front() == kEndWordInitial) {
-      result.end = ScanEnd::kEndWord;
-      at = word_begin;
-      break;
-    }
-    if (word.substr(0, word.find('\0')) != key) continue;
-    std::string text;
-    while (at < bytes.size() && bytes[at] != '\n' && text.size() < kTextLimit) text += bytes[at++];
-    if (at < bytes.size() && text.size() < kTextLimit) ++at;  // the line feed
-    result.texts.push_back(text);
-  }
-  result.unread = bytes.substr(at);
-  return result;
-}
-
+using testing::ReferenceScan;
+using testing::ScanResult;
+using testing::ScanWithBuffer;
 const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64};
 
 struct ScanCase {
@@ -133,7 +90,7 @@ class KeyedLineScanTest : public ::testing::TestWithParam<std::tuple<ScanCase, s
 
 TEST_P(KeyedLineScanTest, FindsTheRecordsOfTheKey) {
   const auto& [scan_case, capacity] = GetParam();
-  const ScanResult result = Scan(scan_case.bytes, scan_case.key, capacity);
+  const ScanResult result = ScanWithBuffer(scan_case.bytes, scan_case.key, capacity);
   EXPECT_EQ(result.texts, scan_case.texts);
   EXPECT_EQ(result.end, scan_case.end);
 }
@@ -148,16 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyedLineScan, LeavesEverythingAfterTheEndWordUnread) {
   for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, platform::InputStream::kDefaultCapacity}) {
-    const ScanResult result = Scan("S07 a\nzed rest\nS07 b\n", "S07", capacity);
+    const ScanResult result = ScanWithBuffer("S07 a\nzed rest\nS07 b\n", "S07", capacity);
     EXPECT_EQ(result.unread, "zed rest\nS07 b\n") << "buffer " << capacity;
   }
 }
 
 TEST(KeyedLineScan, HugeWordIsPassedOverWithoutMatching) {
   const std::string bytes = "S07" + std::string(3'000'000, 'x') + " S07 after\nz\n";
-  EXPECT_EQ(Scan(bytes, "S07", platform::InputStream::kDefaultCapacity).texts, std::vector<std::string>{" after"});
+  EXPECT_EQ(ScanWithBuffer(bytes, "S07", platform::InputStream::kDefaultCapacity).texts,
+            std::vector<std::string>{" after"});
   const std::string nul_tail = "S07\0"s + std::string(1'000'000, 'x') + " text\nz\n";
-  EXPECT_EQ(Scan(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
+  EXPECT_EQ(ScanWithBuffer(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
 }
 
 // A CR is dropped wherever it stands: one or two of them are put at every
@@ -176,7 +134,7 @@ TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
         with_crs.insert(at, crs);
         const ScanResult expected = ReferenceScan(with_crs, key);
         for (const std::size_t capacity : kCapacities) {
-          ASSERT_EQ(Scan(with_crs, key, capacity), expected)
+          ASSERT_EQ(ScanWithBuffer(with_crs, key, capacity), expected)
               << ::testing::PrintToString(with_crs) << " buffer " << capacity;
         }
       }
@@ -184,7 +142,7 @@ TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
     std::string dos;  // every line feed as CR LF
     for (const char byte : bytes) dos += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
     for (const std::size_t capacity : kCapacities) {
-      EXPECT_EQ(Scan(dos, key, capacity), ReferenceScan(bytes, key)) << ::testing::PrintToString(dos);
+      EXPECT_EQ(ScanWithBuffer(dos, key, capacity), ReferenceScan(bytes, key)) << ::testing::PrintToString(dos);
     }
   }
 }
@@ -202,7 +160,7 @@ TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
     const std::string_view key = keys[random() % std::size(keys)];
     const ScanResult expected = ReferenceScan(bytes, key);
     for (const std::size_t capacity : kCapacities) {
-      ASSERT_EQ(Scan(bytes, key, capacity), expected) << ::testing::PrintToString(bytes) << " key " << key
+      ASSERT_EQ(ScanWithBuffer(bytes, key, capacity), expected) << ::testing::PrintToString(bytes) << " key " << key
                                                       << " buffer " << capacity;
     }
   }

@@ -55,7 +55,8 @@ struct WordStartFilter {
 // The first byte in [from, end) that begins a word and may be the key or is
 // the end word; `end` when there is none. A byte begins a word when
 // whitespace stands before it, and `from` does when `from_starts_word`.
-YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word, std::string_view key) {
+YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word,
+                                                      std::string_view key) {
   if (from == end) return end;
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
   const WordStartFilter filter(key);
@@ -66,14 +67,18 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   const auto* at = reinterpret_cast<const unsigned char*>(from) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
   for (; static_cast<std::size_t>(stop - at) > kBlock + 1; at += kBlock) {
+    const unsigned char* const before = at - 1;
+    const unsigned char* const after = at + 1;
+    const unsigned char* const after_next = at + 2;
     std::array<unsigned char, kBlock> flags{};
     for (std::size_t i = 0; i < kBlock; ++i) {
-      flags[i] = static_cast<unsigned char>(filter.Passes(at[i - 1], at[i], at[i + 1], at[i + 2]));
+      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
     }
     std::array<std::uint64_t, kBlock / 8> groups{};
     std::memcpy(groups.data(), flags.data(), kBlock);
     if (std::accumulate(groups.begin(), groups.end(), std::uint64_t{0}, std::bit_or<>()) == 0) continue;
-    const std::size_t group = static_cast<std::size_t>(std::ranges::find_if(groups, [](std::uint64_t flagged) { return flagged != 0; }) - groups.begin());
+    const auto flagged = std::ranges::find_if(groups, [](std::uint64_t bits) { return bits != 0; });
+    const auto group = static_cast<std::size_t>(flagged - groups.begin());
     for (std::size_t i = group * 8;; ++i) {
       if (flags[i] != 0) return reinterpret_cast<const char*>(at + i);
     }
