@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
-#include <optional>
 
 #include "daydata.h"
 
@@ -140,25 +139,26 @@ enum class ChunkOutcome {
 
 // Where a text taken from a chunk ends, and where reading goes on after it.
 struct TextInChunk {
-  const char* end;
-  const char* next;
+  bool whole = false;  // false when the text runs on past the chunk
+  const char* end = nullptr;
+  const char* next = nullptr;
 };
 
-// The text that starts at `begin`, when the chunk holds all of it; nothing
-// when it runs on past `end`. CRs in the chunk stand only before LFs, so the
-// text holds none but perhaps one before its line feed, which is left out.
-std::optional<TextInChunk> FindTextInChunk(const char* begin, const char* end) {
+// The text that starts at `begin`, in the chunk that ends at `end`. CRs in
+// the chunk stand only before LFs, so the text holds none but perhaps one
+// before its line feed, which is left out.
+TextInChunk FindTextInChunk(const char* begin, const char* end) {
   const std::size_t room = std::min(kTextLimit, static_cast<std::size_t>(end - begin));
   if (const auto* line_feed = static_cast<const char*>(std::memchr(begin, '\n', room))) {
     const bool line_end_cr = line_feed != begin && line_feed[-1] == '\r';
-    return TextInChunk{line_feed - (line_end_cr ? 1 : 0), line_feed + 1};
+    return {.whole = true, .end = line_feed - (line_end_cr ? 1 : 0), .next = line_feed + 1};
   }
-  if (room < kTextLimit) return std::nullopt;
+  if (room < kTextLimit) return {};
   const char* const limit = begin + kTextLimit;
   // A CR as the last byte of the limit has its LF right after it: the line
   // ends before the limit is reached.
-  if (limit[-1] == '\r') return TextInChunk{limit - 1, limit + 1};
-  return TextInChunk{limit, limit};
+  if (limit[-1] == '\r') return {.whole = true, .end = limit - 1, .next = limit + 1};
+  return {.whole = true, .end = limit, .next = limit};
 }
 
 // Searches the bytes the stream offers for key words and the end word,
@@ -198,14 +198,14 @@ ChunkOutcome ScanChunk(platform::InputStream& input, std::string_view key, bool&
       at_starts_word = false;
       continue;
     }
-    const std::optional<TextInChunk> found = FindTextInChunk(word + compared, end);
-    if (!found) {
+    const TextInChunk found = FindTextInChunk(word + compared, end);
+    if (!found.whole) {
       at = word;
       break;
     }
-    text.assign(word + compared, found->end);
+    text.assign(word + compared, found.end);
     on_match(text);
-    at = found->next;
+    at = found.next;
     at_starts_word = true;
   }
   input.Consume(static_cast<std::size_t>(at - begin));
