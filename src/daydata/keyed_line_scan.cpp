@@ -1,10 +1,10 @@
 // The keyed line scan; the record format it reads is described in daydata.h.
+// It reads DOS text with its line ends as they are: a CR before an LF counts
+// as whitespace, and the texts taken leave it out.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <numeric>
 
 #include "daydata.h"
 
@@ -60,8 +60,8 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
   const WordStartFilter filter(key);
   // Blocks of bytes with a byte before and two after each, tested all at
-  // once into one flag byte each; the flags are then looked at eight at a
-  // time.
+  // once; only a block where some byte passes is tested again into flags,
+  // to find which.
   constexpr std::size_t kBlock = 64;
   const auto* at = reinterpret_cast<const unsigned char*>(from) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
@@ -69,18 +69,17 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
     const unsigned char* const before = at - 1;
     const unsigned char* const after = at + 1;
     const unsigned char* const after_next = at + 2;
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      any |= static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+    }
+    if (any == 0) continue;
     std::array<unsigned char, kBlock> flags{};
     for (std::size_t i = 0; i < kBlock; ++i) {
       flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
     }
-    std::array<std::uint64_t, kBlock / 8> groups{};
-    std::memcpy(groups.data(), flags.data(), kBlock);
-    if (std::accumulate(groups.begin(), groups.end(), std::uint64_t{0}, std::bit_or<>()) == 0) continue;
-    const auto flagged = std::ranges::find_if(groups, [](std::uint64_t bits) { return bits != 0; });
-    const auto group = static_cast<std::size_t>(flagged - groups.begin());
-    for (std::size_t i = group * 8;; ++i) {
-      if (flags[i] != 0) return reinterpret_cast<const char*>(at + i);
-    }
+    const auto* first = static_cast<const unsigned char*>(std::memchr(flags.data(), 1, kBlock));
+    return reinterpret_cast<const char*>(at + (first - flags.data()));
   }
   for (; at < stop; ++at) {
     // Bytes past the end are still unread: take them to be the key's.
