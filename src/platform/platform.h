@@ -157,7 +157,7 @@ class InputStream {
   // span may still be there; every other CR is dropped. A reader drops
   // those CRs itself or treats them as whitespace.
   std::span<const char> LookKeepingLineEndCrs();
-  // Takes `count` bytes of those Look offered.
+  // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
   void Consume(std::size_t count) {
     assert(count <= end_ - begin_);
     begin_ += count;
@@ -188,7 +188,7 @@ class InputStream {
 // every failure is remembered, so a caller checks once, at Close.
 class OutputStream {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
 
   explicit OutputStream(std::size_t capacity = kDefaultCapacity);
   ~OutputStream();
