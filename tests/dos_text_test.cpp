@@ -113,6 +113,21 @@ TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
   }
 }
 
+TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
+  const TempDir dir;
+  const std::string name = dir.Write("day.txt", "ab\r\ncd\r\nef\r\n").string();
+  InputStream input(4);
+  ASSERT_TRUE(input.Open(name));
+  InjectFault(Fault::kRead, 1);
+  EXPECT_EQ(ReadAll(input), "ab\n") << "what came before the error is kept";
+  EXPECT_TRUE(input.ReadFailed());
+  ClearFaults();
+  input.Close();
+  ASSERT_TRUE(input.Open(name));
+  EXPECT_EQ(ReadAll(input), "ab\ncd\nef\n");
+  EXPECT_FALSE(input.ReadFailed()) << "a new open starts afresh";
+}
+
 TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
   const TempDir dir;
   dir.Write("data/file.txt", "one\r\ntwo\n");
