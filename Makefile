@@ -8,7 +8,7 @@ export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
 WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
 WINE_PACKAGES := wine64 wine
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep faketime
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
@@ -52,9 +52,10 @@ test-windows: windows
 	@tools/ensure-packages $(WINE_PACKAGES)
 	tests/windows/run-tests build/windows
 
-# The release program timed beside grep on a generated 256 MiB day file, its
-# peak memory there and on a 1 GiB word, a small run beside cat, and the
-# scan's throughput. The inputs go to build/bench/data.
+# The release program timed beside grep on generated 256 MiB day files (long
+# LF lines, short CR LF and LF lines) with two keys, its peak memory there and
+# on a 1 GiB word, a small run beside cat, and the scan's throughput. The
+# inputs go to build/bench/data.
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake --preset release

@@ -72,8 +72,9 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 
 // Scans `input` from where it stands for words equal to `key` (not empty, no
 // whitespace, no NUL) and calls `on_match` with each record's text, in file
-// order. Stops at the end word, which stays the last byte read, or at the end
-// of the file. `text` is the buffer the texts are taken into.
+// order. Stops at the end word, which is left unread (its first byte is the
+// next the stream offers), or at the end of the file. `text` is the buffer
+// the texts are taken into.
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
 

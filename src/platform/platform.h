@@ -138,12 +138,26 @@ void ClearFaults();
 
 // --- DOS text streams --------------------------------------------------------
 
+// Marks a function of vector loops that is also built for AVX2, the fitting
+// build being picked when the program loads; only where the loader can pick
+// (ELF on x86-64), elsewhere it is built once for the baseline processor.
+#if defined(__x86_64__) && defined(__ELF__)
+#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define YESTRAL_ALSO_FOR_AVX2
+#endif
+
 // Reads a file as DOS text: CR bytes are dropped wherever they stand and a
 // Ctrl-Z (0x1A) ends the file. Bytes are offered in chunks through Look and
 // taken with Consume, so callers can search a whole chunk at once.
+//
+// A CR directly before an LF ends no word and begins none, so readers that
+// only need words and lines can take CR LF as it is: LookKeepingLineEndCrs
+// offers the chunk as read, without the copying that dropping every CR of a
+// DOS file would cost.
 class InputStream {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{256} * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
 
   explicit InputStream(std::size_t capacity = kDefaultCapacity);
   ~InputStream();
@@ -166,7 +180,11 @@ class InputStream {
   // The bytes available now; empty only at the end of the file. Refills the
   // buffer when it has been consumed.
   std::span<const char> Look();
-  // Takes `count` bytes of those Look offered.
+  // The same bytes, except that each CR directly followed by an LF in the
+  // span may still be there; every other CR is dropped. A reader drops
+  // those CRs itself or treats them as whitespace.
+  std::span<const char> LookKeepingLineEndCrs();
+  // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
   void Consume(std::size_t count) {
     assert(count <= end_ - begin_);
     begin_ += count;
@@ -179,6 +197,7 @@ class InputStream {
 
  private:
   bool Refill();
+  void DropLineEndCrs();
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
@@ -187,6 +206,7 @@ class InputStream {
   bool open_ = false;
   bool at_end_ = true;  // no more bytes will come from the source
   bool read_failed_ = false;
+  bool line_end_crs_ = false;  // [begin_, end_) may hold a CR before an LF
   RawFilePtr file_;
   std::string_view memory_;  // the source when opened on bytes
 };
