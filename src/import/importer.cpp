@@ -19,8 +19,8 @@ std::string_view Trimmed(std::string_view text) {
 
 std::string FormatNote(const Note& note) {
   std::string out = note.origin.file;
-  if (note.origin.line > 0) out += ":" + std::to_string(note.origin.line);
-  return out + ": note: " + note.message + "\n";
+  if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
+  return out.append(": note: ").append(note.message).append("\n");
 }
 
 namespace {
@@ -170,15 +170,14 @@ class Import {
                                           {.line_end = line_end, .no_break_space = options_.no_break_space});
     const std::string files = options_.files.size() == 1 ? options_.files.front() : "the fortune files";
     if (choice.too_long > 0) {
-      reading.notes.push_back({.origin = {.file = files, .line = 0},
-                               .message = Counted(choice.too_long, "fortune", "fortunes") + " longer than " +
-                                          Counted(options_.max_lines, "line", "lines") + " passed over"});
+      reading.notes.emplace_back(Origin{.file = files, .line = 0},
+                                 Counted(choice.too_long, "fortune", "fortunes") + " longer than " +
+                                     Counted(options_.max_lines, "line", "lines") + " passed over");
     }
     if (choice.reused) {
-      reading.notes.push_back({.origin = {.file = files, .line = 0},
-                               .message = Counted(choice.usable, "fortune", "fortunes") + " for " +
-                                          Counted(free_dates.size(), "date", "dates") +
-                                          ": each is used again, in the same order"});
+      reading.notes.emplace_back(Origin{.file = files, .line = 0},
+                                 Counted(choice.usable, "fortune", "fortunes") + " for " +
+                                     Counted(free_dates.size(), "date", "dates") + ": each is used again, in the same order");
     }
     for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
     reading.notes.clear();
