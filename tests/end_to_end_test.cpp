@@ -289,13 +289,19 @@ TEST_F(EndToEndTest, ConfigurationOfAnotherUserIsPassedOverForTheOwnAlongPath) {
   if (::chown((dir_.path() / "yestral.cfg").c_str(), kOtherUser, kOtherUser) != 0) {
     GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
   }
-  const ProcessOutcome outcome = Run(Noon(6, 7), (dir_.path() / "etc").string());
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(outcome.errors, DosLineEnds("yestral: passing over yestral.cfg in the current directory: it belongs to "
-                                        "user 4242, neither to you nor to root\n"));
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Own event"}}, 7));
-  EXPECT_EQ(Bulletin("victim.txt"), "the user's own file");
+  const std::string own = (dir_.path() / "etc").string();
+  // An empty or "." entry of PATH reaches the passed-over file again, and
+  // must not take it either.
+  for (const std::string& path : {own, ":" + own, ".:" + own, dir_.path().string() + ":" + own}) {
+    SCOPED_TRACE("PATH=" + path);
+    const ProcessOutcome outcome = Run(Noon(6, 7), path);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, DosLineEnds("yestral: passing over yestral.cfg in the current directory: it belongs to "
+                                          "user 4242, neither to you nor to root\n"));
+    EXPECT_EQ(Bulletin(), Expected({.events = {" Own event"}}, 7));
+    EXPECT_EQ(Bulletin("victim.txt"), "the user's own file");
+  }
 }
 
 TEST_F(EndToEndTest, OwnConfigurationInTheCurrentDirectoryIsTaken) {

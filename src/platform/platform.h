@@ -59,7 +59,9 @@ struct SearchResult {
 };
 
 // Looks for `name` in the current directory, then in each directory of PATH,
-// in order. The first place holding an entry of that name (of any kind) wins.
+// in order. The first place holding an entry of that name (of any kind) wins,
+// except an entry passed over in the current directory, which is not taken
+// through PATH either (an empty or "." entry reaches it again).
 SearchResult FindOnSearchPath(std::string_view name);
 
 // --- Which file a name reaches -------------------------------------------------

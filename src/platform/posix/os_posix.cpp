@@ -155,11 +155,16 @@ std::optional<LocalDate> CurrentLocalDate() {
 SearchResult FindOnSearchPath(std::string_view name) {
   SearchResult result;
   const std::string base(name);
+  // The entry passed over, as the directory holds it (a link itself, not its
+  // target): an empty or "." PATH entry reaches the same one again.
+  std::optional<FileIdentity> passed_over;
   if (std::optional<std::string> found = FindEntry("", base)) {
     // Anyone who may write to the current directory (a shared one such as
     // /tmp) could have put this entry there: only the user's own or root's
     // is taken. PATH entries are the user's own choice.
     if (const std::optional<uid_t> owner = ForeignOwner(*found)) {
+      struct stat info {};
+      if (::lstat(found->c_str(), &info) == 0) passed_over = IdentityOf(info);
       result.passed_over = std::move(found);
       result.passed_over_owner = *owner;
     } else {
@@ -167,20 +172,16 @@ SearchResult FindOnSearchPath(std::string_view name) {
       return result;
     }
   }
-  const char* search_path = std::getenv("PATH");
-  if (search_path == nullptr) return result;
-  std::string_view rest = search_path;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    std::string directory(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  for (std::string directory : SearchPathEntries()) {
     // An empty entry is the current directory; any other gets a "/" unless
     // it ends in one already.
     if (!directory.empty() && directory.back() != '/') directory += '/';
-    if (std::optional<std::string> found = FindEntry(directory, base)) {
-      result.place = std::move(found);
-      return result;
-    }
+    std::optional<std::string> found = FindEntry(directory, base);
+    if (!found) continue;
+    struct stat info {};
+    if (passed_over && ::lstat(found->c_str(), &info) == 0 && IdentityOf(info) == *passed_over) continue;
+    result.place = std::move(found);
+    return result;
   }
   return result;
 }
