@@ -167,7 +167,7 @@ TEST(SetupTest, ALongHomeDirectoryGetsAShorterPlaceProposed) {
             "yestral-setup: the data directory /home/annabelle/yestral/ has 24 bytes with its final \"/\", but "
             "yestral reads at most 22 bytes of it\nNothing was written. A shorter place will do, such as "
             "/yestral/annabelle/, a real directory (not a link into the home directory) that root creates for "
-            "you:\n    sudo mkdir -p /yestral/annabelle && sudo chown \"$(id -un)\": /yestral/annabelle\n"
+            "you:\n    sudo mkdir -p /yestral && sudo mkdir /yestral/annabelle && sudo chown \"$(id -un)\": /yestral/annabelle\n"
             "    yestral-setup --examples /yestral/annabelle\n");
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(outcome.status, 1);
@@ -178,7 +178,7 @@ TEST(SetupTest, ALongHomeDirectoryGetsAShorterPlaceProposed) {
             "but yestral reads at most 22 bytes of it\nthe bulletin /home/annabelle.smithson/today.txt has 34 bytes, "
             "but yestral reads at most 31 bytes of its name\nNothing was written. A shorter place will do, such as "
             "/yestral/annabelle.sm/, a real directory (not a link into the home directory) that root creates for "
-            "you:\n    sudo mkdir -p /yestral/annabelle.sm && sudo chown \"$(id -un)\": /yestral/annabelle.sm\n"
+            "you:\n    sudo mkdir -p /yestral && sudo mkdir /yestral/annabelle.sm && sudo chown \"$(id -un)\": /yestral/annabelle.sm\n"
             "    yestral-setup --bulletin /yestral/annabelle.sm/today.txt /yestral/annabelle.sm\n");
   EXPECT_EQ(both.status, 1);
 }
@@ -203,6 +203,40 @@ TEST(SetupTest, RefusesNamesTheConfigurationCannotCarryOrABulletinWithoutADirect
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(fs::is_empty(h));
   }
+}
+
+// Every run empties the bulletin: it may name nothing that holds other bytes.
+TEST(SetupTest, RefusesABulletinThatNamesAFileOfTheUsersOrOneYestralReads) {
+  const ShortHome home;
+  const std::string& h = home.path();
+  {
+    std::ofstream(h + "/notes.txt") << "my notes";
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"--bulletin", "notes.txt"},
+       "yestral-setup: there is a file already at " + h + "/notes.txt, which every run of yestral would empty and"
+       " fill with the bulletin; name another with --bulletin\nNothing was written.\n"},
+      {{"--bulletin", "yestral/WIT.WIT"},
+       "yestral-setup: the bulletin " + h + "/yestral/WIT.WIT would be one of the files yestral reads; name another"
+       " with --bulletin\nNothing was written.\n"},
+  };
+  fs::create_directory(h + "/yestral");
+  for (const Case& c : cases) {
+    const testing::ProcessOutcome outcome = RunSetup(h, c.arguments);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(fs::is_empty(h + "/yestral"));
+    EXPECT_EQ(ReadWholeFile(h + "/notes.txt"), "my notes");
+  }
+  // An empty file, or a bulletin of an earlier run, is the bulletin's to take.
+  {
+    std::ofstream(h + "/today.txt") << "\r\n\r\n\033[1;35;40m Events on this day...  \r\n";
+  }
+  EXPECT_EQ(RunSetup(h, {}).status, 0);
 }
 
 TEST(SetupTest, NamesAreMadeAbsoluteAndTidy) {

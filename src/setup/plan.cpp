@@ -48,12 +48,17 @@ std::string Proposal(const Request& request, const Surroundings& surroundings, c
   std::string command = "yestral-setup";
   if (request.examples) command += " --examples";
   if (request.force) command += " --force";
-  if (!bulletin.empty()) command += " --bulletin " + bulletin;
-  if (request.directory || directory != plan.data_directory) command += " " + bare;
+  if (!bulletin.empty()) command += " --bulletin " + ShellWord(bulletin);
+  if (request.directory || directory != plan.data_directory) command += " " + ShellWord(bare);
   if (directory != short_directory) return "This would do:\n    " + command + "\n";
+  // A plain mkdir for the user's own directory: it fails, and so hands over
+  // nothing, where that directory is there already (someone else's, say).
+  const std::size_t parent_end = bare.rfind('/');
+  const std::string parent = parent_end == 0 || parent_end == std::string::npos ? "/" : bare.substr(0, parent_end);
   return "A shorter place will do, such as " + directory +
          ", a real directory (not a link into the home directory) that root creates for you:\n"
-         "    sudo mkdir -p " + bare + " && sudo chown \"$(id -un)\": " + bare + "\n    " + command + "\n";
+         "    sudo mkdir -p " + ShellWord(parent) + " && sudo mkdir " + ShellWord(bare) + " && sudo chown \"$(id -un)\": " +
+         ShellWord(bare) + "\n    " + command + "\n";
 }
 
 }  // namespace
@@ -98,6 +103,14 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   }
   if (problems.empty()) return plan;
   return problems + "Nothing was written. " + Proposal(request, surroundings, plan);
+}
+
+std::string ShellWord(const std::string& word) {
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:~,@";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string ConfigurationText(const Plan& plan) { return plan.data_directory + "\n" + plan.bulletin + "\n"; }

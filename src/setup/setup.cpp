@@ -1,7 +1,9 @@
 // Carrying out a setup: every check first, then the data files, the
 // configuration and the advice on running yestral daily.
+#include <algorithm>
 #include <array>
 
+#include "bulletin/bulletin.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 #include "setup/setup.h"
@@ -14,6 +16,8 @@ constexpr std::size_t kDataFileCount = 13;
 constexpr std::size_t kSampleSizeLimit = std::size_t{4} * 1024 * 1024;
 // A file that holds only the end word: a data file with no records yet.
 constexpr std::string_view kEmptyDataFile = "z\n";
+// An earlier bulletin is far below this; anything larger is no bulletin.
+constexpr std::size_t kBulletinSizeLimit = std::size_t{16} * 1024 * 1024;
 
 std::array<std::string, kDataFileCount> DataFileNames() {
   std::array<std::string, kDataFileCount> names;
@@ -31,15 +35,6 @@ std::optional<std::string> ExistingEntry(const std::string& name) {
   platform::FileBytes found = platform::ReadFileBytes(name, 0);
   if (found.outcome == platform::ReadOutcome::kCannotOpen) return std::nullopt;
   return std::move(found.name);
-}
-
-// `word` as a shell reads it back.
-std::string ShellWord(const std::string& word) {
-  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:~,@";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // The bulletin as the user types it: ~/today.txt for the home directory's.
@@ -79,6 +74,30 @@ std::vector<std::string> PresentDataFiles(const Plan& plan) {
 }
 
 // Why the plan must not be carried out as it stands; empty when it may.
+// Every run empties the bulletin and writes it anew, so it must not name a
+// file that holds anything else: a file of the user's, the configuration or
+// a data file. An empty file and an earlier bulletin are fine.
+std::string BulletinConflict(const Plan& plan) {
+  std::vector<std::string> inputs = {plan.configuration_file};
+  for (const std::string& name : DataFileNames()) inputs.push_back(plan.data_directory + name);
+  if (std::ranges::any_of(inputs, [&plan](const std::string& input) {
+        return platform::EqualIgnoringAsciiCase(input, plan.bulletin);
+      })) {
+    return "the bulletin " + plan.bulletin + " would be one of the files yestral reads; name another with --bulletin\n";
+  }
+  const std::optional<std::string> existing = ExistingEntry(plan.bulletin);
+  if (!existing) return {};
+  // The bulletin as every run begins it, with DOS line ends: two empty
+  // lines, then the events heading.
+  const std::string heading = "\r\n\r\n" + std::string(bulletin::kEventsHeading.substr(2, bulletin::kEventsHeading.size() - 3));
+  const platform::FileBytes bytes = platform::ReadFileBytes(*existing, kBulletinSizeLimit);
+  if (bytes.outcome == platform::ReadOutcome::kRead && (bytes.bytes.empty() || bytes.bytes.starts_with(heading))) {
+    return {};
+  }
+  return "there is a file already at " + *existing + ", which every run of yestral would empty and fill with the"
+         " bulletin; name another with --bulletin\n";
+}
+
 std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& present) {
   std::string refusals;
   if (platform::NameExists(plan.configuration_file) && !request.force) {
@@ -90,6 +109,7 @@ std::string Refusals(const Request& request, const Plan& plan, const std::vector
     for (std::size_t i = 0; i < present.size(); ++i) refusals += (i > 0 ? ", " : "") + present.at(i);
     refusals += "\n";
   }
+  if (const std::string why = BulletinConflict(plan); !why.empty()) refusals += why;
   const std::size_t slash = plan.bulletin.rfind('/');
   const std::string bulletin_directory = plan.bulletin.substr(0, slash == 0 ? 1 : slash + 1);
   if (bulletin_directory != plan.data_directory && !platform::NameIsDirectory(bulletin_directory)) {

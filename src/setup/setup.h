@@ -59,6 +59,10 @@ std::string AbsoluteName(std::string_view name, std::string_view working_directo
 // shorter place would do.
 std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundings& surroundings);
 
+// `word` as a shell reads it back: quoted where it holds more than plain
+// name characters.
+std::string ShellWord(const std::string& word);
+
 // The configuration file's bytes: the prefix line, then the bulletin line.
 std::string ConfigurationText(const Plan& plan);
 
