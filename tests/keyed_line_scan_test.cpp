@@ -27,10 +27,13 @@ namespace yestral::daydata {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using testing::ReferenceScan;
 using testing::ScanResult;
 using testing::ScanWithBuffer;
-const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64};
+// Small buffers cross every border; 67, 100 and 131 bytes also leave whole
+// blocks of the vector search inside a chunk, with a border after them.
+const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64, 67, 100, 131};
 
 struct ScanCase {
   const char* name;
@@ -126,7 +129,7 @@ TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
   for (const ScanCase& scan_case : kCases) inputs.emplace_back(scan_case.bytes, scan_case.key);
   const std::string k78 = k79.substr(0, 78);
   inputs.emplace_back("S07" + k78 + "\nS07" + k79 + "\nS07" + k79 + "x\nz\n", "S07");
-  inputs.emplace_back("W0607 a\nW06071 b\nW0607\0c d\nz", "W0607");
+  inputs.emplace_back("W0607 a\nW06071 b\nW0607\0c d\nz"s, "W0607");
   for (const auto& [bytes, key] : inputs) {
     for (const std::string_view crs : {"\r", "\r\r"}) {
       for (std::size_t at = 0; at <= bytes.size(); ++at) {
@@ -150,7 +153,7 @@ TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
 // Random files over the bytes that matter to the scan, and a few that do
 // not, with every key length the scan can be given.
 TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
-  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a";
+  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a"sv;
   const std::string_view keys[] = {"S07", "S0", "S", "W0607"};
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
