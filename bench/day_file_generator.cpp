@@ -21,8 +21,8 @@ constexpr std::array<std::string_view, 48> kWords = {
 constexpr std::size_t kShortestText = 20;
 constexpr std::size_t kLongestText = 78;
 
-constexpr std::size_t kFewestShortWords = 4;
-constexpr std::size_t kMostShortWords = 7;
+constexpr std::size_t kFewestShortWords = 5;
+constexpr std::size_t kMostShortWords = 9;
 constexpr std::size_t kShortWordLength = 6;
 
 }  // namespace
@@ -54,7 +54,8 @@ void DayRecordGenerator::AppendRecord(std::string& out) {
 
 void DayRecordGenerator::AppendShortRecord(std::string& out, std::string_view line_end) {
   AppendKey(out);
-  out += std::to_string(1700 + Below(325));
+  // A few short words and no year: digits in the text would slow grep's
+  // search for the key and flatter the comparison.
   const std::size_t words = kFewestShortWords + Below(kMostShortWords - kFewestShortWords + 1);
   for (std::size_t placed = 0; placed < words;) {
     const std::string_view word = kWords[Below(kWords.size())];
