@@ -211,4 +211,11 @@ class OutputStream {
   RawFilePtr file_;
 };
 
+// --- Whether a file can be created ------------------------------------------------
+
+// Whether `name` could be created or emptied for writing, found without
+// creating anything: its directory exists and can be written to, and `name`
+// is not a directory or a read-only file.
+bool CanCreateFile(const std::string& name);
+
 }  // namespace yestral::platform

@@ -1,0 +1,71 @@
+// --fix: the changes the check proposes, applied until none is left, and the
+// unified diff that --diff shows of them.
+#include <dtl.hpp>
+#include <sstream>
+
+#include "check.h"
+
+namespace yestral::check {
+namespace {
+
+// Changes wait for the byte order mark and the line ends to be mended first.
+constexpr std::size_t kRoundsAtMost = 4;
+
+std::vector<std::string> Lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+    lines.emplace_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes) {
+  std::vector<const Replacement*> replacements;
+  for (const Change& change : changes) {
+    for (const Replacement& replacement : change.replacements) replacements.push_back(&replacement);
+  }
+  std::ranges::stable_sort(replacements, {}, [](const Replacement* replacement) { return replacement->begin; });
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  std::size_t at = 0;
+  for (const Replacement* replacement : replacements) {
+    if (replacement->begin < at) continue;  // overlaps one applied already
+    out.append(bytes.substr(at, replacement->begin - at));
+    out += replacement->bytes;
+    at = replacement->end;
+  }
+  out.append(bytes.substr(at));
+  return out;
+}
+
+FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding) {
+  FixedFile fixed{.bytes = std::string(bytes), .changes = {}, .report = CheckDataFile(bytes, role, encoding)};
+  for (std::size_t round = 0; round < kRoundsAtMost && !fixed.report.changes.empty(); ++round) {
+    std::vector<Change> now;
+    for (Change& change : fixed.report.changes) {
+      if (change.moves_lines) now.push_back(std::move(change));
+    }
+    if (now.empty()) now = std::move(fixed.report.changes);
+    fixed.bytes = ApplyChanges(fixed.bytes, now);
+    std::ranges::move(now, std::back_inserter(fixed.changes));
+    fixed.report = CheckDataFile(fixed.bytes, role, encoding);
+  }
+  return fixed;
+}
+
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
+  if (before == after) return {};
+  dtl::Diff<std::string, std::vector<std::string>> diff(Lines(before), Lines(after));
+  diff.compose();
+  diff.composeUnifiedHunks();
+  std::ostringstream out;
+  out << "--- " << name << "\n+++ " << name << "\n";
+  diff.printUnifiedFormat(out);
+  return out.str();
+}
+
+}  // namespace yestral::check
