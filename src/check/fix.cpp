@@ -57,6 +57,14 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   return fixed;
 }
 
+bool ReplaceFile(const std::string& name, std::string_view bytes) {
+  const std::optional<platform::StagedFile> staged = platform::StageFile(name, bytes);
+  if (!staged) return false;
+  if (platform::CommitStagedFile(*staged)) return true;
+  platform::DiscardStagedFile(*staged);
+  return false;
+}
+
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
   if (before == after) return {};
   dtl::Diff<std::string, std::vector<std::string>> diff(Lines(before), Lines(after));

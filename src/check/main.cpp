@@ -96,7 +96,7 @@ class Checker {
     for (const check::Change& change : fixed.changes) lines += check::FormatChange(file, change);
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
     Write(lines);
-    if (!options_.dry_run && fixed.bytes != bytes.bytes && !Replace(file, fixed.bytes)) {
+    if (!options_.dry_run && fixed.bytes != bytes.bytes && !check::ReplaceFile(file, fixed.bytes)) {
       Complain("cannot write " + file + "; it is left as it was");
       ++unwritten_;
     }
@@ -112,14 +112,6 @@ class Checker {
   }
 
  private:
-  static bool Replace(const std::string& file, const std::string& bytes) {
-    const std::optional<platform::StagedFile> staged = platform::StageFile(file, bytes);
-    if (!staged) return false;
-    if (platform::CommitStagedFile(*staged)) return true;
-    platform::DiscardStagedFile(*staged);
-    return false;
-  }
-
   const Options& options_;
   check::Summary summary_;
   std::size_t unwritten_ = 0;

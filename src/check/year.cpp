@@ -144,7 +144,7 @@ std::string FormatYear(const DataSet& data_set) {
       out += "\n";
     }
   }
-  out += "\n. none   1-9 how many   + ten or more   ? not checked   - shows nothing   ! records hidden\n\n";
+  out += "\n. none  1-9 how many  + 10 or more  ? unknown  - shows nothing  ! records hidden\n\n";
   out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(total_events, "event", "events") + ", " +
          CountOf(total_birthdays, "birthday", "birthdays") + ", " +
          CountOf(total_witticisms, "witticism", "witticisms") + ".\n";
