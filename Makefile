@@ -13,7 +13,7 @@ SANITIZE_PACKAGES := $(TEST_PACKAGES)
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
 FUZZ_SECONDS ?= 60
-FUZZERS := scan configuration
+FUZZERS := scan configuration check_scan
 .PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
 
 all: build
