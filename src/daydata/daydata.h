@@ -71,17 +71,46 @@ ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::
 //
 // The inverse of the scan: the lines that the scan reads back as a given
 // text, for the key's date and for no other.
+//   - A line is the key, one space, a piece of the text and the line end. A
+//     piece holds at most kPieceLimit bytes, so that with its separator the
+//     scan takes all of it.
+//   - A longer text is wrapped at whitespace into several records with the
+//     same key, in order; a word longer than a piece is cut, in UTF-8 never
+//     inside a character's bytes.
+//   - A word that would act on its own in another date's scan (see
+//     NeedsJoining) is joined to the word before it by a no-break space, which
+//     takes the place of the space between them (or follows a tab); one that
+//     begins a piece gets a no-break space in front. A key word that the next
+//     word is joined to is part of a longer word already, and stays as it is:
+//     "the S12 zoo" becomes "the S12<no-break space>zoo".
+//   - A long word joined by no-break spaces is cut before one of them where
+//     it can be, so that the rest keeps its no-break space in front.
+//   - Control bytes other than tab become spaces; whitespace at either end is
+//     dropped; tabs and runs of spaces inside a piece stay as they are.
+
+// The most bytes of a piece, after its separating space.
+inline constexpr std::size_t kPieceLimit = kTextLimit - 1;
 
 // Whether some date's scan looks for `word`: S01 to S31, B01 to B31, and W
 // with a month and a day that month can have (W0229 included).
 bool IsDateKey(std::string_view word);
 
+// Whether `word`, standing as a word of a line, ends the scan or starts a
+// record of its own in some date's scan: it begins with "z", or up to its
+// first NUL byte it is a date key.
+bool NeedsJoining(std::string_view word);
+
 // How a joining no-break space is written: UTF-8 (C2 A0), or one byte of a
 // DOS code page, CP437 (FF) or Latin-1 (A0).
 enum class NoBreakSpace { kUtf8, kCp437, kLatin1 };
 
+// "\xC2\xA0", "\xFF" or "\xA0".
+std::string_view NoBreakSpaceBytes(NoBreakSpace encoding);
+
 struct RecordWriteOptions {
   std::string_view line_end = "\n";  // "\r\n" for a file with DOS line ends
+  // Also the file's encoding: with a one-byte no-break space every byte is a
+  // character of its own, and a long word may be cut anywhere.
   NoBreakSpace no_break_space = NoBreakSpace::kUtf8;
 };
 
@@ -91,6 +120,8 @@ struct RecordChanges {
   bool joined = false;    // a z-word or a key word joined by a no-break space
   bool replaced = false;  // control bytes written as spaces
   bool cut = false;       // a word too long for a line cut
+  bool trimmed = false;   // whitespace or control bytes dropped from either end
+  bool operator==(const RecordChanges&) const = default;
 };
 
 struct WrittenRecords {
@@ -99,9 +130,9 @@ struct WrittenRecords {
   RecordChanges changes;
 };
 
-// The record or records, all with `key`, that show `text` on the key's date.
-// An empty text (after dropping leading and trailing whitespace) writes
-// nothing.
+// The record or records, all with `key` (a word, no whitespace), that show
+// `text` on the key's date. An empty text (after dropping leading and
+// trailing whitespace) writes nothing.
 WrittenRecords WriteRecord(std::string_view key, std::string_view text, const RecordWriteOptions& options = {});
 
 }  // namespace yestral::daydata
