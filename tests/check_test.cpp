@@ -454,6 +454,16 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
   }
 }
 
+TEST(CheckAgreementTest, FixLeavesNothingToFixAndASecondFixChangesNothing) {
+  for (const Fixture& fixture : Fixtures()) {
+    for (const auto& [bytes, role] : {std::pair(fixture.day_file, kJune), std::pair(fixture.witticism_file, kWitticisms)}) {
+      const FixedFile fixed = FixDataFile(bytes, role);
+      EXPECT_EQ(AllChanges(fixed.report.changes), "") << ::testing::PrintToString(bytes);
+      EXPECT_EQ(FixDataFile(fixed.bytes, role).bytes, fixed.bytes) << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
 // --- The year at a glance -------------------------------------------------------------
 
 DataSet SmallDataSet() {
