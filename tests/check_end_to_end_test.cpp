@@ -34,13 +34,17 @@ Outcome RunYestral(const std::filesystem::path& directory, int year, int month, 
   return Run(directory, testing::AtMoment(testing::NoonUtc(year, month, day), {YESTRAL_PROGRAM}));
 }
 
-// The bulletin as --plain writes it: colour sequences left out, LF line ends.
+// The bulletin as --plain writes it: colour sequences (ESC "[" digits and
+// ";" then "m") left out, LF line ends.
 std::string Plain(std::string_view bulletin) {
   std::string out;
   for (std::size_t i = 0; i < bulletin.size(); ++i) {
-    if (bulletin[i] == '\x1b') {
-      i = bulletin.find('m', i);
-      continue;
+    if (bulletin.substr(i).starts_with("\x1b[")) {
+      const std::size_t end = bulletin.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string_view::npos && bulletin[end] == 'm') {
+        i = end;
+        continue;
+      }
     }
     if (bulletin[i] == '\r' && i + 1 < bulletin.size() && bulletin[i + 1] == '\n') continue;
     out += bulletin[i];
@@ -49,7 +53,7 @@ std::string Plain(std::string_view bulletin) {
 }
 
 const char* const kDayFileWithTraps =
-    "S01 New year\r\nB01 Someone\r\nS05 meet at B06 noon\r\nS07 a picnic at the zoo\r\nS07, glued\r\n"
+    "S01 New year\r\nB01 Someone\x1b at home\r\nS01 the tide\x1b[1 is high\r\nS05 meet at B06 noon\r\nS07 a picnic at the zoo\r\nS07, glued\r\n"
     "S10 a very long text that goes on and on and on past the seventy-nine bytes the bulletin takes S10 rest\r\n"
     "B29 leap\r\nS31 last\r\nz\r\nS12 after the end\r\n";
 
@@ -119,7 +123,7 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
   const auto nothing = [](const TempDir&) {};
   const std::vector<StatusCase> cases = {
       {"clean data", {}, clean, 0, "yestral-check: no warnings in 14 files\n", ""},
-      {"traps", {}, nothing, 1, "data/yest.jan:3:13: warning: B06 inside the text", ""},
+      {"traps", {}, nothing, 1, "data/yest.jan:4:13: warning: B06 inside the text", ""},
       {"a missing day file",
        {},
        [clean](const TempDir& dir) {

@@ -146,7 +146,6 @@ void OutputStream::AttachStandardError() { Attach(os::StandardError()); }
 void OutputStream::Attach(RawFilePtr file) {
   (void)Close();
   used_ = 0;
-  in_colour_sequence_ = false;
   file_ = std::move(file);
   open_ = file_ != nullptr;
   failed_ = !open_;
@@ -177,17 +176,18 @@ void OutputStream::Write(std::string_view bytes) {
     }
     return;
   }
-  for (const char byte : bytes) {
-    if (in_colour_sequence_) {
-      in_colour_sequence_ = byte != 'm';
-      continue;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // Only a whole colour sequence, ESC "[" digits and ";" then "m", is left
+    // out; a bare ESC and whatever follows it pass through.
+    if (bytes[at] == kEscape && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && bytes[end] == 'm') {
+        at = end;
+        continue;
+      }
     }
-    if (byte == kEscape) {
-      in_colour_sequence_ = true;
-      continue;
-    }
-    if (byte == '\n' && !line_feeds_only_) Put('\r');
-    Put(byte);
+    if (bytes[at] == '\n' && !line_feeds_only_) Put('\r');
+    Put(bytes[at]);
   }
 }
 

@@ -186,7 +186,8 @@ class OutputStream {
 
   // With line_feeds_only, LF stays LF (for reading in a pipe).
   void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
-  // Leaves out the bytes of ESC [ ... m colour sequences.
+  // Leaves out colour sequences (ESC [ digits and ; then m), each written
+  // whole by one Write.
   void SetDropColours(bool drop_colours) { drop_colours_ = drop_colours; }
 
   void Write(std::string_view bytes);
@@ -207,7 +208,6 @@ class OutputStream {
   bool failed_ = false;
   bool line_feeds_only_ = false;
   bool drop_colours_ = false;
-  bool in_colour_sequence_ = false;
   RawFilePtr file_;
 };
 
