@@ -522,6 +522,41 @@ TEST(FormatYearTest, CellsCountWhatEachDateShowsAndMarkTraps) {
             "332 dates show nothing; 1 date loses 1 record to traps.\n");
 }
 
+TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing) {
+  TempDir dir;
+  for (int month = 1; month <= 12; ++month) {
+    if (month != 2) dir.Write(std::string(daydata::DayFileBaseName(month)), "S01 a\nz\n");
+  }
+  dir.Write("wit.wit", "W0201 a\nz\n");
+  // January is read whole (its bytes, then the end); every read after fails.
+  platform::InjectFault(platform::Fault::kRead, 2);
+  const DataSet data_set = CheckDataSet((dir.path() / "").string());
+  platform::ClearFaults();
+  ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
+  ASSERT_EQ(data_set.at(1).read, ReadOutcome::kCannotOpen);
+  ASSERT_EQ(data_set.at(2).read, ReadOutcome::kReadError);
+  ASSERT_EQ(data_set.at(12).read, ReadOutcome::kReadError);
+  const std::string year = FormatYear(data_set);
+  const std::size_t january = year.find("January");
+  ASSERT_NE(january, std::string::npos) << year;
+  EXPECT_EQ(year.substr(january, year.find("April") - january),
+            "January   events     1......... .......... .......... .\n"
+            "          birthdays  .......... .......... .......... .\n"
+            "          witticisms ?????????? ?????????? ?????????? ?\n"
+            "February  events     .......... .......... .........\n"
+            "          birthdays  .......... .......... .........\n"
+            "          witticisms .......... .......... .........\n"
+            "          marks      ---------- ---------- ---------\n"
+            "March     events     ?????????? ?????????? ?????????? ?\n"
+            "          birthdays  ?????????? ?????????? ?????????? ?\n"
+            "          witticisms ?????????? ?????????? ?????????? ?\n");
+  EXPECT_NE(year.find("Totals over 366 dates: 1 event, 0 birthdays, 0 witticisms.\n"
+                      "337 dates are not known: a file could not be checked.\n"
+                      "29 dates show nothing; no record is hidden by a trap.\n"),
+            std::string::npos)
+      << year;
+}
+
 // --- Names and dates --------------------------------------------------------------------
 
 TEST(RoleFromNameTest, BaseNamesTellTheKindAndMonth) {

@@ -215,6 +215,15 @@ int CheckConfiguredFiles(const Options& options) {
   return checker.Finish();
 }
 
+// Whether reading `name` through to its end fails, as on a failing disk; the
+// run would then write part of a bulletin without a word.
+bool ReadingFails(const std::string& name) {
+  platform::InputStream input;
+  if (!input.Open(name)) return false;
+  for (std::span<const char> bytes = input.Look(); !bytes.empty(); bytes = input.Look()) input.Consume(bytes.size());
+  return input.ReadFailed();
+}
+
 int WriteBulletin(const Options& options) {
   const std::optional<platform::LocalDate> date = check::ParseDate(options.date);
   if (!date) {
@@ -223,15 +232,22 @@ int WriteBulletin(const Options& options) {
   }
   const std::optional<FoundConfiguration> configuration = FindConfiguration();
   if (!configuration) return kExitTrouble;
+  const std::string day_file = configuration->values.path + std::string(daydata::DayFileBaseName(date->month));
+  const std::string witticism_file = configuration->values.path + std::string(daydata::kWitticismFileBaseName);
+  for (const std::string& file : {day_file, witticism_file}) {
+    if (ReadingFails(file)) {
+      Complain("cannot read " + file);
+      return kExitTrouble;
+    }
+  }
   // The run creates its bulletin once the day file is open; a preview writes
   // to standard output instead, so it tells the same failure itself.
-  platform::InputStream day_file;
-  if (day_file.Open(configuration->values.path + std::string(daydata::DayFileBaseName(date->month))) &&
-      !platform::CanCreateFile(configuration->values.outfile)) {
+  platform::InputStream day_file_input;
+  if (day_file_input.Open(day_file) && !platform::CanCreateFile(configuration->values.outfile)) {
     platform::WriteErrorMessage(run::kBulletinNotWritten);
     return run::kExitFailed;
   }
-  day_file.Close();
+  day_file_input.Close();
   // The run itself, with its messages on standard error: 0 or 1 as yestral's.
   return run::RunBulletin(*date, run::BulletinTarget::kStandardOutput, options.plain);
 }
