@@ -11,6 +11,8 @@ namespace yestral::platform {
 namespace {
 
 constexpr char kEscape = '\x1b';
+// Longer runs of ESC "[" and parameters are not taken for colours.
+constexpr std::size_t kLongestColour = 32;
 
 // Removes every CR from the `size` bytes at `data`; returns the new size.
 std::size_t DropCarriageReturns(char* data, std::size_t size) {
@@ -146,6 +148,7 @@ void OutputStream::AttachStandardError() { Attach(os::StandardError()); }
 void OutputStream::Attach(RawFilePtr file) {
   (void)Close();
   used_ = 0;
+  colour_sequence_.clear();
   file_ = std::move(file);
   open_ = file_ != nullptr;
   failed_ = !open_;
@@ -176,19 +179,32 @@ void OutputStream::Write(std::string_view bytes) {
     }
     return;
   }
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    // Only a whole colour sequence, ESC "[" digits and ";" then "m", is left
-    // out; a bare ESC and whatever follows it pass through.
-    if (bytes[at] == kEscape && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-      const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
-      if (end != std::string_view::npos && bytes[end] == 'm') {
-        at = end;
+  // Only a whole colour sequence, ESC "[" digits and ";" then "m", is left
+  // out, even one split between writes; a bare ESC and whatever follows it
+  // pass through.
+  for (const char byte : bytes) {
+    if (!colour_sequence_.empty()) {
+      const bool parameter = colour_sequence_.size() > 1 && ((byte >= '0' && byte <= '9') || byte == ';');
+      if ((colour_sequence_.size() == 1 && byte == '[') || (parameter && colour_sequence_.size() < kLongestColour)) {
+        colour_sequence_ += byte;
         continue;
       }
+      const bool ends = colour_sequence_.size() > 1 && byte == 'm';
+      if (!ends) PutPendingColour();
+      colour_sequence_.clear();
+      if (ends) continue;
     }
-    if (bytes[at] == '\n' && !line_feeds_only_) Put('\r');
-    Put(bytes[at]);
+    if (byte == kEscape) {
+      colour_sequence_ = byte;
+      continue;
+    }
+    if (byte == '\n' && !line_feeds_only_) Put('\r');
+    Put(byte);
   }
+}
+
+void OutputStream::PutPendingColour() {
+  for (const char byte : colour_sequence_) Put(byte);
 }
 
 void OutputStream::Flush() {
@@ -202,6 +218,8 @@ void OutputStream::Flush() {
 
 bool OutputStream::Close() {
   if (!open_) return !failed_;
+  PutPendingColour();  // begun like a colour sequence, but never ended as one
+  colour_sequence_.clear();
   Flush();
   if (!os::Close(std::move(file_))) failed_ = true;
   open_ = false;
