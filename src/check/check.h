@@ -116,7 +116,7 @@ std::string FormatChange(std::string_view file, const Change& change);
 
 // What the run loses to the configuration file's bytes: values cut at their
 // limits, an empty bulletin name, a bulletin that cannot be created.
-std::vector<Finding> CheckConfigurationFile(std::string_view bytes);
+std::vector<Finding> CheckConfigurationFile(std::string_view raw);
 
 // --- Reading files -------------------------------------------------------------
 

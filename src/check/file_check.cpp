@@ -176,10 +176,6 @@ class FileCheck {
   }
   // Before the end word and the Ctrl-Z: the part of the file a scan can reach.
   [[nodiscard]] bool IsLive(std::size_t at) const { return at < live_end_; }
-  [[nodiscard]] std::size_t LineNumber(std::size_t at) const {
-    return static_cast<std::size_t>(std::count(text_.all().begin(), text_.all().begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
-  }
-
   // One pass over the lines: what each means, and the traps in each.
   void ReadLines() {
     const std::string_view all = text_.all();
@@ -348,21 +344,23 @@ class FileCheck {
   // A word beginning with "z" that is not a line's first word: it ends every
   // scan that reaches it, for the rest of the file.
   void CheckEndWordsInTexts() {
-    for (const auto& [word, stop] : stops_) {
+    const auto dates_of = [this](const auto& numbers) {
       std::vector<const DateKey*> dates;
-      std::vector<const DateKey*> losing;
-      for (const std::size_t key : stop.keys) dates.push_back(&keys_[key]);
-      for (const std::size_t key : stop.losing) losing.push_back(&keys_[key]);
-      Add(word, msg::EndWordInText(WordAt(word), msg::DescribeDates(dates, keys_.DatesInFile()), stop.hidden,
-                                   msg::DescribeDates(losing, keys_.DatesInFile())));
+      std::ranges::transform(numbers, std::back_inserter(dates), [this](std::size_t key) { return &keys_[key]; });
+      return msg::DescribeDates(dates, keys_.DatesInFile());
+    };
+    for (const auto& entry : stops_) {
+      const Stop& stop = entry.second;
+      Add(entry.first, msg::EndWordInText(WordAt(entry.first), dates_of(stop.keys), stop.hidden, dates_of(stop.losing)));
     }
   }
 
   // A word equal to a key that is not a line's first word: the scan for that
   // key takes the rest of the line as a record of its own.
   void CheckKeysInTexts() {
-    for (const auto& [word, phantom] : scans_.phantoms()) {
-      Add(word, msg::Phantom(keys_[phantom.key], UpToNul(Bytes(phantom.text_begin, phantom.text_end))));
+    for (const auto& entry : scans_.phantoms()) {
+      const ScanResults::PhantomMatch& phantom = entry.second;
+      Add(entry.first, msg::Phantom(keys_[phantom.key], UpToNul(Bytes(phantom.text_begin, phantom.text_end))));
     }
   }
 
@@ -400,7 +398,7 @@ class FileCheck {
 
   FileReport Finish() {
     std::vector<std::size_t> indexes;
-    for (const PendingFinding& finding : findings_) indexes.push_back(finding.at);
+    std::ranges::transform(findings_, std::back_inserter(indexes), [](const PendingFinding& finding) { return finding.at; });
     for (const PendingChange& change : changes_) {
       indexes.push_back(change.at);
       for (const PendingReplacement& replacement : change.in_text) {

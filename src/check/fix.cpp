@@ -1,6 +1,8 @@
 // --fix: the changes the check proposes, applied until none is left, and the
 // unified diff that --diff shows of them.
+#include <algorithm>
 #include <dtl.hpp>
+#include <iterator>
 #include <sstream>
 
 #include "check.h"
@@ -26,7 +28,8 @@ std::vector<std::string> Lines(std::string_view bytes) {
 std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes) {
   std::vector<const Replacement*> replacements;
   for (const Change& change : changes) {
-    for (const Replacement& replacement : change.replacements) replacements.push_back(&replacement);
+    std::ranges::transform(change.replacements, std::back_inserter(replacements),
+                           [](const Replacement& replacement) { return &replacement; });
   }
   std::ranges::stable_sort(replacements, {}, [](const Replacement* replacement) { return replacement->begin; });
   std::string out;

@@ -80,22 +80,22 @@ std::vector<DosText::Place> DosText::Locate(const std::vector<std::size_t>& inde
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::ranges::sort(order, {}, [&indexes](std::size_t i) { return indexes[i]; });
   std::vector<Place> places(indexes.size());
-  std::size_t raw = 0;   // offset in raw_
-  std::size_t kept = 0;  // bytes of all_ before raw
+  std::size_t offset = 0;  // in raw_
+  std::size_t kept = 0;  // bytes of all_ before offset
   std::size_t line = 1;
   std::size_t line_start = 0;
   for (const std::size_t i : order) {
     const std::size_t wanted = indexes[i];
     // Up to the wanted byte, CRs before it included.
-    while (raw < raw_.size() && (kept < wanted || raw_[raw] == '\r')) {
-      if (raw_[raw] != '\r') ++kept;
-      if (raw_[raw] == '\n') {
+    while (offset < raw_.size() && (kept < wanted || raw_[offset] == '\r')) {
+      if (raw_[offset] != '\r') ++kept;
+      if (raw_[offset] == '\n') {
         ++line;
-        line_start = raw + 1;
+        line_start = offset + 1;
       }
-      ++raw;
+      ++offset;
     }
-    places[i] = {.offset = raw, .position = {.line = line, .column = raw - line_start + 1}};
+    places[i] = {.offset = offset, .position = {.line = line, .column = offset - line_start + 1}};
   }
   return places;
 }

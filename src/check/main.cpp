@@ -2,6 +2,7 @@
 // of any date, or shows the year at a glance.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "check/check.h"
@@ -142,14 +143,9 @@ int CheckFiles(const Options& options) {
   return checker.Finish();
 }
 
-struct FoundConfiguration {
-  std::string place;
-  run::Configuration values;
-};
-
 // The configuration, found exactly as yestral finds it; nothing after a
 // complaint.
-std::optional<FoundConfiguration> FindConfiguration() {
+std::optional<run::ConfigurationSearch> FindConfiguration() {
   platform::InputStream input;
   run::ConfigurationSearch search = run::FindConfiguration(input);
   if (!search.place) {
@@ -160,20 +156,20 @@ std::optional<FoundConfiguration> FindConfiguration() {
     Complain("cannot read the configuration file " + *search.place);
     return std::nullopt;
   }
-  return FoundConfiguration{.place = std::move(*search.place), .values = std::move(*search.configuration)};
+  return search;
 }
 
 int CheckConfiguredFiles(const Options& options) {
-  const std::optional<FoundConfiguration> configuration = FindConfiguration();
-  if (!configuration) return kExitTrouble;
+  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  if (!found) return kExitTrouble;
   Checker checker(options);
-  const check::FileBytes configuration_bytes = platform::ReadFileBytes(configuration->place, check::kFileSizeLimit);
+  const check::FileBytes configuration_bytes = platform::ReadFileBytes(*found->place, check::kFileSizeLimit);
   if (configuration_bytes.outcome != check::ReadOutcome::kRead) {
-    ComplainUnread(configuration->place, configuration_bytes.outcome);
+    ComplainUnread(*found->place, configuration_bytes.outcome);
     return kExitTrouble;
   }
   const std::vector<check::Finding> configuration_findings = check::CheckConfigurationFile(configuration_bytes.bytes);
-  const check::DataSet data_set = check::CheckDataSet(configuration->values.path, EncodingOf(options));
+  const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
   if (options.year) {
     Write(check::FormatYear(data_set));
     bool unread = false;
@@ -230,20 +226,19 @@ int WriteBulletin(const Options& options) {
     Complain("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not \"" + options.date + "\"");
     return kExitTrouble;
   }
-  const std::optional<FoundConfiguration> configuration = FindConfiguration();
-  if (!configuration) return kExitTrouble;
-  const std::string day_file = configuration->values.path + std::string(daydata::DayFileBaseName(date->month));
-  const std::string witticism_file = configuration->values.path + std::string(daydata::kWitticismFileBaseName);
-  for (const std::string& file : {day_file, witticism_file}) {
-    if (ReadingFails(file)) {
-      Complain("cannot read " + file);
-      return kExitTrouble;
-    }
+  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  if (!found) return kExitTrouble;
+  const std::string day_file = found->configuration->path + std::string(daydata::DayFileBaseName(date->month));
+  const std::string witticism_file = found->configuration->path + std::string(daydata::kWitticismFileBaseName);
+  const std::array<std::string, 2> files = {day_file, witticism_file};
+  if (const auto failing = std::ranges::find_if(files, ReadingFails); failing != files.end()) {
+    Complain("cannot read " + *failing);
+    return kExitTrouble;
   }
   // The run creates its bulletin once the day file is open; a preview writes
   // to standard output instead, so it tells the same failure itself.
   platform::InputStream day_file_input;
-  if (day_file_input.Open(day_file) && !platform::CanCreateFile(configuration->values.outfile)) {
+  if (day_file_input.Open(day_file) && !platform::CanCreateFile(found->configuration->outfile)) {
     platform::WriteErrorMessage(run::kBulletinNotWritten);
     return run::kExitFailed;
   }
