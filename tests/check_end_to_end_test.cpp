@@ -109,8 +109,8 @@ struct StatusCase {
   std::vector<std::string> arguments;
   std::function<void(const TempDir&)> change;  // to the data of WriteData
   int status;
-  std::string output;  // must stand in standard output
-  std::string errors;  // must stand in standard error
+  std::string output;  // must stand in standard output; empty: nothing may
+  std::string errors;  // must stand in standard error; empty: nothing may
 };
 
 TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
@@ -168,7 +168,7 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"named clean file", {"data/wit.wit"}, clean, 0, "no warnings in 1 file", ""},
       {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,
        "could not be checked", "yest.xyz"},
-      {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "", "--kind"},
+      {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "1 file could not be checked", "--kind"},
       {"the kind given", {"--kind", "wit", "yestral.cfg"}, nothing, 1, "yestral.cfg:3:1: warning: no end word", ""},
       {"year at a glance", {"--year"}, nothing, 1, "Totals over 366 dates", ""},
       {"year at a glance of clean data", {"--year"}, clean, 0, "Totals over 366 dates", ""},
@@ -192,10 +192,15 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
     c.change(dir);
     const Outcome outcome = Check(dir.path(), c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.output << outcome.errors;
-    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.what << ":\n" << outcome.output;
-    EXPECT_NE(outcome.errors.find(c.errors), std::string::npos) << c.what << ":\n" << outcome.errors;
+    if (c.output.empty()) {
+      EXPECT_EQ(outcome.output, "") << c.what;
+    } else {
+      EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.what << ":\n" << outcome.output;
+    }
     if (c.errors.empty()) {
       EXPECT_EQ(outcome.errors, "") << c.what;
+    } else {
+      EXPECT_NE(outcome.errors.find(c.errors), std::string::npos) << c.what << ":\n" << outcome.errors;
     }
   }
 }
