@@ -172,6 +172,15 @@ const std::vector<TrapCase>& TrapCases() {
        "f:2:1: warning: end word \"z\": the record after it is never shown (\"s08\" on line 3)\n", std::nullopt},
       {"empty text", "S07\nz\n", kJune, "f:1:1: warning: record S07 has no text: the bulletin gets an empty line for it\n",
        std::nullopt},
+      {"end word inside a text ended by a Ctrl-Z", "S01 the zoo\x1a after\n", kJune,
+       "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
+       " yet\n"
+       "f:1:12: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
+       "S01 the\xC2\xA0zoo\x1a after\n"},
+      {"key ended by a Ctrl-Z", "S07 a\nS08\x1a", kJune,
+       "f:2:1: warning: record S08 has no text: the bulletin gets an empty line for it\n"
+       "f:2:4: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
+       std::nullopt},
       {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune,
        "f:1:7: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
        " runs into this one\n"

@@ -163,8 +163,9 @@ class FileCheck {
   [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const {
     return text_.all().substr(begin, end - begin);
   }
+  // The word at `at` as the scan reads it.
   [[nodiscard]] std::string_view WordAt(std::size_t at) const {
-    return UpToNul(Bytes(at, WordEnd(text_.all(), at)));
+    return UpToNul(Bytes(at, WordEnd(text_.seen(), at)));
   }
   [[nodiscard]] bool IsFirstWordOfLine(std::size_t at) const {
     const std::string_view all = text_.all();
@@ -182,7 +183,7 @@ class FileCheck {
     live_end_ = text_.seen().size();
     std::size_t line_number = 1;
     for (std::size_t begin = 0;; ++line_number) {
-      const Line line = ReadLine(all, begin);
+      const Line line = ReadLine(all, begin, text_.seen().size());
       if (line.shape == KeyShape::kKey) ++meant_[line.key];
       const bool record = line.shape == KeyShape::kKey || line.shape == KeyShape::kDigitCount;
       if (!end_word_ && line.shape == KeyShape::kEndWord && line.word == line.meant_word &&
@@ -275,10 +276,10 @@ class FileCheck {
   // it would end the scan or start a record, or when it is too long.
   void ProposeLineChange(const Line& line) {
     if (!keys_.Find(line.key)) return;
-    const std::string_view all = text_.all();
+    const std::size_t end = std::min(line.end, text_.seen().size());  // a Ctrl-Z and what follows stay
     const std::size_t text_begin = line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn ? line.key_end
                                                                                                   : line.word_end;
-    const std::string_view rest = Bytes(text_begin, line.end);
+    const std::string_view rest = Bytes(text_begin, end);
     std::vector<std::string> what;
     if (line.lower_case) what.push_back("key " + msg::Quoted(Bytes(line.meant_word, line.key_end)) + " written " + line.key);
     if (line.tail == KeyTail::kPunctuation) {
@@ -287,7 +288,8 @@ class FileCheck {
     if (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn) what.push_back("space put after the key " + line.key);
     const std::string text = (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn ? " " : "") + std::string(rest);
     if (NeedsWriter(text)) {
-      const bool dos = line.end < all.size() && text_.raw().find("\r\n") != std::string_view::npos;
+      // The file's own line end between the records written.
+      const bool dos = text_.raw().find("\r\n") != std::string_view::npos;
       const daydata::WrittenRecords written = daydata::WriteRecord(
           line.key, text, {.line_end = dos ? "\r\n" : "\n", .no_break_space = NoBreakSpaceOf(encoding_)});
       std::string lines = written.lines;
@@ -301,7 +303,7 @@ class FileCheck {
       if (written.changes.cut) what.emplace_back("a word too long for a line cut");
       if (what.empty()) what.emplace_back("record " + line.key + " written again");
       changes_.push_back({line.meant_word, msg::JoinedList(what),
-                          {{.begin = line.meant_word, .end = line.end, .bytes = std::move(lines), .to_content_end = true}},
+                          {{.begin = line.meant_word, .end = end, .bytes = std::move(lines), .to_content_end = true}},
                           {}});
       return;
     }

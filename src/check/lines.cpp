@@ -100,7 +100,7 @@ std::vector<DosText::Place> DosText::Locate(const std::vector<std::size_t>& inde
   return places;
 }
 
-Line ReadLine(std::string_view all, std::size_t begin) {
+Line ReadLine(std::string_view all, std::size_t begin, std::size_t seen_size) {
   const std::size_t found = all.find('\n', begin);
   const std::size_t end = found == std::string_view::npos ? all.size() : found;
   Line line;
@@ -108,7 +108,9 @@ Line ReadLine(std::string_view all, std::size_t begin) {
   line.end = end;
   line.word = begin;
   while (line.word < end && IsWordSpace(all[line.word])) ++line.word;
-  line.word_end = WordEnd(all.substr(0, end), line.word);
+  // A Ctrl-Z ends the word the scan reads.
+  const std::size_t word_limit = line.word < seen_size ? std::min(end, seen_size) : end;
+  line.word_end = WordEnd(all.substr(0, word_limit), line.word);
   line.meant_word = line.word;
   if (begin == 0 && all.substr(line.word).starts_with(kByteOrderMark)) line.meant_word += kByteOrderMark.size();
   line.key_end = line.word_end;

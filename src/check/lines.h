@@ -74,8 +74,9 @@ struct Line {
 };
 
 // The line of `all` that begins at `begin`; on the first line a byte order
-// mark is not part of what the author meant.
-Line ReadLine(std::string_view all, std::size_t begin);
+// mark is not part of what the author meant. A first word that begins
+// before `seen_size` (a Ctrl-Z) ends there at the latest.
+Line ReadLine(std::string_view all, std::size_t begin, std::size_t seen_size);
 
 // The end of the word at `at`: the next whitespace byte, or the end.
 std::size_t WordEnd(std::string_view bytes, std::size_t at);
