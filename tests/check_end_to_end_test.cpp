@@ -221,6 +221,25 @@ TEST(CheckExitStatusTest, FindingsComeOrderedByFileThenLine) {
             "yestral-check: 4 warnings in 2 of 2 files\n");
 }
 
+TEST(CheckExitStatusTest, AFileOfTrapsShowsItsFirstThousandFindingsAndCountsTheRest) {
+  TempDir dir;
+  std::string day_file;
+  for (int i = 0; i < 1200; ++i) day_file += "s01 a\n";
+  dir.Write("yest.jun", day_file + "z\n");
+  const Outcome outcome = Check(dir.path(), {"yest.jun"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string last_shown = "yest.jun:1000:1: warning: key \"s01\" is in lower case; keys match only in upper"
+                                 " case, so it never matches S01 and this record is never shown\n";
+  EXPECT_TRUE(outcome.output.ends_with(last_shown + "yest.jun: 200 more warnings after these, not shown\n"
+                                                    "yestral-check: 1200 warnings in 1 of 1 file\n"))
+      << outcome.output.substr(outcome.output.size() - std::min<std::size_t>(outcome.output.size(), 400));
+  const Outcome fix = Check(dir.path(), {"--fix", "yest.jun"});
+  EXPECT_EQ(fix.status, 0);
+  std::string fixed;
+  for (int i = 0; i < 1200; ++i) fixed += "S01 a\n";
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jun"), fixed + "z\n");
+}
+
 TEST(CheckPreviewTest, ABulletinTheRunCannotCreateEndsThePreviewAsItEndsTheRun) {
   TempDir dir;
   WriteData(dir);

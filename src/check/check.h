@@ -5,6 +5,7 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,8 +71,10 @@ struct KeyOutcome {
 };
 
 struct FileReport {
-  std::vector<Finding> findings;           // by line, then column
-  std::vector<Change> changes;             // what --fix would do, in file order
+  std::vector<Finding> findings;           // by line, then column; the first 1000
+  std::size_t warnings_left_out = 0;       // found after those
+  std::size_t notes_left_out = 0;
+  std::vector<Change> changes;             // what --fix would do, in file order; the first 100000
   std::map<std::string, KeyOutcome> keys;  // every key some date scans this file for
 };
 
@@ -96,7 +99,9 @@ struct FixedFile {
 
 // Applies every change the check proposes, and checks again until nothing is
 // left to change (a byte order mark or lone CRs first, since they move lines).
-FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);
+// Each change goes to `on_change` as it is made, or else into `changes`.
+FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8,
+                      const std::function<void(const Change&)>& on_change = {});
 
 // The changes applied to `bytes`.
 std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes);

@@ -24,6 +24,9 @@ namespace {
 using daydata::IsWordSpace;
 namespace msg = messages;
 
+constexpr std::size_t kFindingsKept = 1000;     // in one report
+constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
+
 daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
   switch (encoding) {
     case Encoding::kCp437:
@@ -155,7 +158,19 @@ class FileCheck {
 
   void Add(std::size_t at, std::string message, Severity severity = Severity::kWarning) {
     findings_.push_back({at, std::move(message), severity});
+    if (findings_.size() >= 2 * kFindingsKept) KeepFirstFindings();
   }
+  // Memory stays bounded in a file that is all traps: only the first
+  // findings are kept, the others counted.
+  void KeepFirstFindings() {
+    std::ranges::stable_sort(findings_, {}, [](const PendingFinding& finding) { return finding.at; });
+    for (std::size_t i = kFindingsKept; i < findings_.size(); ++i) {
+      ++(findings_[i].severity == Severity::kNote ? notes_left_out_ : warnings_left_out_);
+    }
+    if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
+  }
+  // Likewise the changes: the rest waits for the next round of --fix.
+  [[nodiscard]] bool RoomForChanges() const { return changes_.size() < kChangesAtMost; }
   void AddChange(std::size_t at, std::string description, std::vector<Replacement> in_raw) {
     changes_.push_back({at, std::move(description), {}, std::move(in_raw)});
   }
@@ -275,7 +290,7 @@ class FileCheck {
   // key, and its text written as the record writer writes it when a word of
   // it would end the scan or start a record, or when it is too long.
   void ProposeLineChange(const Line& line) {
-    if (!keys_.Find(line.key)) return;
+    if (!keys_.Find(line.key) || !RoomForChanges()) return;
     const std::size_t end = std::min(line.end, text_.seen().size());  // a Ctrl-Z and what follows stay
     const std::size_t text_begin = line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn ? line.key_end
                                                                                                   : line.word_end;
@@ -399,6 +414,7 @@ class FileCheck {
   }
 
   FileReport Finish() {
+    KeepFirstFindings();
     std::vector<std::size_t> indexes;
     std::ranges::transform(findings_, std::back_inserter(indexes), [](const PendingFinding& finding) { return finding.at; });
     for (const PendingChange& change : changes_) {
@@ -411,6 +427,8 @@ class FileCheck {
     const std::vector<DosText::Place> places = text_.Locate(indexes);
     std::size_t next = 0;
     FileReport report;
+    report.warnings_left_out = warnings_left_out_;
+    report.notes_left_out = notes_left_out_;
     for (PendingFinding& finding : findings_) {
       report.findings.push_back(
           {.position = places[next++].position, .message = std::move(finding.message), .severity = finding.severity});
@@ -453,6 +471,8 @@ class FileCheck {
   msg::RecordList after_ctrl_z_;
   bool bom_hides_ = false;
   std::vector<PendingFinding> findings_;
+  std::size_t warnings_left_out_ = 0;
+  std::size_t notes_left_out_ = 0;
   std::vector<PendingChange> changes_;
 };
 

@@ -10,8 +10,10 @@
 namespace yestral::check {
 namespace {
 
-// Changes wait for the byte order mark and the line ends to be mended first.
-constexpr std::size_t kRoundsAtMost = 4;
+// Changes wait for the byte order mark and the line ends to be mended first,
+// and a file that is all traps takes a round for each batch of changes; a
+// bound all the same, should a change ever fail to mend what it was for.
+constexpr std::size_t kRoundsAtMost = 1000;
 
 std::vector<std::string> Lines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -45,7 +47,8 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
   return out;
 }
 
-FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding) {
+FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
+                      const std::function<void(const Change&)>& on_change) {
   FixedFile fixed{.bytes = std::string(bytes), .changes = {}, .report = CheckDataFile(bytes, role, encoding)};
   for (std::size_t round = 0; round < kRoundsAtMost && !fixed.report.changes.empty(); ++round) {
     std::vector<Change> now;
@@ -54,7 +57,12 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     }
     if (now.empty()) now = std::move(fixed.report.changes);
     fixed.bytes = ApplyChanges(fixed.bytes, now);
-    std::ranges::move(now, std::back_inserter(fixed.changes));
+    if (on_change) {
+      std::ranges::for_each(now, on_change);
+    } else {
+      std::ranges::move(now, std::back_inserter(fixed.changes));
+    }
+    now = {};  // before the next check, which needs the memory
     fixed.report = CheckDataFile(fixed.bytes, role, encoding);
   }
   return fixed;

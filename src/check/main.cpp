@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <utility>
 
 #include "check/check.h"
 #include "daydata/daydata.h"
@@ -19,6 +20,7 @@ constexpr int kExitFindings = 1;
 constexpr int kExitTrouble = 2;  // a file could not be read, no configuration, wrong usage
 
 constexpr std::string_view kProgram = "yestral-check: ";
+constexpr std::size_t kWrittenInOnce = std::size_t{64} * 1024;
 
 // The checker's lines are for terminals, pipes and editors: LF line ends.
 void Write(std::string_view text, bool to_standard_error = false) {
@@ -69,8 +71,11 @@ class Checker {
  public:
   explicit Checker(const Options& options) : options_(options) {}
 
-  void Add(const std::string& file, const std::vector<check::Finding>& found) {
+  void Add(const std::string& file, const std::vector<check::Finding>& found, std::size_t warnings_left_out = 0,
+           std::size_t notes_left_out = 0) {
     ++summary_.files;
+    summary_.warnings += warnings_left_out;
+    summary_.notes += notes_left_out;
     std::string lines;
     bool warned = false;
     for (const check::Finding& finding : found) {
@@ -82,26 +87,39 @@ class Checker {
         warned = true;
       }
     }
-    if (warned) ++summary_.files_with_warnings;
+    if (warned || warnings_left_out > 0) ++summary_.files_with_warnings;
+    std::vector<std::string> left_out;
+    if (warnings_left_out > 0) left_out.push_back(check::CountOf(warnings_left_out, "more warning", "more warnings"));
+    if (notes_left_out > 0) left_out.push_back(check::CountOf(notes_left_out, "more note", "more notes"));
+    if (!left_out.empty()) {
+      lines += file + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
+               " after these, not shown\n";
+    }
     Write(lines);
+  }
+  void Add(const std::string& file, const check::FileReport& report) {
+    Add(file, report.findings, report.warnings_left_out, report.notes_left_out);
   }
 
   // A data file read from disk: its findings, or its changes and what is left.
   void AddDataFile(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
     if (!options_.fix) {
-      Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)).findings);
+      Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
       return;
     }
-    const check::FixedFile fixed = check::FixDataFile(bytes.bytes, role, EncodingOf(options_));
     std::string lines;
-    for (const check::Change& change : fixed.changes) lines += check::FormatChange(file, change);
+    const check::FixedFile fixed =
+        check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
+          lines += check::FormatChange(file, change);
+          if (lines.size() > kWrittenInOnce) Write(std::exchange(lines, {}));
+        });
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
     Write(lines);
     if (!options_.dry_run && fixed.bytes != bytes.bytes && !check::ReplaceFile(file, fixed.bytes)) {
       Complain("cannot write " + file + "; it is left as it was");
       ++unwritten_;
     }
-    Add(file, fixed.report.findings);
+    Add(file, fixed.report);
   }
 
   void Unread() { ++summary_.unread; }
@@ -179,7 +197,8 @@ int CheckConfiguredFiles(const Options& options) {
         if (file.read != check::ReadOutcome::kCannotOpen) ComplainUnread(file.name, file.read);
         unread = true;
       } else {
-        warned = warned || std::ranges::any_of(file.report->findings, [](const check::Finding& finding) {
+        warned = warned || file.report->warnings_left_out > 0 ||
+                 std::ranges::any_of(file.report->findings, [](const check::Finding& finding) {
                    return finding.severity == check::Severity::kWarning;
                  });
       }
@@ -205,7 +224,7 @@ int CheckConfiguredFiles(const Options& options) {
       }
       checker.AddDataFile(file.name, bytes, file.role);
     } else {
-      checker.Add(file.name, file.report->findings);
+      checker.Add(file.name, *file.report);
     }
   }
   return checker.Finish();
