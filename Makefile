@@ -8,13 +8,19 @@ export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
 WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
 WINE_PACKAGES := wine64 wine
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep faketime
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+PACKAGE_TEST_PACKAGES := lintian systemd
+WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
+WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
+VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
 FUZZERS := scan configuration check_scan
 .PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
+.PHONY: package test-package package-windows test-package-windows
 
 all: build
 
@@ -46,9 +52,10 @@ test-windows: windows
 	@tools/ensure-packages $(WINE_PACKAGES)
 	tests/windows/run-tests build/windows
 
-# The release program timed beside grep on a generated 256 MiB day file, its
-# peak memory there and on a 1 GiB word, a small run beside cat, and the
-# scan's throughput. The inputs go to build/bench/data.
+# The release program timed beside grep on generated 256 MiB day files (long
+# LF lines, short CR LF and LF lines) with two keys, its peak memory there and
+# on a 1 GiB word, a small run beside cat, and the scan's throughput. The
+# inputs go to build/bench/data.
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake --preset release
@@ -81,6 +88,30 @@ fuzz:
 lint:
 	@tools/ensure-packages $(LINT_PACKAGES)
 	tools/lint
+
+# The Debian package, build/package/yestral_VERSION_amd64.deb (programs under /usr).
+package:
+	@tools/ensure-packages $(PACKAGE_PACKAGES)
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack
+	@echo "package: build/package/yestral_$(VERSION)_amd64.deb"
+
+# Its contents, dependencies, lintian, the systemd units, and the extracted
+# programs run on the package's samples (nothing is installed).
+test-package: package
+	@tools/ensure-packages $(PACKAGE_TEST_PACKAGES)
+	tools/check-package build/package/yestral_$(VERSION)_amd64.deb
+
+# The Windows zip, build/yestral-VERSION-windows.zip, to unpack into C:\YESTRAL.
+package-windows: windows
+	@tools/ensure-packages $(WINDOWS_ZIP_PACKAGES)
+	tools/make-windows-zip build/windows build/yestral-$(VERSION)-windows.zip
+
+# The zip under Wine, unpacked into C:\YESTRAL and run as a user runs it.
+test-package-windows: package-windows
+	@tools/ensure-packages $(WINDOWS_ZIP_TEST_PACKAGES)
+	tools/check-windows-zip build/yestral-$(VERSION)-windows.zip
 
 install: build
 	cmake --install build/release

@@ -21,14 +21,22 @@ constexpr std::array<std::string_view, 48> kWords = {
 constexpr std::size_t kShortestText = 20;
 constexpr std::size_t kLongestText = 78;
 
+constexpr std::size_t kFewestShortWords = 4;
+constexpr std::size_t kMostShortWords = 7;
+constexpr std::size_t kShortWordLength = 6;
+
 }  // namespace
 
-void DayRecordGenerator::AppendRecord(std::string& out) {
+void DayRecordGenerator::AppendKey(std::string& out) {
   out += Below(2) == 0 ? 'S' : 'B';
   const std::size_t day = 1 + Below(31);
   out += static_cast<char>('0' + day / 10);
   out += static_cast<char>('0' + day % 10);
   out += ' ';
+}
+
+void DayRecordGenerator::AppendRecord(std::string& out) {
+  AppendKey(out);
   const std::size_t year = 1700 + Below(325);
   out += std::to_string(year);
   out += ':';
@@ -44,12 +52,36 @@ void DayRecordGenerator::AppendRecord(std::string& out) {
   out += '\n';
 }
 
+void DayRecordGenerator::AppendShortRecord(std::string& out, std::string_view line_end) {
+  AppendKey(out);
+  out += std::to_string(1700 + Below(325));
+  const std::size_t words = kFewestShortWords + Below(kMostShortWords - kFewestShortWords + 1);
+  for (std::size_t placed = 0; placed < words;) {
+    const std::string_view word = kWords[Below(kWords.size())];
+    if (word.size() > kShortWordLength) continue;
+    out += ' ';
+    out += word;
+    ++placed;
+  }
+  out += line_end;
+}
+
 std::string MakeDayFile(std::size_t size, std::uint64_t seed) {
   DayRecordGenerator generator(seed);
   std::string file;
   file.reserve(size + 128);
   while (file.size() < size) generator.AppendRecord(file);
   file += "z\n";
+  return file;
+}
+
+std::string MakeShortDayFile(std::size_t size, std::uint64_t seed, std::string_view line_end) {
+  DayRecordGenerator generator(seed);
+  std::string file;
+  file.reserve(size + 128);
+  while (file.size() < size) generator.AppendShortRecord(file, line_end);
+  file += 'z';
+  file += line_end;
   return file;
 }
 

@@ -1,5 +1,6 @@
-// Throughput of the keyed line scan over an in-memory day file, in bytes per
-// second, for a key found on many lines and for one found on none.
+// Throughput of the keyed line scan over in-memory day files, in bytes per
+// second: long lines, for a key found on many lines and for one found on
+// none, and short lines with CR LF and with LF ends.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,8 +17,13 @@ const std::string& DayFile() {
   return file;
 }
 
-void ScanFor(benchmark::State& state, const char* key) {
-  const std::string& file = DayFile();
+const std::string& ShortLineFile(bool dos) {
+  static const std::string crlf = yestral::bench::MakeShortDayFile(kDayFileSize, 1, "\r\n");
+  static const std::string lf = yestral::bench::MakeShortDayFile(kDayFileSize, 1, "\n");
+  return dos ? crlf : lf;
+}
+
+void ScanFor(benchmark::State& state, const char* key, const std::string& file = DayFile()) {
   yestral::platform::InputStream input;
   std::string text;
   std::size_t found = 0;
@@ -33,9 +39,13 @@ void ScanFor(benchmark::State& state, const char* key) {
 void BM_ScanEventKey(benchmark::State& state) { ScanFor(state, "S07"); }
 void BM_ScanBirthdayKey(benchmark::State& state) { ScanFor(state, "B07"); }
 void BM_ScanKeyOnNoLine(benchmark::State& state) { ScanFor(state, "W0607"); }
+void BM_ScanShortCrLfLines(benchmark::State& state) { ScanFor(state, "S07", ShortLineFile(true)); }
+void BM_ScanShortLfLines(benchmark::State& state) { ScanFor(state, "S07", ShortLineFile(false)); }
 
 BENCHMARK(BM_ScanEventKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBirthdayKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanKeyOnNoLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanShortCrLfLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanShortLfLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@ S01 1981: MTV begins broadcasting.
 S02 1939: Einstein signs a letter to Roosevelt about the atomic bomb.
 S02 1990: Iraq invades Kuwait.
 S03 1492: Columbus sets sail from Palos in Spain.
+S04 1914: Britain declares war on Germany.
 S05 1858: The first transatlantic telegraph cable is completed.
 S06 1945: An atomic bomb destroys Hiroshima.
 S06 1991: Tim Berners-Lee posts a public summary of the World Wide Web.
@@ -10,6 +11,7 @@ S07 1974: Philippe Petit walks a wire between the Twin Towers.
 S08 1974: Richard Nixon announces his resignation.
 S09 1945: An atomic bomb is dropped on Nagasaki.
 S10 1846: The Smithsonian Institution is founded.
+S11 1999: A total eclipse of the Sun crosses Europe.
 S12 1981: IBM introduces its Personal Computer.
 S13 1961: East Germany begins building the Berlin Wall.
 S14 1947: Pakistan becomes independent.
@@ -18,6 +20,7 @@ S15 1969: The Woodstock festival opens.
 S16 1977: Elvis Presley dies at Graceland.
 S17 1807: Fulton's steamboat leaves New York for Albany.
 S18 1920: Tennessee ratifies the 19th Amendment, giving women the vote.
+S19 1839: France gives the daguerreotype process freely to the world.
 S20 1977: Voyager 2 is launched.
 S21 1911: The Mona Lisa is stolen from the Louvre.
 S21 1959: Hawaii becomes the 50th US state.
@@ -26,9 +29,12 @@ S23 1939: Germany and the Soviet Union sign a pact of non-aggression.
 S24 AD 79: Vesuvius erupts and buries Pompeii, by the traditional date.
 S24 2006: Astronomers reclassify Pluto as a dwarf planet.
 S25 1944: Paris is liberated.
+S26 1920: The Nineteenth Amendment gives American women the vote.
 S27 1859: Edwin Drake strikes oil in Pennsylvania.
 S27 1883: Krakatoa explodes in a series of huge eruptions.
 S28 1963: Martin Luther King Jr. delivers "I Have a Dream".
+S29 1949: The Soviet Union tests its first atomic bomb.
+S30 1963: The hotline between Washington and Moscow goes into service.
 S31 1997: Diana, Princess of Wales, dies in a car crash in Paris.
 B01 Herman Melville, novelist (1819)
 B02 James Baldwin, writer (1924)

@@ -1,38 +1,18 @@
-// Fuzzes the keyed line scan: any bytes, with one of the real keys (picked by
-// the first input byte), must give texts within the limit and free of CR and
-// LF, and a reader with a one-byte buffer must see exactly what one with the
-// default buffer sees, down to where the scan stopped.
+// Fuzzes the keyed line scan: any bytes, with one of the real keys or a
+// shorter one (picked by the first input byte), must give texts within the
+// limit and free of CR and LF, and exactly what a plain byte-at-a-time
+// reading of the record format gives, down to where the scan stopped, with
+// buffers of every size from one byte up.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "../tests/scan_reference.h"
 #include "daydata/daydata.h"
 
 namespace {
-
-struct Outcome {
-  std::vector<std::string> texts;
-  yestral::daydata::ScanEnd end = yestral::daydata::ScanEnd::kEndOfFile;
-  std::string unread;
-  bool operator==(const Outcome&) const = default;
-};
-
-Outcome Scan(std::string_view bytes, std::string_view key, std::size_t capacity) {
-  yestral::platform::InputStream input(capacity);
-  input.OpenBytes(bytes);
-  Outcome outcome;
-  std::string text;
-  outcome.end = yestral::daydata::ScanKeyedLines(input, key, text,
-                                                 [&outcome](const std::string& found) { outcome.texts.push_back(found); });
-  for (auto rest = input.Look(); !rest.empty(); rest = input.Look()) {
-    outcome.unread.append(rest.data(), rest.size());
-    input.Consume(rest.size());
-  }
-  return outcome;
-}
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -42,16 +22,19 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::array<std::string_view, 5> kKeys = {"S07", "B31", "W0607", "S1", "S"};
+  static constexpr std::array<std::size_t, 5> kCapacities = {1, 2, 3, 5, 64};
   if (size == 0) return 0;
   const std::string_view key = kKeys[data[0] % kKeys.size()];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  const Outcome whole = Scan(bytes, key, yestral::platform::InputStream::kDefaultCapacity);
+  using yestral::testing::ScanWithBuffer;
+  const yestral::testing::ScanResult whole =
+      ScanWithBuffer(bytes, key, yestral::platform::InputStream::kDefaultCapacity);
   for (const std::string& text : whole.texts) {
     Require(text.size() <= yestral::daydata::kTextLimit);
     Require(text.find_first_of("\r\n") == std::string::npos);
   }
-  Require(Scan(bytes, key, 1) == whole);
-  Require(Scan(bytes, key, 3) == whole);
+  Require(yestral::testing::ReferenceScan(bytes, key) == whole);
+  for (const std::size_t capacity : kCapacities) Require(ScanWithBuffer(bytes, key, capacity) == whole);
   return 0;
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "run/run.h"
+#include "test_support.h"
 
 namespace yestral::run {
 namespace {
@@ -50,6 +52,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadConfigurationTest,
                            return std::string(std::get<0>(test_info.param).name) + "_buffer" +
                                   std::to_string(std::get<1>(test_info.param));
                          });
+
+TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
+  const testing::TempDir dir;
+  dir.Write("yestral.cfg", "data/\nout.txt\n");
+  const testing::ScopedCurrentDirectory cd(dir.path());
+  const testing::ScopedEnvironment path("PATH", "");
+  platform::InputStream input;
+  platform::InjectFault(platform::Fault::kRead);
+  const ConfigurationSearch failed = FindConfiguration(input);
+  platform::ClearFaults();
+  EXPECT_EQ(failed.place, "yestral.cfg");
+  EXPECT_FALSE(failed.configuration.has_value());
+  EXPECT_FALSE(input.IsOpen());
+  const ConfigurationSearch read = FindConfiguration(input);
+  ASSERT_TRUE(read.configuration.has_value());
+  EXPECT_EQ(read.configuration->outfile, "out.txt");
+}
 
 }  // namespace
 }  // namespace yestral::run

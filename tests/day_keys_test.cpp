@@ -1,6 +1,8 @@
 // Day file names and the three day keys of a date.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "daydata/daydata.h"
 
 namespace yestral::daydata {
@@ -32,6 +34,21 @@ TEST(FormKey, TwoDigitDayAndMonthWithLeadingZero) {
     EXPECT_EQ(FormKey(KeyKind::kEvent, digits), c.event);
     EXPECT_EQ(FormKey(KeyKind::kBirthday, digits), c.birthday);
     EXPECT_EQ(FormKey(KeyKind::kWitticism, digits), c.witticism);
+  }
+}
+
+TEST(FormKey, EveryDateOfALeapYearGivesItsOwnKeys) {
+  const int days_in_month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+      char event[32];
+      char witticism[32];
+      std::snprintf(event, sizeof event, "S%02d", day);
+      std::snprintf(witticism, sizeof witticism, "W%02d%02d", month, day);
+      const KeyDigits digits = FormKeyDigits(day, month);
+      EXPECT_EQ(FormKey(KeyKind::kEvent, digits), event);
+      EXPECT_EQ(FormKey(KeyKind::kWitticism, digits), witticism);
+    }
   }
 }
 

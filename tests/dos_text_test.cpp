@@ -32,6 +32,102 @@ TEST(InputStream, DropsCarriageReturnsAndEndsAtCtrlZ) {
   }
 }
 
+// The bytes with CRs dropped and the file ended at a Ctrl-Z, one at a time.
+std::string PlainReading(std::string_view bytes) {
+  std::string plain;
+  for (const char byte : bytes) {
+    if (byte == kCtrlZ) break;
+    if (byte != '\r') plain += byte;
+  }
+  return plain;
+}
+
+// Inputs with CRs before, after and between line feeds and words, alone and
+// in runs, at the start and at the end.
+const std::string kCrInputs[] = {
+    "one\r\ntwo\r\n", "\r\n\r\n", "\r", "\r\r\n", "a\rb\r\nc", "\n\r", "x\r\n\r", "tail\r",
+    "S\r07 a\r\r\nz\r\n", "\r\n\x1a\r\nafter", "ab\r\ncd\r\n\r\ref\r\n", "",
+};
+
+TEST(InputStream, KeepsOnlyCrsThatStandBeforeALineFeed) {
+  for (const std::string& bytes : kCrInputs) {
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                       InputStream::kDefaultCapacity}) {
+      InputStream input(capacity);
+      input.OpenBytes(bytes);
+      std::string read;
+      for (auto chunk = input.LookKeepingLineEndCrs(); !chunk.empty(); chunk = input.LookKeepingLineEndCrs()) {
+        const std::string_view view(chunk.data(), chunk.size());
+        for (std::size_t at = view.find('\r'); at != std::string_view::npos; at = view.find('\r', at + 1)) {
+          ASSERT_EQ(view.substr(at, 2), "\r\n") << ::testing::PrintToString(bytes) << " buffer " << capacity;
+        }
+        read.append(view);
+        // Taking one byte at a time also crosses the place between CR and LF.
+        input.Consume(1);
+        read.resize(read.size() - view.size() + 1);
+      }
+      std::erase(read, '\r');
+      EXPECT_EQ(read, PlainReading(bytes)) << ::testing::PrintToString(bytes) << " buffer " << capacity;
+    }
+  }
+}
+
+TEST(InputStream, LookDropsTheCrsThatLookKeepingLineEndCrsKept) {
+  for (const std::size_t capacity : {std::size_t{4}, InputStream::kDefaultCapacity}) {
+    InputStream input(capacity);
+    input.OpenBytes("ab\r\ncd\r\nef");
+    ASSERT_FALSE(input.LookKeepingLineEndCrs().empty());
+    input.Consume(1);
+    EXPECT_EQ(ReadAll(input), "b\ncd\nef") << "buffer " << capacity;
+  }
+}
+
+// ReadBoundedLine reads what the plain reading holds up to the line feed or
+// the limit, with a CR put at every place, and leaves the rest unread.
+TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
+  const std::string base = "abc\ndefgh\n\nij";
+  for (const std::string_view crs : {"\r", "\r\r"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      std::string bytes = base;
+      bytes.insert(at, crs);
+      const std::string plain = PlainReading(bytes);
+      for (const std::size_t limit :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{79}}) {
+        const std::size_t line_feed = std::min(plain.find('\n'), plain.size());
+        const std::string expected_line = plain.substr(0, std::min(line_feed, limit));
+        const bool line_feed_taken = line_feed < plain.size() && line_feed < limit;
+        const std::string expected_rest = plain.substr(expected_line.size() + (line_feed_taken ? 1 : 0));
+        for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                           InputStream::kDefaultCapacity}) {
+          InputStream input(capacity);
+          input.OpenBytes(bytes);
+          std::string line;
+          input.ReadBoundedLine(line, limit);
+          EXPECT_EQ(line, expected_line) << ::testing::PrintToString(bytes) << " limit " << limit << " buffer "
+                                         << capacity;
+          EXPECT_EQ(ReadAll(input), expected_rest) << ::testing::PrintToString(bytes) << " limit " << limit
+                                                   << " buffer " << capacity;
+        }
+      }
+    }
+  }
+}
+
+TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
+  const TempDir dir;
+  const std::string name = dir.Write("day.txt", "ab\r\ncd\r\nef\r\n").string();
+  InputStream input(4);
+  ASSERT_TRUE(input.Open(name));
+  InjectFault(Fault::kRead, 1);
+  EXPECT_EQ(ReadAll(input), "ab\n") << "what came before the error is kept";
+  EXPECT_TRUE(input.ReadFailed());
+  ClearFaults();
+  input.Close();
+  ASSERT_TRUE(input.Open(name));
+  EXPECT_EQ(ReadAll(input), "ab\ncd\nef\n");
+  EXPECT_FALSE(input.ReadFailed()) << "a new open starts afresh";
+}
+
 TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
   const TempDir dir;
   dir.Write("data/file.txt", "one\r\ntwo\n");

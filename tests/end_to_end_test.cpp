@@ -1,10 +1,17 @@
 // The built program, run in a temporary directory at a chosen moment through
 // libfaketime: the bulletin's bytes, standard output and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +223,243 @@ TEST_F(EndToEndTest, BadBytesNeverBreakTheRun) {
   const std::string bulletin = Bulletin();
   EXPECT_TRUE(bulletin.starts_with(DosLineEnds(std::string(bulletin::kEventsHeading))));
   EXPECT_TRUE(bulletin.ends_with(DosLineEnds(std::string(bulletin::kWitticismHeading))));
+}
+
+// --- The bulletin never takes the place of an input ------------------------------
+
+TEST_F(EndToEndTest, BulletinNamingAnInputLeavesEveryFileAsItWas) {
+  dir_.Write("data/yest.jun", "S07 June event\nz\n");
+  dir_.Write("data/yest.dec", "S07 December event\nz\n");
+  dir_.Write("data/WIT.WIT", "W0607 Quip\nz\n");  // found for wit.wit by its letter case
+  std::filesystem::create_symlink("data/yest.jun", dir_.path() / "link.txt");
+  std::filesystem::create_symlink("data", dir_.path() / "dlink");
+  std::filesystem::create_hard_link(dir_.path() / "data/yest.dec", dir_.path() / "hard.txt");
+  // Dangling, but what it would create would be found for wit.wit in place
+  // of WIT.WIT.
+  std::filesystem::create_symlink("data/wit.wit", dir_.path() / "case-link.txt");
+  const char* const spellings[] = {
+      "data/yest.jun",          // today's day file
+      "./data/yest.jun",        // the same through "./"
+      "data/../data/yest.jun",  // and through ".."
+      "dlink/yest.jun",         // through a linked directory
+      "link.txt",               // a symbolic link to it
+      "data/YEST.JUN",          // another letter case of it
+      "data/yest.dec",          // another month's day file
+      "hard.txt",               // a hard link to that one
+      "data/wit.wit",           // the witticism file, found by its letter case
+      "data/WIT.WIT",           // and by its name on disk
+      "case-link.txt",          // a link to the name that finds it
+      "yestral.cfg",            // the configuration itself
+      "./YESTRAL.CFG",          // in another letter case
+  };
+  for (const char* outfile : spellings) {
+    dir_.Write("yestral.cfg", std::string("data/\n") + outfile + "\n");
+    const auto before = testing::Snapshot(dir_.path());
+    const ProcessOutcome outcome = Run(Noon(6, 7));
+    EXPECT_EQ(outcome.status, 1) << outfile;
+    EXPECT_EQ(outcome.output, Message("Bulletin File Not Written")) << outfile;
+    EXPECT_EQ(testing::Snapshot(dir_.path()), before) << outfile;
+  }
+}
+
+TEST_F(EndToEndTest, BulletinNamingTheConfigurationFoundAlongPathIsRefused) {
+  dir_.Write("etc/yestral.cfg", "\netc/yestral.cfg\n");
+  dir_.Write("yest.jun", "z\n");
+  dir_.Write("wit.wit", "z\n");
+  const auto before = testing::Snapshot(dir_.path());
+  const ProcessOutcome outcome = Run(Noon(6, 7), (dir_.path() / "etc").string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Bulletin File Not Written"));
+  EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+}
+
+// --- A configuration in the current directory must be the user's own -------------
+
+TEST_F(EndToEndTest, ConfigurationOfAnotherUserIsPassedOverForTheOwnAlongPath) {
+  constexpr uid_t kOtherUser = 4242;
+  // The planted configuration would empty victim.txt and fill it with the
+  // texts of planted/.
+  dir_.Write("yestral.cfg", "planted/\nvictim.txt\n");
+  dir_.Write("planted/yest.jun", "S07 planted text\nz\n");
+  dir_.Write("planted/wit.wit", "z\n");
+  dir_.Write("victim.txt", "the user's own file");
+  dir_.Write("etc/yestral.cfg", "data/\ntoday.txt\n");
+  dir_.Write("data/yest.jun", "S07 Own event\nz\n");
+  dir_.Write("data/wit.wit", "z\n");
+  if (::chown((dir_.path() / "yestral.cfg").c_str(), kOtherUser, kOtherUser) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  const ProcessOutcome outcome = Run(Noon(6, 7), (dir_.path() / "etc").string());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, DosLineEnds("yestral: passing over yestral.cfg in the current directory: it belongs to "
+                                        "user 4242, neither to you nor to root\n"));
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Own event"}}, 7));
+  EXPECT_EQ(Bulletin("victim.txt"), "the user's own file");
+}
+
+TEST_F(EndToEndTest, OwnConfigurationInTheCurrentDirectoryIsTaken) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.jun", "S07 Here\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  dir_.Write("etc/yestral.cfg", "nodata/\ntoday.txt\n");
+  const ProcessOutcome outcome = Run(Noon(6, 7), (dir_.path() / "etc").string());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Here"}}, 7));
+}
+
+// --- Read errors -----------------------------------------------------------------
+
+// Reading /proc/self/mem at its start fails with EIO, as a failing disk would.
+TEST_F(EndToEndTest, ReadErrorEndsTheRunWithThatFilesMessage) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.jun", "S07 Event\nB07 Birth\nz\n");
+  dir_.Write("wit.wit", "W0607 Quip\nz\n");
+  std::filesystem::create_symlink("/proc/self/mem", dir_.path() / "mem");
+  const struct {
+    const char* file;
+    const char* message;
+    std::string bulletin;
+  } cases[] = {
+      {"yest.jun", "Yest.??? Does Not Exist", DosLineEnds(std::string(bulletin::kEventsHeading))},
+      {"wit.wit", "Wit.Wit Not Exist",
+       DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) + " Event\n" +
+                   std::string(bulletin::kBirthdaysHeading) + std::string(bulletin::kBirthdayLinePrefix) +
+                   " Birth\n" + std::string(bulletin::kWitticismHeading))},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path file = dir_.path() / c.file;
+    const std::string saved = ReadWholeFile(file);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/proc/self/mem", file);
+    const ProcessOutcome outcome = Run(Noon(6, 7));
+    EXPECT_EQ(outcome.status, 1) << c.file;
+    EXPECT_EQ(outcome.output, Message(c.message)) << c.file;
+    EXPECT_EQ(Bulletin(), c.bulletin) << c.file;
+    std::filesystem::remove(file);
+    dir_.Write(c.file, saved);
+  }
+}
+
+// --- How the bulletin is opened ------------------------------------------------------
+
+TEST_F(EndToEndTest, DanglingLinkAsTheBulletinCreatesItsTarget) {
+  dir_.Write("yestral.cfg", "\nlink.txt\n");
+  dir_.Write("yest.jun", "S07 Event\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  std::filesystem::create_symlink("target.txt", dir_.path() / "link.txt");
+  const ProcessOutcome outcome = Run(Noon(6, 7));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(Bulletin("target.txt"), Expected({.events = {" Event"}}, 7));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
+}
+
+TEST_F(EndToEndTest, FifoOrSocketAsTheBulletinIsRefusedWithoutWaiting) {
+  dir_.Write("yest.jun", "S07 Event\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0666), 0);
+  // A reader that stays open: the open succeeds, and the FIFO is still no
+  // bulletin (writing into it could block the run for good).
+  ASSERT_EQ(::mkfifo((dir_.path() / "read-fifo").c_str(), 0666), 0);
+  const int reader = ::open((dir_.path() / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = (dir_.path() / "socket").string();
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // /dev/stdout is the pipe the test reads the program's output from.
+  for (const char* outfile : {"fifo", "read-fifo", "socket", "/dev/stdout"}) {
+    dir_.Write("yestral.cfg", std::string("\n") + outfile + "\n");
+    const ProcessOutcome outcome = Run(Noon(6, 7));
+    EXPECT_EQ(outcome.status, 1) << outfile;
+    EXPECT_EQ(outcome.output, Message("Bulletin File Not Written")) << outfile;
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+  ::close(reader);
+  ::close(listener);
+}
+
+TEST_F(EndToEndTest, CharacterDevicesAreWrittenAsTheyAre) {
+  dir_.Write("yest.jun", "S07 Event\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  dir_.Write("yestral.cfg", "\n/dev/null\n");
+  EXPECT_EQ(Run(Noon(6, 7)).status, 0);
+  // /dev/stdout on a terminal: the screen is cleared at the start and again
+  // once the bulletin is open, then the bulletin follows on it.
+  dir_.Write("yestral.cfg", "\n/dev/stdout\n");
+  const ProcessOutcome on_terminal = testing::RunProcessOnTerminal(
+      dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+  EXPECT_EQ(on_terminal.status, 0);
+  const std::string clear = "\x1b[2J\x1b[H";
+  EXPECT_EQ(on_terminal.output, clear + clear + Expected({.events = {" Event"}}, 7));
+  // /dev/stdout reaches the file standard output was sent to.
+  const std::filesystem::path output = dir_.path() / "stdout.txt";
+  dir_.Write("stdout.txt", "an older and much longer text that must not survive the run");
+  const ProcessOutcome outcome = RunProcess(dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}),
+                                            {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"}, output);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadWholeFile(output), Expected({.events = {" Event"}}, 7));
+}
+
+// With fs.protected_regular, the kernel refuses an O_CREAT open of another
+// user's file in a shared sticky directory; the bulletin's one open is such
+// an open, so a file planted at the bulletin's name stays as it was.
+TEST_F(EndToEndTest, ProtectedRegularKeepsAnotherUsersFileInASharedDirectory) {
+  constexpr uid_t kOtherUser = 4242;
+  const std::filesystem::path setting = "/proc/sys/fs/protected_regular";
+  dir_.Write("yest.jun", "S07 Event\nz\n");
+  dir_.Write("wit.wit", "z\n");
+  dir_.Write("yestral.cfg", "\nshared/today.txt\n");
+  const std::filesystem::path planted = dir_.Write("shared/today.txt", "another user's file");
+  ASSERT_EQ(::chmod((dir_.path() / "shared").c_str(), 01777), 0);
+  std::string old_value;
+  try {
+    old_value = ReadWholeFile(setting);
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "no fs.protected_regular setting on this system";
+  }
+  if (::chown(planted.c_str(), kOtherUser, kOtherUser) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  {
+    std::ofstream set(setting);
+    set << "1\n";
+    set.flush();
+    if (!set) GTEST_SKIP() << "cannot set fs.protected_regular here (needs root and a writable /proc/sys)";
+  }
+  const ProcessOutcome outcome = Run(Noon(6, 7));
+  {
+    std::ofstream restore(setting);
+    restore << old_value;
+  }
+  EXPECT_EQ(ReadWholeFile(setting), old_value);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, Message("Bulletin File Not Written"));
+  EXPECT_EQ(ReadWholeFile(planted), "another user's file");
+}
+
+// --- The date ----------------------------------------------------------------------
+
+TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  for (const char* name : {"yest.jan", "yest.feb", "yest.mar", "yest.apr", "yest.may", "yest.jun", "yest.jul",
+                           "yest.aug", "yest.sep", "yest.oct", "yest.nov", "yest.dec", "wit.wit"}) {
+    dir_.Write(name, "z\n");
+  }
+  // So far past the epoch that its year does not fit the C library's.
+  const ProcessOutcome outcome =
+      RunProcess(dir_.path(), {"/usr/bin/faketime", "-f", "+67768036191676800", YESTRAL_PROGRAM},
+                 {"PATH=", "TZ=UTC"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, DosLineEnds("yestral: cannot read the local date\n"));
+  EXPECT_FALSE(BulletinExists());
 }
 
 }  // namespace

@@ -1,38 +1,36 @@
 // The keyed line scan: which records a key finds, with which texts, and where
 // the scan stops. Every case runs with buffers small enough that each word,
-// key and text is split at every possible place.
+// key and text is split at every possible place, and the fast chunked search
+// is held to a plain byte-at-a-time reading of the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "daydata/daydata.h"
+#include "scan_reference.h"
+
+namespace yestral::testing {
+
+// Failures show the texts and where the scan stopped.
+void PrintTo(const ScanResult& result, std::ostream* out) {
+  *out << ::testing::PrintToString(result.texts)
+       << (result.end == daydata::ScanEnd::kEndWord ? " then the end word" : " then the end of the file")
+       << ", unread " << ::testing::PrintToString(result.unread);
+}
+
+}  // namespace yestral::testing
 
 namespace yestral::daydata {
 namespace {
 
 using namespace std::string_literals;
-
-struct ScanResult {
-  std::vector<std::string> texts;
-  ScanEnd end = ScanEnd::kEndOfFile;
-  std::string unread;  // what the input still held after the scan
-
-  bool operator==(const ScanResult&) const = default;
-};
-
-ScanResult Scan(std::string_view bytes, std::string_view key, std::size_t capacity) {
-  platform::InputStream input(capacity);
-  input.OpenBytes(bytes);
-  ScanResult result;
-  std::string text;
-  result.end = ScanKeyedLines(input, key, text, [&](const std::string& found) { result.texts.push_back(found); });
-  for (auto rest = input.Look(); !rest.empty(); rest = input.Look()) {
-    result.unread.append(rest.data(), rest.size());
-    input.Consume(rest.size());
-  }
-  return result;
-}
+using testing::ReferenceScan;
+using testing::ScanResult;
+using testing::ScanWithBuffer;
+const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64};
 
 struct ScanCase {
   const char* name;
@@ -92,7 +90,7 @@ class KeyedLineScanTest : public ::testing::TestWithParam<std::tuple<ScanCase, s
 
 TEST_P(KeyedLineScanTest, FindsTheRecordsOfTheKey) {
   const auto& [scan_case, capacity] = GetParam();
-  const ScanResult result = Scan(scan_case.bytes, scan_case.key, capacity);
+  const ScanResult result = ScanWithBuffer(scan_case.bytes, scan_case.key, capacity);
   EXPECT_EQ(result.texts, scan_case.texts);
   EXPECT_EQ(result.end, scan_case.end);
 }
@@ -100,23 +98,72 @@ TEST_P(KeyedLineScanTest, FindsTheRecordsOfTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedLineScanTest,
     ::testing::Combine(::testing::ValuesIn(kCases),
-                       ::testing::Values(platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64)),
+                       ::testing::ValuesIn(kCapacities)),
     [](const auto& test_info) {
       return std::string(std::get<0>(test_info.param).name) + "_buffer" + std::to_string(std::get<1>(test_info.param));
     });
 
 TEST(KeyedLineScan, LeavesEverythingAfterTheEndWordUnread) {
   for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, platform::InputStream::kDefaultCapacity}) {
-    const ScanResult result = Scan("S07 a\nzed rest\nS07 b\n", "S07", capacity);
+    const ScanResult result = ScanWithBuffer("S07 a\nzed rest\nS07 b\n", "S07", capacity);
     EXPECT_EQ(result.unread, "zed rest\nS07 b\n") << "buffer " << capacity;
   }
 }
 
 TEST(KeyedLineScan, HugeWordIsPassedOverWithoutMatching) {
   const std::string bytes = "S07" + std::string(3'000'000, 'x') + " S07 after\nz\n";
-  EXPECT_EQ(Scan(bytes, "S07", platform::InputStream::kDefaultCapacity).texts, std::vector<std::string>{" after"});
+  EXPECT_EQ(ScanWithBuffer(bytes, "S07", platform::InputStream::kDefaultCapacity).texts,
+            std::vector<std::string>{" after"});
   const std::string nul_tail = "S07\0"s + std::string(1'000'000, 'x') + " text\nz\n";
-  EXPECT_EQ(Scan(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
+  EXPECT_EQ(ScanWithBuffer(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
+}
+
+// A CR is dropped wherever it stands: one or two of them are put at every
+// place of every case, in DOS line ends and around them, inside keys, words
+// and texts, and next to the text limit.
+TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const ScanCase& scan_case : kCases) inputs.emplace_back(scan_case.bytes, scan_case.key);
+  const std::string k78 = k79.substr(0, 78);
+  inputs.emplace_back("S07" + k78 + "\nS07" + k79 + "\nS07" + k79 + "x\nz\n", "S07");
+  inputs.emplace_back("W0607 a\nW06071 b\nW0607\0c d\nz", "W0607");
+  for (const auto& [bytes, key] : inputs) {
+    for (const std::string_view crs : {"\r", "\r\r"}) {
+      for (std::size_t at = 0; at <= bytes.size(); ++at) {
+        std::string with_crs = bytes;
+        with_crs.insert(at, crs);
+        const ScanResult expected = ReferenceScan(with_crs, key);
+        for (const std::size_t capacity : kCapacities) {
+          ASSERT_EQ(ScanWithBuffer(with_crs, key, capacity), expected)
+              << ::testing::PrintToString(with_crs) << " buffer " << capacity;
+        }
+      }
+    }
+    std::string dos;  // every line feed as CR LF
+    for (const char byte : bytes) dos += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    for (const std::size_t capacity : kCapacities) {
+      EXPECT_EQ(ScanWithBuffer(dos, key, capacity), ReferenceScan(bytes, key)) << ::testing::PrintToString(dos);
+    }
+  }
+}
+
+// Random files over the bytes that matter to the scan, and a few that do
+// not, with every key length the scan can be given.
+TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
+  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a";
+  const std::string_view keys[] = {"S07", "S0", "S", "W0607"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 200, ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % kAlphabet.size()];
+    if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), platform::kCtrlZ), bytes.end());
+    const std::string_view key = keys[random() % std::size(keys)];
+    const ScanResult expected = ReferenceScan(bytes, key);
+    for (const std::size_t capacity : kCapacities) {
+      ASSERT_EQ(ScanWithBuffer(bytes, key, capacity), expected) << ::testing::PrintToString(bytes) << " key " << key
+                                                      << " buffer " << capacity;
+    }
+  }
 }
 
 }  // namespace

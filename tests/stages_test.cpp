@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "daydata/daydata.h"
+#include "platform/platform.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -45,6 +49,7 @@ struct RunResult {
 class StagesTest : public ::testing::Test {
  protected:
   StagesTest() : cd_(dir_.path()), path_("PATH", "") {}
+  ~StagesTest() override { platform::ClearFaults(); }
 
   RunResult Run(int month, int day) {
     ::testing::internal::CaptureStdout();
@@ -108,6 +113,17 @@ TEST_F(StagesTest, MissingWitticismFileKeepsTheFirstTwoSections) {
   EXPECT_EQ(Bulletin(), ExpectedBulletin({" Last"}, {" Born late"}, std::nullopt, 31));
 }
 
+// The prefix is joined to the base name before the letter-case fallback, so
+// the fallback spans the prefix characters in the last component too.
+TEST_F(StagesTest, LetterCaseFallbackSpansTheJoinedLastComponent) {
+  dir_.Write("yestral.cfg", "data/X\nout.txt\n");
+  dir_.Write("data/xyest.jun", "S07 Found\nz\n");
+  dir_.Write("data/XWIT.WIT", "W0607 Also found\nz\n");
+  const RunResult result = Run(6, 7);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Found"}, {}, {{" Also found"}}, 7));
+}
+
 TEST_F(StagesTest, BulletinThatCannotBeCreatedIsReported) {
   dir_.Write("yest.jun", "S07 x\nz\n");
   dir_.Write("wit.wit", "z\n");
@@ -142,6 +158,62 @@ TEST_F(StagesTest, SecondRunGivesTheSameBytes) {
   ASSERT_EQ(Run(10, 10).status, 0);
   EXPECT_EQ(Bulletin(), first);
   EXPECT_EQ(first, ExpectedBulletin({" Ten"}, {" Born"}, {{" Ten ten"}}, 10));
+}
+
+TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("yest.jun", "S07 Event\nB07 Born\nz\n");
+  dir_.Write("wit.wit", "W0607 Quip\nz\n");
+  // Each file here is read whole in one read: the configuration, the day
+  // file twice, the witticism file.
+  const struct {
+    int reads_before_the_error;
+    std::string_view message;
+    std::optional<std::string> bulletin;
+  } cases[] = {
+      {0, kConfigurationMissing, std::nullopt},
+      {1, kDayFileMissing, DosLineEnds(std::string(bulletin::kEventsHeading))},
+      {2, kDayFileMissing,
+       DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) + " Event\n" +
+                   std::string(bulletin::kBirthdaysHeading))},
+      {3, kWitticismFileMissing,
+       ExpectedBulletin({" Event"}, {" Born"}, std::nullopt, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.path() / "out.txt");
+    platform::InjectFault(platform::Fault::kRead, c.reads_before_the_error);
+    const RunResult result = Run(6, 7);
+    platform::ClearFaults();
+    EXPECT_EQ(result.status, 1) << c.reads_before_the_error;
+    EXPECT_EQ(result.output, DosLineEnds(std::string(c.message))) << c.reads_before_the_error;
+    if (c.bulletin) {
+      EXPECT_EQ(Bulletin(), *c.bulletin) << c.reads_before_the_error;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.txt"));
+    }
+  }
+  EXPECT_EQ(Run(6, 7).status, 0) << "the next run reads as ever";
+}
+
+TEST_F(StagesTest, DiskreadSplitsTheDateIntoItsKeyDigitsOnEveryDateOfALeapYear) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  for (int month = 1; month <= 12; ++month) dir_.Write(std::string(daydata::DayFileBaseName(month)), "z\n");
+  dir_.Write("wit.wit", "z\n");
+  const int days_in_month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+      ASSERT_EQ(Run(month, day).status, 0);
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%02d%02d", month, day);
+      const RunState& state = run_state;
+      EXPECT_EQ(std::string({state.g, state.h, state.f, state.e}), digits);
+      EXPECT_EQ(state.TDay, day / 10) << digits;
+      EXPECT_EQ(state.Day, day % 10) << digits;
+      EXPECT_EQ(state.Tmonth, month / 10) << digits;
+      EXPECT_EQ(state.month, month % 10) << digits;
+      EXPECT_EQ(state.RDay, day) << digits;
+    }
+  }
 }
 
 }  // namespace

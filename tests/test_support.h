@@ -3,6 +3,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,11 @@ class TempDir {
 
 std::string ReadWholeFile(const std::filesystem::path& file);
 
+// Every entry below `root` by its relative name: a file's bytes, a symbolic
+// link's target after "-> ", "(directory)" or "(other)"; for comparing a whole
+// tree before and after a run.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
+
 // `text` with every LF written as CR LF, as the program writes its files and
 // messages.
 std::string DosLineEnds(std::string_view text);
@@ -40,8 +47,15 @@ struct ProcessOutcome {
 
 // Runs the program `words[0]` (a full name) with its arguments in
 // `directory`, with exactly the `environment` given ("NAME=value" each).
+// With `output_file`, standard output goes to that file (created or emptied)
+// instead of being captured.
 ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<std::string> words,
-                          const std::vector<std::string>& environment);
+                          const std::vector<std::string>& environment,
+                          const std::optional<std::filesystem::path>& output_file = std::nullopt);
+// The same with standard output on a terminal of its own (in raw mode), whose
+// bytes are collected in `output`.
+ProcessOutcome RunProcessOnTerminal(const std::filesystem::path& directory, std::vector<std::string> words,
+                                    const std::vector<std::string>& environment);
 
 // The faketime command line that runs `words` with the clock at `moment`
 // (seconds since the epoch; FAKETIME_FMT=%s must be in the environment).

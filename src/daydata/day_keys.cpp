@@ -12,12 +12,14 @@ std::string_view DayFileBaseName(int month) {
   return kBaseNames.at(static_cast<std::size_t>(month - 1));
 }
 
-KeyDigits FormKeyDigits(int day, int month) {
+TensAndUnits SplitTens(int value) { return {.tens = value / 10, .units = value % 10}; }
+
+KeyDigits KeyDigitsFrom(TensAndUnits day, TensAndUnits month) {
   const auto digit = [](int value) { return static_cast<char>('0' + value); };
-  const int TDay = day / 10;
-  const int Tmonth = month / 10;
-  return {.e = digit(day - 10 * TDay), .f = digit(TDay), .g = digit(Tmonth), .h = digit(month - 10 * Tmonth)};
+  return {.e = digit(day.units), .f = digit(day.tens), .g = digit(month.tens), .h = digit(month.units)};
 }
+
+KeyDigits FormKeyDigits(int day, int month) { return KeyDigitsFrom(SplitTens(day), SplitTens(month)); }
 
 std::string FormKey(KeyKind kind, const KeyDigits& digits) {
   switch (kind) {

@@ -26,6 +26,16 @@ struct KeyDigits {
   char g = '0';  // month, tens
   char h = '0';  // month, units
 };
+// A day or a month split as its key digits show it: 30 is 3 and 0, 7 is 0
+// and 7.
+struct TensAndUnits {
+  int tens = 0;
+  int units = 0;
+};
+TensAndUnits SplitTens(int value);
+// The digit characters of a split day and month.
+KeyDigits KeyDigitsFrom(TensAndUnits day, TensAndUnits month);
+// The same from the whole day (1 to 31) and month (1 to 12).
 KeyDigits FormKeyDigits(int day, int month);
 
 enum class KeyKind { kEvent, kBirthday, kWitticism };
@@ -62,8 +72,9 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 
 // Scans `input` from where it stands for words equal to `key` (not empty, no
 // whitespace, no NUL) and calls `on_match` with each record's text, in file
-// order. Stops at the end word, which stays the last byte read, or at the end
-// of the file. `text` is the buffer the texts are taken into.
+// order. Stops at the end word, which is left unread (its first byte is the
+// next the stream offers), or at the end of the file. `text` is the buffer
+// the texts are taken into.
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
 

@@ -1,62 +1,91 @@
 // The keyed line scan; the record format it reads is described in daydata.h.
+// It reads DOS text with its line ends as they are: a CR before an LF counts
+// as whitespace, and the texts taken leave it out.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <numeric>
 
 #include "daydata.h"
 
 namespace yestral::daydata {
 namespace {
 
-// A byte that can begin a word that matters: the key's initial followed by
-// its second byte, or the end word's initial. Written without branches so
-// that the compiler turns the loop below into vector instructions.
+// The whitespace rule of IsWordSpace, written without branches for the loop
+// below; the two agree on every byte.
+constexpr bool IsWordSpaceWithoutBranches(unsigned char byte) {
+  return (byte == ' ') | (static_cast<unsigned char>(byte - '\t') <= '\r' - '\t');
+}
+static_assert([] {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (IsWordSpaceWithoutBranches(static_cast<unsigned char>(byte)) != IsWordSpace(static_cast<char>(byte))) {
+      return false;
+    }
+  }
+  return true;
+}());
+
+// A byte that can begin a word that matters: the key's first three bytes (as
+// many as it has), or the end word's initial, after whitespace. Written
+// without branches so that the compiler turns the loop below into vector
+// instructions.
 struct WordStartFilter {
+  explicit WordStartFilter(std::string_view key)
+      : initial(Byte(key, 0)), second(Byte(key, 1)), third(Byte(key, 2)), any_second(key.size() < 2),
+        any_third(key.size() < 3) {}
+
+  [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after,
+                            unsigned char after_next) const {
+    const bool key_start = (byte == initial) & ((after == second) | any_second) & ((after_next == third) | any_third);
+    return IsWordSpaceWithoutBranches(before) & (key_start | (byte == static_cast<unsigned char>(kEndWordInitial)));
+  }
+
+  static unsigned char Byte(std::string_view key, std::size_t at) {
+    return static_cast<unsigned char>(at < key.size() ? key[at] : '\0');
+  }
+
   unsigned char initial;
   unsigned char second;
-  bool any_second;  // true for a key of one byte
-
-  [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after) const {
-    const bool space_before = (before == ' ') | (static_cast<unsigned char>(before - '\t') <= '\r' - '\t');
-    const bool key_start = (byte == initial) & ((after == second) | any_second);
-    return space_before & (key_start | (byte == static_cast<unsigned char>(kEndWordInitial)));
-  }
+  unsigned char third;
+  bool any_second;  // the key is shorter than the bytes compared
+  bool any_third;
 };
 
 // The first byte in [from, end) that begins a word and may be the key or is
 // the end word; `end` when there is none. A byte begins a word when
 // whitespace stands before it, and `from` does when `from_starts_word`.
-const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word, std::string_view key) {
+YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word,
+                                                      std::string_view key) {
   if (from == end) return end;
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
-  const WordStartFilter filter{static_cast<unsigned char>(key.front()),
-                               static_cast<unsigned char>(key.size() > 1 ? key[1] : '\0'), key.size() == 1};
-  // Blocks of bytes with a byte before and after each, tested all at once
-  // into one flag byte each; the flags are then looked at eight at a time.
+  const WordStartFilter filter(key);
+  // Blocks of bytes with a byte before and two after each, tested all at
+  // once; only a block where some byte passes is tested again into flags,
+  // to find which.
   constexpr std::size_t kBlock = 64;
   const auto* at = reinterpret_cast<const unsigned char*>(from) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
-  for (; static_cast<std::size_t>(stop - at) > kBlock; at += kBlock) {
+  for (; static_cast<std::size_t>(stop - at) > kBlock + 1; at += kBlock) {
     const unsigned char* const before = at - 1;
     const unsigned char* const after = at + 1;
+    const unsigned char* const after_next = at + 2;
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      any |= static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+    }
+    if (any == 0) continue;
     std::array<unsigned char, kBlock> flags{};
     for (std::size_t i = 0; i < kBlock; ++i) {
-      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i]));
+      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
     }
-    std::array<std::uint64_t, kBlock / 8> groups{};
-    std::memcpy(groups.data(), flags.data(), kBlock);
-    if (std::accumulate(groups.begin(), groups.end(), std::uint64_t{0}, std::bit_or<>()) == 0) continue;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      if (flags[i] != 0) return reinterpret_cast<const char*>(at + i);
-    }
+    const auto* first = static_cast<const unsigned char*>(std::memchr(flags.data(), 1, kBlock));
+    return reinterpret_cast<const char*>(at + (first - flags.data()));
   }
   for (; at < stop; ++at) {
-    // The last byte's successor is still unread: take it to be the key's.
+    // Bytes past the end are still unread: take them to be the key's.
     const unsigned char after = at + 1 < stop ? at[1] : filter.second;
-    if (filter.Passes(at[-1], at[0], after)) return reinterpret_cast<const char*>(at);
+    const unsigned char after_next = at + 2 < stop ? at[2] : filter.third;
+    if (filter.Passes(at[-1], at[0], after, after_next)) return reinterpret_cast<const char*>(at);
   }
   return end;
 }
@@ -64,11 +93,12 @@ const char* FindWordThatMatters(const char* from, const char* end, bool from_sta
 enum class WordMatch { kDiffers, kEqual, kEqualUpToNul };
 
 // Compares the rest of the word being read with `rest`, the key without its
-// initial. Leaves the first byte that decided the outcome unread.
+// initial. Leaves the first byte that decided the outcome unread. A CR
+// before an LF ends the word as whitespace, as the LF after it would.
 WordMatch CompareRestOfWord(platform::InputStream& input, std::string_view rest) {
   std::size_t r = 0;  // position in `rest`
   for (;;) {
-    const std::span<const char> bytes = input.Look();
+    const std::span<const char> bytes = input.LookKeepingLineEndCrs();
     if (bytes.empty()) return r == rest.size() ? WordMatch::kEqual : WordMatch::kDiffers;
     std::size_t i = 0;
     while (i < bytes.size() && r < rest.size() && bytes[i] == rest[r]) {
@@ -86,7 +116,7 @@ WordMatch CompareRestOfWord(platform::InputStream& input, std::string_view rest)
 // Passes over the rest of a word, however long.
 void SkipRestOfWord(platform::InputStream& input) {
   for (;;) {
-    const std::span<const char> bytes = input.Look();
+    const std::span<const char> bytes = input.LookKeepingLineEndCrs();
     if (bytes.empty()) return;
     const auto space = std::find_if(bytes.begin(), bytes.end(), IsWordSpace);
     input.Consume(static_cast<std::size_t>(space - bytes.begin()));
@@ -96,18 +126,46 @@ void SkipRestOfWord(platform::InputStream& input) {
 
 // What the search of one chunk of input found.
 enum class ChunkOutcome {
-  kEndWord,      // the end word is the next unread byte
-  kPassedOver,   // the chunk held nothing more: all of it is consumed
-  kKeyAtBorder,  // the next unread byte begins a word that may be the key, but
-                 // the chunk ends before that can be decided
+  kEndWord,            // the end word is the next unread byte
+  kPassedOver,         // the chunk held nothing more: all of it is consumed
+  kKeyLeftToTheStream  // the next unread byte begins a word that may be the key,
+                       // which the chunk alone cannot settle: the word is cut
+                       // by the chunk's end, or a NUL follows the key (the
+                       // rest of the word, of any length, is to be passed
+                       // over), or the key matches and its text runs into the
+                       // next chunk
 };
 
-// Searches the bytes Look offers for key words and the end word, taking the
-// texts of the records that lie wholly inside them, so that the common case
-// costs no call per byte or per word.
+// Where a text taken from a chunk ends, and where reading goes on after it.
+struct TextInChunk {
+  bool whole = false;  // false when the text runs on past the chunk
+  const char* end = nullptr;
+  const char* next = nullptr;
+};
+
+// The text that starts at `begin`, in the chunk that ends at `end`. CRs in
+// the chunk stand only before LFs, so the text holds none but perhaps one
+// before its line feed, which is left out.
+TextInChunk FindTextInChunk(const char* begin, const char* end) {
+  const std::size_t room = std::min(kTextLimit, static_cast<std::size_t>(end - begin));
+  if (const auto* line_feed = static_cast<const char*>(std::memchr(begin, '\n', room))) {
+    const bool line_end_cr = line_feed != begin && line_feed[-1] == '\r';
+    return {.whole = true, .end = line_feed - (line_end_cr ? 1 : 0), .next = line_feed + 1};
+  }
+  if (room < kTextLimit) return {};
+  const char* const limit = begin + kTextLimit;
+  // A CR as the last byte of the limit has its LF right after it: the line
+  // ends before the limit is reached.
+  if (limit[-1] == '\r') return {.whole = true, .end = limit - 1, .next = limit + 1};
+  return {.whole = true, .end = limit, .next = limit};
+}
+
+// Searches the bytes the stream offers for key words and the end word,
+// taking the texts of the records that lie wholly inside them, so that the
+// common case costs no call per byte or per word.
 ChunkOutcome ScanChunk(platform::InputStream& input, std::string_view key, bool& next_starts_word,
                        std::string& text, const std::function<void(const std::string&)>& on_match) {
-  const std::span<const char> bytes = input.Look();
+  const std::span<const char> bytes = input.LookKeepingLineEndCrs();
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
   const char* at = begin;  // the first byte not yet passed over
@@ -130,8 +188,6 @@ ChunkOutcome ScanChunk(platform::InputStream& input, std::string_view key, bool&
       at_starts_word = false;
       continue;
     }
-    // The stream decides a word cut by the chunk's end, and passes over the
-    // rest of a word that has a NUL right after the key.
     if (available == compared || word[compared] == '\0') {
       at = word;
       break;
@@ -141,21 +197,18 @@ ChunkOutcome ScanChunk(platform::InputStream& input, std::string_view key, bool&
       at_starts_word = false;
       continue;
     }
-    const char* const text_begin = word + compared;
-    const std::size_t room = std::min(kTextLimit, static_cast<std::size_t>(end - text_begin));
-    const auto* line_feed = static_cast<const char*>(std::memchr(text_begin, '\n', room));
-    if (line_feed == nullptr && room < kTextLimit) {
-      at = word;  // the text goes on in the next chunk
+    const TextInChunk found = FindTextInChunk(word + compared, end);
+    if (!found.whole) {
+      at = word;
       break;
     }
-    const char* const text_end = line_feed != nullptr ? line_feed : text_begin + room;
-    text.assign(text_begin, text_end);
+    text.assign(word + compared, found.end);
     on_match(text);
-    at = line_feed != nullptr ? line_feed + 1 : text_end;
+    at = found.next;
     at_starts_word = true;
   }
   input.Consume(static_cast<std::size_t>(at - begin));
-  return ChunkOutcome::kKeyAtBorder;
+  return ChunkOutcome::kKeyLeftToTheStream;
 }
 
 }  // namespace
@@ -167,13 +220,13 @@ ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::
   // the limit in the middle of a word.
   bool next_starts_word = true;
   for (;;) {
-    if (input.Look().empty()) return ScanEnd::kEndOfFile;
+    if (input.LookKeepingLineEndCrs().empty()) return ScanEnd::kEndOfFile;
     switch (ScanChunk(input, key, next_starts_word, text, on_match)) {
       case ChunkOutcome::kEndWord:
         return ScanEnd::kEndWord;
       case ChunkOutcome::kPassedOver:
         continue;
-      case ChunkOutcome::kKeyAtBorder:
+      case ChunkOutcome::kKeyLeftToTheStream:
         break;
     }
     input.Consume(1);

@@ -154,8 +154,8 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
         cut = CutWord(word, from, kPieceLimit - prefix.size(), no_break_space, utf8);
         changes.joined = true;
       }
-      piece.assign(prefix);
-      piece.append(word.substr(from, cut.at - from));
+      piece.clear();
+      piece.append(prefix).append(word.substr(from, cut.at - from));
       if (cut.at == word.size()) break;
       changes.cut = changes.cut || cut.inside_word;
       pieces.push_back(std::move(piece));

@@ -31,6 +31,49 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
   return static_cast<std::size_t>(write - data);
 }
 
+// Whether a CR among the `size` bytes at `data` is followed by anything but
+// an LF, or, with `or_ctrl_z`, whether a Ctrl-Z stands among them (the last
+// byte excepted in both). Written without branches, so that the compiler
+// turns the loop into vector instructions: DOS text holds a CR on every line.
+YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size, bool or_ctrl_z) {
+  unsigned char found = 0;
+  for (std::size_t at = 0; at + 1 < size; ++at) {
+    found |= static_cast<unsigned char>(((data[at] == '\r') & (data[at + 1] != '\n')) |
+                                        ((data[at] == kCtrlZ) & or_ctrl_z));
+  }
+  return found != 0;
+}
+
+// What the DOS text rules leave of a chunk just read.
+struct DosChunk {
+  std::size_t size = 0;
+  bool ends_file = false;     // a Ctrl-Z cut it
+  bool line_end_crs = false;  // CRs before LFs are still there
+};
+
+// Cuts the `size` bytes at `data` at a Ctrl-Z and drops their CRs, except
+// that where every CR is followed by an LF, as in DOS text, they all stay and
+// nothing is copied. A CR at the end is always dropped: what follows it is
+// not read yet.
+DosChunk ApplyDosText(char* data, std::size_t size) {
+  DosChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
+  // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
+  // by one pass.
+  const bool plain = size > 0 && data[size - 1] != kCtrlZ && !HasLoneCarriageReturn(data, size, true);
+  if (!plain) {
+    if (const void* ctrl_z = std::memchr(data, kCtrlZ, size)) {
+      chunk.size = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
+      chunk.ends_file = true;
+    }
+  }
+  while (chunk.size > 0 && data[chunk.size - 1] == '\r') --chunk.size;
+  if (!plain && HasLoneCarriageReturn(data, chunk.size, false)) {
+    chunk.size = DropCarriageReturns(data, chunk.size);
+    chunk.line_end_crs = false;
+  }
+  return chunk;
+}
+
 }  // namespace
 
 void RawFileCloser::operator()(RawFile* file) const noexcept {
@@ -77,6 +120,7 @@ void InputStream::Close() {
 
 bool InputStream::Refill() {
   begin_ = end_ = 0;
+  line_end_crs_ = false;
   while (!at_end_ && end_ == 0) {
     char* const data = buffer_.get();
     std::size_t got = 0;
@@ -95,16 +139,28 @@ bool InputStream::Refill() {
       at_end_ = true;
       break;
     }
-    if (const void* ctrl_z = std::memchr(data, kCtrlZ, got)) {
-      got = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
-      at_end_ = true;
-    }
-    end_ = DropCarriageReturns(data, got);
+    const DosChunk chunk = ApplyDosText(data, got);
+    if (chunk.ends_file) at_end_ = true;
+    line_end_crs_ = chunk.line_end_crs;
+    got = chunk.size;
+    end_ = got;
   }
   return end_ > 0;
 }
 
+void InputStream::DropLineEndCrs() {
+  end_ = begin_ + DropCarriageReturns(buffer_.get() + begin_, end_ - begin_);
+  line_end_crs_ = false;
+}
+
 std::span<const char> InputStream::Look() {
+  if (begin_ == end_ && !Refill()) return {};
+  // Every CR left is followed by an LF, so the span cannot become empty.
+  if (line_end_crs_) DropLineEndCrs();
+  return {buffer_.get() + begin_, end_ - begin_};
+}
+
+std::span<const char> InputStream::LookKeepingLineEndCrs() {
   if (begin_ == end_ && !Refill()) return {};
   return {buffer_.get() + begin_, end_ - begin_};
 }
@@ -112,18 +168,22 @@ std::span<const char> InputStream::Look() {
 void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
   out.clear();
   while (out.size() < limit) {
-    const std::span<const char> bytes = Look();
+    const std::span<const char> bytes = LookKeepingLineEndCrs();
     if (bytes.empty()) return;
     const std::size_t take = std::min(limit - out.size(), bytes.size());
     // A byte range, not a string: no terminator is meant to be found.
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     if (const void* found = std::memchr(bytes.data(), '\n', take)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-      out.append(bytes.data(), length);
+      const bool line_end_cr = length > 0 && bytes[length - 1] == '\r';
+      out.append(bytes.data(), length - (line_end_cr ? 1 : 0));
       Consume(length + 1);
       return;
     }
-    out.append(bytes.data(), take);
+    // Without an LF among them, a CR can only be the last of these bytes,
+    // with the LF right after it; the CR is dropped and the LF read next.
+    const bool line_end_cr = bytes[take - 1] == '\r';
+    out.append(bytes.data(), take - (line_end_cr ? 1 : 0));
     Consume(take);
   }
 }
@@ -136,8 +196,8 @@ OutputStream::OutputStream(std::size_t capacity)
 
 OutputStream::~OutputStream() { (void)Close(); }
 
-bool OutputStream::Create(const std::string& name) {
-  Attach(os::CreateForWriting(name));
+bool OutputStream::Create(const std::string& name, std::span<const FileIdentity> keep) {
+  Attach(os::CreateForWriting(name, keep));
   return open_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,18 @@
 
 namespace yestral::platform::os {
 
+// A name read from a file may hold a NUL byte; the system would see only the
+// part before it and open another file, so such a name opens nothing.
+inline bool HasNulByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 // Null when the file is missing, unreadable or a directory.
 RawFilePtr OpenForReading(const std::string& name);
 // The name OpenForReading opens for `name`: the entry that differs only in
 // letter case where there is no exact one; `name` itself otherwise.
 std::string NameOnDisk(const std::string& name);
-// Creates or empties the file; null on failure (see OutputStream::Create).
-RawFilePtr CreateForWriting(const std::string& name);
+// Creates or empties the file, unless it is one of `keep`; null on failure
+// (see OutputStream::Create).
+RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentity> keep);
 // Standard output in binary mode; closing the returned file leaves it open.
 RawFilePtr StandardOutput();
 RawFilePtr StandardError();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,15 +42,41 @@ struct LocalDate {
   int day = 1;    // 1 to 31
 };
 
-// Today's date in the local time zone (TZ is honoured).
-LocalDate CurrentLocalDate();
+// Today's date in the local time zone (TZ is honoured); nothing when the
+// system cannot tell it.
+std::optional<LocalDate> CurrentLocalDate();
 
 // --- File search -----------------------------------------------------------
 
+struct SearchResult {
+  std::optional<std::string> place;  // the full name of the first place holding the name
+  // On POSIX, an entry in the current directory that was passed over because
+  // it belongs neither to the user running the program nor to root (anyone
+  // who can write to a shared directory could have put it there): its name
+  // and its owner's user id.
+  std::optional<std::string> passed_over;
+  unsigned long passed_over_owner = 0;
+};
+
 // Looks for `name` in the current directory, then in each directory of PATH,
-// in order. Returns the full name of the first place holding an entry of that
-// name (of any kind), or nothing.
-std::optional<std::string> FindOnSearchPath(std::string_view name);
+// in order. The first place holding an entry of that name (of any kind) wins.
+SearchResult FindOnSearchPath(std::string_view name);
+
+// --- Which file a name reaches -------------------------------------------------
+
+// What tells one file from another whatever name reaches it (links, "..",
+// letter case): device and inode on POSIX, volume serial number and file
+// index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the existing file that InputStream::Open would open for
+// `name` (links followed, the letter-case fallback included); nothing when
+// there is none.
+std::optional<FileIdentity> IdentifyFile(const std::string& name);
 
 // --- Raw files ---------------------------------------------------------------
 
@@ -111,12 +138,26 @@ void ClearFaults();
 
 // --- DOS text streams --------------------------------------------------------
 
+// Marks a function of vector loops that is also built for AVX2, the fitting
+// build being picked when the program loads; only where the loader can pick
+// (ELF on x86-64), elsewhere it is built once for the baseline processor.
+#if defined(__x86_64__) && defined(__ELF__)
+#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define YESTRAL_ALSO_FOR_AVX2
+#endif
+
 // Reads a file as DOS text: CR bytes are dropped wherever they stand and a
 // Ctrl-Z (0x1A) ends the file. Bytes are offered in chunks through Look and
 // taken with Consume, so callers can search a whole chunk at once.
+//
+// A CR directly before an LF ends no word and begins none, so readers that
+// only need words and lines can take CR LF as it is: LookKeepingLineEndCrs
+// offers the chunk as read, without the copying that dropping every CR of a
+// DOS file would cost.
 class InputStream {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{256} * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
 
   explicit InputStream(std::size_t capacity = kDefaultCapacity);
   ~InputStream();
@@ -139,7 +180,11 @@ class InputStream {
   // The bytes available now; empty only at the end of the file. Refills the
   // buffer when it has been consumed.
   std::span<const char> Look();
-  // Takes `count` bytes of those Look offered.
+  // The same bytes, except that each CR directly followed by an LF in the
+  // span may still be there; every other CR is dropped. A reader drops
+  // those CRs itself or treats them as whitespace.
+  std::span<const char> LookKeepingLineEndCrs();
+  // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
   void Consume(std::size_t count) {
     assert(count <= end_ - begin_);
     begin_ += count;
@@ -152,6 +197,7 @@ class InputStream {
 
  private:
   bool Refill();
+  void DropLineEndCrs();
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
@@ -160,6 +206,7 @@ class InputStream {
   bool open_ = false;
   bool at_end_ = true;  // no more bytes will come from the source
   bool read_failed_ = false;
+  bool line_end_crs_ = false;  // [begin_, end_) may hold a CR before an LF
   RawFilePtr file_;
   std::string_view memory_;  // the source when opened on bytes
 };
@@ -175,10 +222,13 @@ class OutputStream {
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  // Creates the file, or empties an existing one. Fails for an empty name, a
-  // missing directory, a directory, and a file that is read-only (one with no
-  // write permission bit, even for root); such a file is left as it was.
-  bool Create(const std::string& name);
+  // Creates the file, or empties an existing one, in a single open. Fails
+  // for an empty name, a missing directory, a directory, a FIFO or socket,
+  // a file that is read-only (one with no write permission bit, even for
+  // root), and a file that is one of `keep`, whether reached by `name` itself
+  // or by its letter-case fallback; an existing file is then left as it was.
+  // A character device (a terminal, /dev/null) is written as it is.
+  bool Create(const std::string& name, std::span<const FileIdentity> keep = {});
   // Writes to standard output (or standard error) instead of a file.
   void AttachStandardOutput();
   void AttachStandardError();
@@ -218,5 +268,35 @@ class OutputStream {
 // creating anything: its directory exists and can be written to, and `name`
 // is not a directory or a read-only file.
 bool CanCreateFile(const std::string& name);
+
+}  // namespace yestral::platform
+
+// --- Setting up a user ---------------------------------------------------------
+// What yestral-setup needs to lay out a new data directory and configuration.
+
+#include <vector>
+
+namespace yestral::platform {
+
+// The user's home directory (HOME; USERPROFILE on Windows), or nothing.
+std::optional<std::string> HomeDirectory();
+// The current directory, or nothing when it cannot be read.
+std::optional<std::string> WorkingDirectory();
+// The value of an environment variable, or nothing when it is unset.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+// The entries of PATH in order, as the configuration search splits them.
+std::vector<std::string> SearchPathEntries();
+// Whether an entry of exactly this name (of any kind) exists.
+bool NameExists(const std::string& name);
+// Whether `name` is a directory (or a link to one).
+bool NameIsDirectory(const std::string& name);
+// Creates the directory and any missing parents; true when it is a
+// directory afterwards.
+bool CreateDirectories(const std::string& name);
+
+enum class NewFileOutcome { kWritten, kExists, kFailed };
+// Creates `name` only if nothing of that name exists, and writes `bytes` to
+// it as they are; a file that could not be written whole is removed again.
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes);
 
 }  // namespace yestral::platform

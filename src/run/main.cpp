@@ -4,5 +4,5 @@
 
 int main() {
   yestral::platform::ClearScreen();
-  return yestral::run::RunBulletin(yestral::platform::CurrentLocalDate());
+  return yestral::run::RunToday();
 }

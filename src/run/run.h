@@ -16,6 +16,8 @@ inline constexpr std::string_view kConfigurationMissing = "\n\n ***** Yestral.cf
 inline constexpr std::string_view kDayFileMissing = "\n\n ***** Yest.??? Does Not Exist ! **** \n";
 inline constexpr std::string_view kWitticismFileMissing = "\n\n ***** Wit.Wit Not Exist ! **** \n";
 inline constexpr std::string_view kBulletinNotWritten = "\n\n ***** Bulletin File Not Written ! **** \n";
+// On standard error, when the system cannot tell today's date.
+inline constexpr std::string_view kLocalDateUnreadable = "yestral: cannot read the local date\n";
 
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitFailed = 1;
@@ -43,7 +45,10 @@ struct ConfigurationSearch {
 };
 
 // Looks for kConfigurationName in the current directory, then along PATH, and
-// reads its values through `input`, which is closed again afterwards.
+// reads its values through `input`, which is closed again afterwards. One
+// in the current directory that belongs to another user is passed over with
+// a line on standard error saying so. A read error counts as a file that
+// could not be opened.
 ConfigurationSearch FindConfiguration(platform::InputStream& input);
 
 // --- Run state -----------------------------------------------------------------
@@ -98,6 +103,10 @@ void Births();         // birthday lines
 void Diskread3();      // open the witticism file, witticism heading
 void Wit();            // witticism lines
 void Remember();       // the mortgage reminder
+
+// The program: one run for today, or status 1 with kLocalDateUnreadable when
+// the date cannot be read.
+int RunToday();
 
 // One whole run for `date`: resets the run state, calls the stages in order,
 // closes the bulletin and then the input. Returns the exit status: 0 after a

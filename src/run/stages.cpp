@@ -1,5 +1,8 @@
 // The run state and the stages of one run, in their fixed order.
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bulletin/bulletin.h"
 #include "daydata/daydata.h"
@@ -27,14 +30,34 @@ void EndRun(std::string_view message) {
 
 daydata::KeyDigits CurrentKeyDigits() { return {.e = state.e, .f = state.f, .g = state.g, .h = state.h}; }
 
-// Scans fpin for today's key of `kind` and writes a line for each record.
-void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section) {
+// Scans fpin for today's key of `kind` and writes a line for each record. A
+// read error ends the run as that file's open failure does (`message`),
+// keeping the lines written before it.
+void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std::string_view message) {
   const std::string key = daydata::FormKey(kind, CurrentKeyDigits());
   // Whether the file ended at its end word or without one, the records found
   // stand and the stage goes on the same way.
   (void)daydata::ScanKeyedLines(state.fpin, key, state.text, [section](const std::string& text) {
     bulletin::WriteRecordLine(state.fpout, section, text);
   });
+  if (state.fpin.ReadFailed()) EndRun(message);
+}
+
+// The files the run reads, or might read on another date: the configuration
+// file and the thirteen data files under the prefix. The bulletin must never
+// be one of them, whatever name reaches it.
+std::vector<platform::FileIdentity> InputIdentities() {
+  std::vector<std::string> names;
+  if (state.CfgPath) names.push_back(*state.CfgPath);
+  for (int month = 1; month <= 12; ++month) names.push_back(state.path + std::string(daydata::DayFileBaseName(month)));
+  names.push_back(state.path2 + std::string(daydata::kWitticismFileBaseName));
+  std::vector<platform::FileIdentity> identities;
+  for (const std::string& name : names) {
+    if (const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(name)) {
+      identities.push_back(*identity);
+    }
+  }
+  return identities;
 }
 
 bool OpenBulletin() {
@@ -44,7 +67,24 @@ bool OpenBulletin() {
     state.fpout.AttachStandardOutput();
     return state.fpout.IsOpen();
   }
-  return state.fpout.Create(state.outfile);
+  return state.fpout.Create(state.outfile, InputIdentities());
+}
+
+// The key digits, formed once from the day and month split into tens and
+// units; Day and month keep only their units, as RDay keeps the whole day.
+void FormKeyDigits() {
+  const daydata::TensAndUnits day = daydata::SplitTens(state.Day);
+  const daydata::TensAndUnits month = daydata::SplitTens(state.month);
+  state.TDay = day.tens;
+  state.Day = day.units;
+  state.Tmonth = month.tens;
+  state.month = month.units;
+  const daydata::KeyDigits digits = daydata::KeyDigitsFrom({.tens = state.TDay, .units = state.Day},
+                                                           {.tens = state.Tmonth, .units = state.month});
+  state.e = digits.e;
+  state.f = digits.f;
+  state.g = digits.g;
+  state.h = digits.h;
 }
 
 }  // namespace
@@ -70,9 +110,16 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
 }
 
 ConfigurationSearch FindConfiguration(platform::InputStream& input) {
-  ConfigurationSearch search{.place = platform::FindOnSearchPath(kConfigurationName), .configuration = {}};
+  platform::SearchResult found = platform::FindOnSearchPath(kConfigurationName);
+  if (found.passed_over) {
+    platform::WriteErrorMessage("yestral: passing over " + *found.passed_over +
+                                " in the current directory: it belongs to user " +
+                                std::to_string(found.passed_over_owner) + ", neither to you nor to root\n");
+  }
+  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}};
   if (!search.place || !input.Open(*search.place)) return search;
-  search.configuration = ReadConfiguration(input);
+  Configuration configuration = ReadConfiguration(input);
+  if (!input.ReadFailed()) search.configuration = std::move(configuration);
   input.Close();
   return search;
 }
@@ -105,20 +152,12 @@ void Diskread() {
   }
   // A preview's screen is the bulletin itself: clearing it would add bytes.
   if (state.target == BulletinTarget::kConfiguredFile) platform::ClearScreen();
-  const daydata::KeyDigits digits = daydata::FormKeyDigits(state.Day, state.month);
-  state.TDay = state.Day / 10;
-  state.Tmonth = state.month / 10;
-  state.Day -= 10 * state.TDay;
-  state.month -= 10 * state.Tmonth;
-  state.e = digits.e;
-  state.f = digits.f;
-  state.g = digits.g;
-  state.h = digits.h;
+  FormKeyDigits();
   bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents);
 }
 
 void Specialevents() {
-  WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents);
+  WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents, kDayFileMissing);
   state.fpin.Close();
 }
 
@@ -131,7 +170,7 @@ void Diskread2() {
 }
 
 void Births() {
-  WriteMatchingRecords(daydata::KeyKind::kBirthday, bulletin::Section::kBirthdays);
+  WriteMatchingRecords(daydata::KeyKind::kBirthday, bulletin::Section::kBirthdays, kDayFileMissing);
   state.fpin.Close();
 }
 
@@ -145,11 +184,21 @@ void Diskread3() {
 }
 
 void Wit() {
-  WriteMatchingRecords(daydata::KeyKind::kWitticism, bulletin::Section::kWitticism);
+  WriteMatchingRecords(daydata::KeyKind::kWitticism, bulletin::Section::kWitticism, kWitticismFileMissing);
   // fpin stays open on the witticism file until the run ends.
 }
 
 void Remember() { bulletin::WriteReminder(state.fpout, state.RDay); }
+
+int RunToday() {
+  const std::optional<platform::LocalDate> today = platform::CurrentLocalDate();
+  if (!today) {
+    // Another date's bulletin must never pass for today's.
+    platform::WriteErrorMessage(kLocalDateUnreadable);
+    return kExitFailed;
+  }
+  return RunBulletin(*today);
+}
 
 int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
   ResetRunState(date, target, plain);

@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 
 #include "../os.h"
 #include "../platform.h"
@@ -45,12 +50,6 @@ bool EntryExists(const std::string& name) {
   return ::lstat(name.c_str(), &info) == 0;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, {}, AsciiLower, AsciiLower);
-}
-
 // The name of the entry in `directory` (a prefix ending in "/", or empty for
 // the current directory) that is `base` exactly or, failing that, differs from
 // it only in ASCII letter case; the first such in byte order.
@@ -77,9 +76,53 @@ std::string ResolveLetterCase(const std::string& name) {
   return FindEntry(name.substr(0, base_start), name.substr(base_start)).value_or(name);
 }
 
-// A name read from a file may hold a NUL byte; the system would see only the
-// part before it and open another file.
-bool HasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+// The name that creating `name` makes or opens: for a symbolic link, the end
+// of its chain of links (which a dangling link creates); `name` otherwise.
+std::string EndOfLinks(std::string name) {
+  constexpr int kMostLinks = 40;  // as the kernel follows them
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    std::error_code not_a_link;
+    const std::filesystem::path target = std::filesystem::read_symlink(name, not_a_link);
+    if (not_a_link) break;
+    name = target.is_absolute() ? target.string() : (std::filesystem::path(name).parent_path() / target).string();
+  }
+  return name;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool IsKept(const FileIdentity& identity, std::span<const FileIdentity> keep) {
+  return std::ranges::find(keep, identity) != keep.end();
+}
+
+bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The owner of `name` when it is neither the user running the program nor
+// root; for a symbolic link, that of the link or else of its target.
+std::optional<uid_t> ForeignOwner(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return std::nullopt;
+  if (!TrustedOwner(info.st_uid)) return info.st_uid;
+  if (S_ISLNK(info.st_mode) && ::stat(name.c_str(), &info) == 0 && !TrustedOwner(info.st_uid)) return info.st_uid;
+  return std::nullopt;
+}
+
+// Whether a bulletin may be written into an open file of this kind: a
+// terminal or /dev/null as it is, a regular file only when some write
+// permission bit is set (so "read-only" holds even for root). A FIFO would
+// wait for a reader, and a socket, a directory or a disk device is no
+// bulletin.
+bool IsWritableKind(const struct stat& info) {
+  if (S_ISCHR(info.st_mode)) return true;
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool ClearNonBlocking(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 
 int OpenDescriptorForReading(const std::string& name) {
   int descriptor = -1;
@@ -100,20 +143,32 @@ void ClearScreen() {
   (void)WriteAllToDescriptor(STDOUT_FILENO, kClear.data(), kClear.size());
 }
 
-LocalDate CurrentLocalDate() {
+std::optional<LocalDate> CurrentLocalDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local {};
-  if (::localtime_r(&now, &local) == nullptr) return {};
-  return {local.tm_mon + 1, local.tm_mday};
+  if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) return std::nullopt;
+  return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
 // --- File search -----------------------------------------------------------
 
-std::optional<std::string> FindOnSearchPath(std::string_view name) {
+SearchResult FindOnSearchPath(std::string_view name) {
+  SearchResult result;
   const std::string base(name);
-  if (auto found = FindEntry("", base)) return found;
+  if (std::optional<std::string> found = FindEntry("", base)) {
+    // Anyone who may write to the current directory (a shared one such as
+    // /tmp) could have put this entry there: only the user's own or root's
+    // is taken. PATH entries are the user's own choice.
+    if (const std::optional<uid_t> owner = ForeignOwner(*found)) {
+      result.passed_over = std::move(found);
+      result.passed_over_owner = *owner;
+    } else {
+      result.place = std::move(found);
+      return result;
+    }
+  }
   const char* search_path = std::getenv("PATH");
-  if (search_path == nullptr) return std::nullopt;
+  if (search_path == nullptr) return result;
   std::string_view rest = search_path;
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
@@ -122,9 +177,24 @@ std::optional<std::string> FindOnSearchPath(std::string_view name) {
     // An empty entry is the current directory; any other gets a "/" unless
     // it ends in one already.
     if (!directory.empty() && directory.back() != '/') directory += '/';
-    if (auto found = FindEntry(directory, base)) return found;
+    if (std::optional<std::string> found = FindEntry(directory, base)) {
+      result.place = std::move(found);
+      return result;
+    }
   }
-  return std::nullopt;
+  return result;
+}
+
+// --- Which file a name reaches -------------------------------------------------
+
+std::optional<FileIdentity> IdentifyFile(const std::string& name) {
+  if (os::HasNulByte(name)) return std::nullopt;
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0 &&
+      (errno != ENOENT || ::stat(ResolveLetterCase(name).c_str(), &info) != 0)) {
+    return std::nullopt;
+  }
+  return IdentityOf(info);
 }
 
 // --- Raw files ---------------------------------------------------------------
@@ -153,22 +223,29 @@ std::string NameOnDisk(const std::string& name) {
   return ResolveLetterCase(name);
 }
 
-RawFilePtr CreateForWriting(const std::string& name) {
+RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentity> keep) {
   if (name.empty() || HasNulByte(name)) return nullptr;
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  constexpr mode_t kNewFileMode = 0666;
-  int descriptor = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
-  if (descriptor >= 0) return RawFilePtr(new RawFile(descriptor, true));
-  if (errno != EEXIST) return nullptr;
-
-  // An existing entry: refuse a file nobody may write to, even as root, so
-  // a bulletin marked read-only stays as it was; empty any other.
-  descriptor = ::open(name.c_str(), kFlags);
+  // A name that differs from a kept file's only in letter case reaches it
+  // as far as the program's own reading goes, and so does a dangling link to
+  // such a name: the file it would create would take the kept one's place.
+  if (const std::optional<FileIdentity> reached = IdentifyFile(EndOfLinks(name)); reached && IsKept(*reached, keep)) {
+    return nullptr;
+  }
+  // One open with O_CREAT, so that the kernel's protections for shared
+  // sticky directories (protected_regular, protected_fifos) apply; without
+  // O_TRUNC, so that nothing is emptied before the checks below; and with
+  // O_NONBLOCK, so that a FIFO without a reader fails at once (ENXIO) rather
+  // than waiting for one.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  constexpr mode_t kNewFileMode = 0666;  // less the umask
+  int descriptor = -1;
+  do {
+    descriptor = ::open(name.c_str(), kFlags, kNewFileMode);
+  } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return nullptr;
   struct stat info {};
-  const bool ok = ::fstat(descriptor, &info) == 0 &&
-                  (!S_ISREG(info.st_mode) || ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-                                              ::ftruncate(descriptor, 0) == 0));
+  const bool ok = ::fstat(descriptor, &info) == 0 && !IsKept(IdentityOf(info), keep) && IsWritableKind(info) &&
+                  (!S_ISREG(info.st_mode) || ::ftruncate(descriptor, 0) == 0) && ClearNonBlocking(descriptor);
   if (!ok) {
     ::close(descriptor);
     return nullptr;
@@ -260,6 +337,77 @@ bool CanCreateFile(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
   return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace yestral::platform
+
+// --- Setting up a user ---------------------------------------------------------
+
+namespace yestral::platform {
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> HomeDirectory() {
+  std::optional<std::string> home = EnvironmentValue("HOME");
+  if (!home || home->empty()) return std::nullopt;
+  return home;
+}
+
+std::optional<std::string> WorkingDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(std::char_traits<char>::length(directory.c_str()));
+  return directory;
+}
+
+std::vector<std::string> SearchPathEntries() {
+  std::vector<std::string> entries;
+  const std::optional<std::string> search_path = EnvironmentValue("PATH");
+  if (!search_path) return entries;
+  std::string_view rest = *search_path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    entries.emplace_back(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return entries;
+}
+
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
+
+bool NameIsDirectory(const std::string& name) {
+  struct stat info {};
+  return !os::HasNulByte(name) && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectories(const std::string& name) {
+  if (name.empty() || os::HasNulByte(name)) return false;
+  // Each parent in turn, from the root down; those already there are fine.
+  for (std::size_t slash = name.find('/', 1); ; slash = name.find('/', slash + 1)) {
+    const std::string part = name.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return NameIsDirectory(name);
+}
+
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+  const bool written = WriteAllToDescriptor(descriptor, bytes.data(), bytes.size());
+  if (::close(descriptor) != 0 || !written) {
+    ::unlink(name.c_str());
+    return NewFileOutcome::kFailed;
+  }
+  return NewFileOutcome::kWritten;
 }
 
 }  // namespace yestral::platform

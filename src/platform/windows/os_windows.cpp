@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,10 +45,6 @@ bool WriteAllToHandle(HANDLE handle, const char* bytes, std::size_t size) {
   }
   return true;
 }
-
-// A name read from a file may hold a NUL byte; the system would see only the
-// part before it and open another file.
-bool HasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -101,6 +99,20 @@ bool HasAnyAttribute(HANDLE handle, DWORD attributes) {
   return ::GetFileInformationByHandle(handle, &info) == FALSE || (info.dwFileAttributes & attributes) != 0;
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {.volume = info.dwVolumeSerialNumber,
+          .file = (std::uint64_t{info.nFileIndexHigh} << 32U) | std::uint64_t{info.nFileIndexLow}};
+}
+
+// The identity of an open file on disk; nothing for a device or a pipe.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle, &info) == FALSE) {
+    return std::nullopt;
+  }
+  return IdentityOf(info);
+}
+
 // The directory a PATH entry names, or nothing when it is relative to a
 // current directory that cannot be read (such as that of a missing drive).
 std::optional<std::string> EntryDirectory(std::string_view entry) {
@@ -148,24 +160,30 @@ void ClearScreen() {
   (void)::SetConsoleCursorPosition(out, home);
 }
 
-LocalDate CurrentLocalDate() {
+std::optional<LocalDate> CurrentLocalDate() {
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
-  return {local.wMonth, local.wDay};
+  if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > 31) return std::nullopt;
+  return LocalDate{.month = local.wMonth, .day = local.wDay};
 }
 
 // --- File search -----------------------------------------------------------
 
-std::optional<std::string> FindOnSearchPath(std::string_view name) {
+// The current directory's entry is taken whoever owns it, as on DOS.
+SearchResult FindOnSearchPath(std::string_view name) {
+  SearchResult result;
   if (const std::optional<std::string> here = CurrentDirectory()) {
     std::string place = JoinName(*here, name);
-    if (EntryExists(place)) return place;
+    if (EntryExists(place)) {
+      result.place = std::move(place);
+      return result;
+    }
   }
   const DWORD needed = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-  if (needed == 0) return std::nullopt;  // unset or empty: no places
+  if (needed == 0) return result;  // unset or empty: no places
   std::string search_path(needed, '\0');
   const DWORD length = ::GetEnvironmentVariableA("PATH", search_path.data(), needed);
-  if (length == 0 || length >= needed) return std::nullopt;
+  if (length == 0 || length >= needed) return result;
   search_path.resize(length);
 
   // Entries stand as written, spaces included; a ";" at the end adds none.
@@ -177,9 +195,27 @@ std::optional<std::string> FindOnSearchPath(std::string_view name) {
     const std::optional<std::string> directory = EntryDirectory(entry);
     if (!directory) continue;
     std::string place = JoinName(*directory, name);
-    if (EntryExists(place)) return place;
+    if (EntryExists(place)) {
+      result.place = std::move(place);
+      return result;
+    }
   }
-  return std::nullopt;
+  return result;
+}
+
+// --- Which file a name reaches -------------------------------------------------
+
+// The file system finds YEST.JUN for yest.jun by itself.
+std::optional<FileIdentity> IdentifyFile(const std::string& name) {
+  if (os::HasNulByte(name)) return std::nullopt;
+  // No access asked for: only the identity is read. Backup semantics let a
+  // directory be opened too.
+  const HANDLE handle = ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  ::CloseHandle(handle);
+  return identity;
 }
 
 // --- Raw files ---------------------------------------------------------------
@@ -203,18 +239,24 @@ RawFilePtr OpenForReading(const std::string& name) {
 // The file system finds YEST.JUN for yest.jun, under the name asked for.
 std::string NameOnDisk(const std::string& name) { return name; }
 
-RawFilePtr CreateForWriting(const std::string& name) {
+RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentity> keep) {
   if (name.empty() || HasNulByte(name)) return nullptr;
-  // OPEN_ALWAYS keeps an existing file's attributes; it is emptied below once
-  // it is known to be writable.
+  // One open: OPEN_ALWAYS creates a missing file and leaves an existing one
+  // as it is, with its attributes, until the checks below allow emptying it.
   const HANDLE handle =
       ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   // Windows itself refuses to open a read-only file for writing, but Wine run
   // as root lets it through: the attribute is checked here too, so a bulletin
-  // marked read-only stays as it was everywhere. A device is not emptied.
-  const bool refused = HasAnyAttribute(handle, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ||
-                       (::GetFileType(handle) == FILE_TYPE_DISK && ::SetEndOfFile(handle) == FALSE);
+  // marked read-only stays as it was everywhere. A file the run reads is
+  // never its bulletin, whatever name reaches it; a pipe would wait for a
+  // reader. A character device (CON, NUL) is not emptied.
+  const DWORD type = ::GetFileType(handle);
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  const bool refused = type == FILE_TYPE_PIPE ||
+                       (identity && std::ranges::find(keep, *identity) != keep.end()) ||
+                       HasAnyAttribute(handle, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ||
+                       (type == FILE_TYPE_DISK && ::SetEndOfFile(handle) == FALSE);
   if (refused) {
     ::CloseHandle(handle);
     return nullptr;
@@ -309,6 +351,77 @@ bool CanCreateFile(const std::string& name) {
   if (directory.back() == ':') directory += ".";
   const DWORD directory_attributes = ::GetFileAttributesA(directory.c_str());
   return directory_attributes != INVALID_FILE_ATTRIBUTES && (directory_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace yestral::platform
+
+// --- Setting up a user ---------------------------------------------------------
+
+namespace yestral::platform {
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const DWORD needed = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::string value(needed, '\0');
+  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), value.data(), needed);
+  if (length >= needed) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+std::optional<std::string> HomeDirectory() {
+  std::optional<std::string> home = EnvironmentValue("USERPROFILE");
+  if (!home || home->empty()) return std::nullopt;
+  return home;
+}
+
+std::optional<std::string> WorkingDirectory() { return CurrentDirectory(); }
+
+std::vector<std::string> SearchPathEntries() {
+  std::vector<std::string> entries;
+  const std::optional<std::string> search_path = EnvironmentValue("PATH");
+  if (!search_path) return entries;
+  std::string_view rest = *search_path;
+  while (!rest.empty()) {
+    const std::size_t semicolon = rest.find(';');
+    entries.emplace_back(rest.substr(0, semicolon));
+    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+  }
+  return entries;
+}
+
+bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
+
+bool NameIsDirectory(const std::string& name) { return !os::HasNulByte(name) && IsDirectory(name); }
+
+bool CreateDirectories(const std::string& name) {
+  if (name.empty() || os::HasNulByte(name)) return false;
+  // Each parent in turn, after any drive letter; those already there are fine.
+  const std::size_t first = name.size() >= 2 && name[1] == ':' ? 3 : 1;
+  for (std::size_t at = name.find_first_of("\\/", first); ; at = name.find_first_of("\\/", at + 1)) {
+    const std::string part = name.substr(0, at);
+    if (::CreateDirectoryA(part.c_str(), nullptr) == FALSE && ::GetLastError() != ERROR_ALREADY_EXISTS &&
+        !IsDirectory(part)) {
+      return false;
+    }
+    if (at == std::string::npos) break;
+  }
+  return IsDirectory(name);
+}
+
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
+  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_FILE_EXISTS ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+  }
+  const bool written = WriteAllToHandle(handle, bytes.data(), bytes.size());
+  if (::CloseHandle(handle) == FALSE || !written) {
+    (void)::DeleteFileA(name.c_str());  // a half-written file would be taken for data
+    return NewFileOutcome::kFailed;
+  }
+  return NewFileOutcome::kWritten;
 }
 
 }  // namespace yestral::platform

@@ -1,0 +1,94 @@
+// yestral-setup: sets one user up for yestral in one step.
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "setup/setup.h"
+
+namespace {
+
+using namespace yestral;
+
+// For terminals and pipes: LF line ends.
+void Write(std::string_view text, bool to_standard_error = false) {
+  if (text.empty()) return;
+  platform::OutputStream stream(text.size() + 1);
+  if (to_standard_error) {
+    stream.AttachStandardError();
+  } else {
+    stream.AttachStandardOutput();
+  }
+  stream.SetLineFeedsOnly(true);
+  stream.Write(text);
+  // Nothing is left to tell the user if even this cannot be written.
+  (void)stream.Close();
+}
+
+void Complain(const std::string& message) { Write("yestral-setup: " + message + "\n", true); }
+
+// The samples are installed with the package; YESTRAL_EXAMPLES_DIR points
+// elsewhere, such as to examples/ in the source tree.
+std::string ExamplesDirectory() {
+  return platform::EnvironmentValue("YESTRAL_EXAMPLES_DIR").value_or(YESTRAL_EXAMPLES_DIR);
+}
+
+int ParseAndRun(int argc, char** argv) {
+  CLI::App app{"Sets you up for yestral: creates the data directory DIR (default ~/yestral/) with the twelve day"
+               " files and wit.wit, and writes yestral.cfg into ~/.local/bin. Never overwrites a file.",
+               "yestral-setup"};
+  setup::Request request;
+  std::string directory;
+  std::string bulletin;
+  CLI::Option* directory_option =
+      app.add_option("DIR", directory, "The data directory (at most 22 bytes with its final /)")->type_name("DIR");
+  CLI::Option* bulletin_option =
+      app.add_option("--bulletin", bulletin, "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes)")
+          ->type_name("FILE");
+  app.add_flag("--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
+  app.add_flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
+  app.set_version_flag("--version", "yestral-setup " YESTRAL_VERSION);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      std::ostringstream help;
+      std::ostringstream ignored;
+      (void)app.exit(error, help, ignored);
+      Write(help.str());
+      return setup::kExitDone;
+    }
+    Complain(std::string(error.what()) + "\n(yestral-setup --help lists the options)");
+    return setup::kExitTrouble;
+  }
+  if (directory_option->count() > 0) request.directory = directory;
+  if (bulletin_option->count() > 0) request.bulletin = bulletin;
+
+  const std::optional<std::string> home = platform::HomeDirectory();
+  const std::optional<std::string> working_directory = platform::WorkingDirectory();
+  if (!home || !working_directory) {
+    Complain(!home ? "HOME is not set, so there is no home directory to set up"
+                   : "cannot read the current directory");
+    return setup::kExitTrouble;
+  }
+  const setup::Surroundings surroundings{.home = *home,
+                                         .working_directory = *working_directory,
+                                         .search_path = platform::SearchPathEntries(),
+                                         .examples_directory = ExamplesDirectory()};
+  const setup::Outcome outcome = setup::Setup(request, surroundings);
+  Write(outcome.output);
+  if (!outcome.errors.empty()) Complain(outcome.errors.substr(0, outcome.errors.size() - 1));
+  return outcome.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (...) {
+    // Only running out of memory can get here; say so in a word and stop.
+    yestral::platform::WriteErrorMessage("yestral-setup: out of memory\n");
+    return yestral::setup::kExitTrouble;
+  }
+}
