@@ -310,7 +310,7 @@ class FileCheck {
       std::string lines = written.lines;
       const std::string_view line_end = dos ? "\r\n" : "\n";
       if (std::string_view(lines).ends_with(line_end)) lines.resize(lines.size() - line_end.size());
-      if (written.changes.joined) what.emplace_back("words that would end the scan or start a record joined to the word before with a no-break space");
+      if (written.changes.joined) what.push_back(JoinedWords(text));
       if (written.changes.wrapped) {
         what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + line.key);
       }
@@ -327,6 +327,23 @@ class FileCheck {
     if (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn) word += " " + std::string(Bytes(line.key_end, line.word_end));
     changes_.push_back({line.meant_word, msg::JoinedList(what),
                         {{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word)}}, {}});
+  }
+
+  // "\"zoo\" joined to the word before it with a no-break space": the words
+  // of a text that the record writer joins.
+  static std::string JoinedWords(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = WordEnd(text, at);
+      const std::string_view word = text.substr(at, end - at);
+      if (!word.empty() && (word.front() == daydata::kEndWordInitial || daydata::IsDateKey(UpToNul(word)))) {
+        words.push_back(msg::Quoted(word));
+      }
+      at = end == at ? at + 1 : end;
+    }
+    if (words.empty()) return "words joined with no-break spaces";
+    return msg::JoinedList(words) + (words.size() == 1 ? " joined to the word before it with a no-break space"
+                                                       : " joined to the words before them with no-break spaces");
   }
 
   // Whether a text holds a word that would end the scan or match a key of this
