@@ -268,7 +268,7 @@ int WriteBulletin(const Options& options) {
 
 int ParseAndRun(int argc, char** argv) {
   CLI::App app{"Finds the traps in yestral's data files that cost a bulletin its records, line by line.\n"
-               "Without FILE, checks the day files and wit.wit of the yestral.cfg that yestral finds.",
+               "Without FILE, checks the yestral.cfg that yestral finds, and its day files and wit.wit.",
                "yestral-check"};
   Options options;
   CLI::Option* files = app.add_option("FILE", options.files, "Data files to check instead")->type_name("FILE");
