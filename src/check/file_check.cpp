@@ -14,6 +14,7 @@
 
 #include "check.h"
 #include "daydata/daydata.h"
+#include "line_fix.h"
 #include "lines.h"
 #include "messages.h"
 #include "scan_reading.h"
@@ -26,18 +27,6 @@ namespace msg = messages;
 
 constexpr std::size_t kFindingsKept = 1000;     // in one report
 constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
-
-daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kCp437:
-      return daydata::NoBreakSpace::kCp437;
-    case Encoding::kLatin1:
-      return daydata::NoBreakSpace::kLatin1;
-    case Encoding::kUtf8:
-      break;
-  }
-  return daydata::NoBreakSpace::kUtf8;
-}
 
 // What the scans found, gathered as they report it.
 class ScanResults : public ScanObserver {
@@ -109,7 +98,10 @@ class ScanResults : public ScanObserver {
 class FileCheck {
  public:
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
-      : role_(role), encoding_(encoding), text_(bytes), keys_(role), scans_(text_.seen(), keys_.size()) {
+      : role_(role), text_(bytes), keys_(role), scans_(text_.seen(), keys_.size()) {
+    // The file's own line end between the records written.
+    write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    write_options_.no_break_space = NoBreakSpaceOf(encoding);
     ReadScans(text_.seen(), keys_, scans_);
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const auto& ended = scans_.keys()[i].ended_at;
@@ -286,80 +278,14 @@ class FileCheck {
     Add(cut, std::move(message));
   }
 
-  // The change that makes a record line show as meant: its key spelled as a
-  // key, and its text written as the record writer writes it when a word of
-  // it would end the scan or start a record, or when it is too long.
   void ProposeLineChange(const Line& line) {
-    if (!keys_.Find(line.key) || !RoomForChanges()) return;
-    const std::size_t end = std::min(line.end, text_.seen().size());  // a Ctrl-Z and what follows stay
-    const std::size_t text_begin = line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn ? line.key_end
-                                                                                                  : line.word_end;
-    const std::string_view rest = Bytes(text_begin, end);
-    std::vector<std::string> what;
-    if (line.lower_case) what.push_back("key " + msg::Quoted(Bytes(line.meant_word, line.key_end)) + " written " + line.key);
-    if (line.tail == KeyTail::kPunctuation) {
-      what.push_back(msg::Quoted(Bytes(line.key_end, line.word_end)) + " after the key " + line.key + " dropped");
-    }
-    if (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn) what.push_back("space put after the key " + line.key);
-    const std::string text = (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn ? " " : "") + std::string(rest);
-    if (NeedsWriter(text)) {
-      // The file's own line end between the records written.
-      const bool dos = text_.raw().find("\r\n") != std::string_view::npos;
-      const daydata::WrittenRecords written = daydata::WriteRecord(
-          line.key, text, {.line_end = dos ? "\r\n" : "\n", .no_break_space = NoBreakSpaceOf(encoding_)});
-      std::string lines = written.lines;
-      const std::string_view line_end = dos ? "\r\n" : "\n";
-      if (std::string_view(lines).ends_with(line_end)) lines.resize(lines.size() - line_end.size());
-      if (written.changes.joined) what.push_back(JoinedWords(text));
-      if (written.changes.wrapped) {
-        what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + line.key);
-      }
-      if (written.changes.replaced) what.emplace_back("control bytes in the text written as spaces");
-      if (written.changes.cut) what.emplace_back("a word too long for a line cut");
-      if (what.empty()) what.emplace_back("record " + line.key + " written again");
-      changes_.push_back({line.meant_word, msg::JoinedList(what),
-                          {{.begin = line.meant_word, .end = end, .bytes = std::move(lines), .to_content_end = true}},
-                          {}});
-      return;
-    }
-    if (what.empty()) return;
-    std::string word = line.key;
-    if (line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn) word += " " + std::string(Bytes(line.key_end, line.word_end));
-    changes_.push_back({line.meant_word, msg::JoinedList(what),
-                        {{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word)}}, {}});
-  }
-
-  // "\"zoo\" joined to the word before it with a no-break space": the words
-  // of a text that the record writer joins.
-  static std::string JoinedWords(std::string_view text) {
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = WordEnd(text, at);
-      const std::string_view word = text.substr(at, end - at);
-      if (!word.empty() && (word.front() == daydata::kEndWordInitial || daydata::IsDateKey(UpToNul(word)))) {
-        words.push_back(msg::Quoted(word));
-      }
-      at = end == at ? at + 1 : end;
-    }
-    if (words.empty()) return "words joined with no-break spaces";
-    return msg::JoinedList(words) + (words.size() == 1 ? " joined to the word before it with a no-break space"
-                                                       : " joined to the words before them with no-break spaces");
-  }
-
-  // Whether a text holds a word that would end the scan or match a key of this
-  // file, or is longer than the scan takes.
-  [[nodiscard]] bool NeedsWriter(std::string_view text) const {
-    if (text.size() > daydata::kTextLimit) return true;
-    for (std::size_t at = 0; at < text.size();) {
-      if (IsWordSpace(text[at])) {
-        ++at;
-        continue;
-      }
-      const std::size_t end = WordEnd(text, at);
-      if (text[at] == daydata::kEndWordInitial || keys_.Find(UpToNul(text.substr(at, end - at)))) return true;
-      at = end;
-    }
-    return false;
+    if (!RoomForChanges()) return;
+    std::optional<LineFix> fix = FixRecordLine(line, text_.all(), text_.seen().size(), keys_, write_options_);
+    if (!fix) return;
+    changes_.push_back({line.meant_word, std::move(fix->description),
+                        {{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes),
+                          .to_content_end = fix->to_line_end}},
+                        {}});
   }
 
   // The end word, a Ctrl-Z that comes first, or neither.
@@ -476,7 +402,6 @@ class FileCheck {
   }
 
   FileRole role_;
-  Encoding encoding_;
   DosText text_;
   KeySet keys_;
   ScanResults scans_;
@@ -491,6 +416,7 @@ class FileCheck {
   std::size_t warnings_left_out_ = 0;
   std::size_t notes_left_out_ = 0;
   std::vector<PendingChange> changes_;
+  daydata::RecordWriteOptions write_options_;
 };
 
 }  // namespace
