@@ -1,0 +1,153 @@
+// The reader of iCalendar files (RFC 5545), through libical: the events that
+// come back on the same date every year.
+#include <libical/ical.h>
+
+#include <memory>
+
+#include "import.h"
+
+// An iCalendar file holds VEVENT components inside VCALENDAR:
+//
+//   BEGIN:VEVENT
+//   DTSTART;VALUE=DATE:19850607    the date: month and day as written
+//   RRULE:FREQ=YEARLY              every year, INTERVAL=1 (the default)
+//   SUMMARY:Ada's birthday         the record's text
+//   END:VEVENT
+//
+// An event becomes a record when its rule is yearly with an interval of 1,
+// with no COUNT or UNTIL that ends it, and with nothing that moves the date:
+// no BYDAY, BYSETPOS, BYWEEKNO or BYYEARDAY, and at most one BYMONTH and one
+// BYMONTHDAY, which then give the date. Every other event is skipped with a
+// note naming its BEGIN:VEVENT line, and a last note counts them.
+
+namespace yestral::import {
+namespace {
+
+struct ComponentFree {
+  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+bool IsEmptyList(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+bool HasOneValue(const short* list) {
+  return list[0] != ICAL_RECURRENCE_ARRAY_MAX && list[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The month and day on which `event` comes back every year, or why not.
+std::optional<platform::LocalDate> YearlyDate(icalcomponent* event, std::string& reason) {
+  icalproperty* rule_property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+  if (rule_property == nullptr) {
+    reason = "it does not recur";
+    return std::nullopt;
+  }
+  const icalrecurrencetype rule = icalproperty_get_rrule(rule_property);
+  if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval > 1) {
+    reason = "it does not recur every year";
+    return std::nullopt;
+  }
+  if (rule.count > 0 || !icaltime_is_null_time(rule.until)) {
+    reason = "its recurrence ends";
+    return std::nullopt;
+  }
+  if (!IsEmptyList(rule.by_day) || !IsEmptyList(rule.by_set_pos) || !IsEmptyList(rule.by_week_no) ||
+      !IsEmptyList(rule.by_year_day) || (!IsEmptyList(rule.by_month) && !HasOneValue(rule.by_month)) ||
+      (!IsEmptyList(rule.by_month_day) && !HasOneValue(rule.by_month_day))) {
+    reason = "its date moves from year to year";
+    return std::nullopt;
+  }
+  const icaltimetype start = icalcomponent_get_dtstart(event);
+  int month = start.month;
+  int day = start.day;
+  if (!IsEmptyList(rule.by_month)) month = icalrecurrencetype_month_month(rule.by_month[0]);
+  if (!IsEmptyList(rule.by_month_day)) day = rule.by_month_day[0];
+  if (icaltime_is_null_time(start) && (IsEmptyList(rule.by_month) || IsEmptyList(rule.by_month_day))) {
+    reason = "it has no start date";
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > DaysInLeapMonth(month)) {
+    reason = "its date is on no day of the year";
+    return std::nullopt;
+  }
+  return platform::LocalDate{.month = month, .day = day};
+}
+
+// The lines of `bytes` that begin a VEVENT, in file order.
+std::vector<int> EventLines(std::string_view bytes) {
+  std::vector<int> lines;
+  for (LineReader reader(bytes); reader.Next();) {
+    if (platform::EqualIgnoringAsciiCase(Trimmed(reader.line()), "BEGIN:VEVENT")) lines.push_back(reader.number());
+  }
+  return lines;
+}
+
+class EventWalk {
+ public:
+  EventWalk(const std::string& file, bool birthdays, std::vector<int> lines, SourceReading& reading)
+      : file_(file), birthdays_(birthdays), lines_(std::move(lines)), reading_(reading) {}
+
+  void Walk(icalcomponent* component) {
+    if (icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT) {
+      Event(component);
+      return;
+    }
+    for (icalcomponent* inner = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); inner != nullptr;
+         inner = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+      Walk(inner);
+    }
+  }
+
+  [[nodiscard]] std::size_t Events() const { return events_; }
+
+ private:
+  void Event(icalcomponent* event) {
+    const Origin origin{.file = file_, .line = events_ < lines_.size() ? lines_[events_] : 0};
+    ++events_;
+    const char* summary = icalcomponent_get_summary(event);
+    std::string text = summary == nullptr ? std::string() : std::string(Trimmed(summary));
+    std::string reason;
+    const std::optional<platform::LocalDate> date = YearlyDate(event, reason);
+    if (!date) {
+      reading_.skipped.push_back({.origin = origin, .message = "skipped: \"" + text + "\": " + reason});
+      return;
+    }
+    if (text.empty()) {
+      reading_.skipped.push_back({.origin = origin, .message = "skipped: an event without a summary"});
+      return;
+    }
+    reading_.records.push_back({.kind = birthdays_ ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent,
+                                .month = date->month,
+                                .day = date->day,
+                                .text = std::move(text),
+                                .origin = origin});
+  }
+
+  const std::string& file_;
+  bool birthdays_;
+  std::vector<int> lines_;
+  std::size_t events_ = 0;
+  SourceReading& reading_;
+};
+
+}  // namespace
+
+SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays) {
+  SourceReading reading;
+  // libical reads C strings: a NUL ends the text there.
+  const std::string text(bytes.substr(0, bytes.find('\0')));
+  icalerror_set_errors_are_fatal(0);
+  const ComponentPtr root(icalparser_parse_string(text.c_str()));
+  icalerror_clear_errno();
+  if (!root) {
+    reading.unread.push_back(file + ": not an iCalendar file");
+    return reading;
+  }
+  EventWalk walk(file, birthdays, EventLines(bytes), reading);
+  walk.Walk(root.get());
+  if (!reading.skipped.empty()) {
+    reading.notes.emplace_back(Origin{.file = file, .line = 0}, std::to_string(reading.skipped.size()) + " of " +
+                                                                std::to_string(walk.Events()) + " events skipped");
+  }
+  return reading;
+}
+
+}  // namespace yestral::import

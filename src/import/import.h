@@ -1,0 +1,204 @@
+// yestral-import: records from calendar files, fortune files, vCards and
+// iCalendar files, merged into yestral's data files through the record writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "daydata/daydata.h"
+#include "platform/platform.h"
+
+namespace yestral::import {
+
+// --- What the readers find ------------------------------------------------------
+
+// Where something came from: a file and a line from 1 (0 when unknown).
+struct Origin {
+  std::string file;
+  int line = 0;
+};
+
+// "FILE:LINE: note: MESSAGE", or "FILE: note: MESSAGE" without a line.
+struct Note {
+  Origin origin;
+  std::string message;
+};
+std::string FormatNote(const Note& note);
+
+// One record to import: an event, a birthday or a witticism on a date.
+struct SourceRecord {
+  daydata::KeyKind kind = daydata::KeyKind::kEvent;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31, a day the month has in a leap year
+  std::string text;
+  Origin origin;
+};
+
+// What a reader made of its files.
+struct SourceReading {
+  std::vector<SourceRecord> records;  // in the order of the source
+  std::vector<Note> skipped;          // entries left out, one note each
+  std::vector<Note> notes;            // said, but nothing was left out
+  std::vector<std::string> unread;    // complaints about files that could not be read
+};
+
+// Every file a reader reads is read whole, up to this size.
+inline constexpr std::size_t kSourceSizeLimit = std::size_t{64} * 1024 * 1024;
+
+// Days in `month` (1 to 12) of a leap year.
+int DaysInLeapMonth(int month);
+
+// The text with leading and trailing whitespace dropped.
+std::string_view Trimmed(std::string_view text);
+
+// The lines of a source file one by one, each without its LF and without a
+// CR before that, numbered from 1. A last line without an LF counts.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : rest_(bytes) {}
+  // False once every line has been read.
+  bool Next() {
+    if (rest_.empty()) return false;
+    const std::size_t feed = rest_.find('\n');
+    line_ = rest_.substr(0, feed);
+    rest_ = feed == std::string_view::npos ? std::string_view{} : rest_.substr(feed + 1);
+    if (line_.ends_with('\r')) line_.remove_suffix(1);
+    ++number_;
+    return true;
+  }
+  [[nodiscard]] std::string_view line() const { return line_; }
+  [[nodiscard]] int number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  std::string_view line_;
+  int number_ = 0;
+};
+
+// --- calendar files (calendar_reader.cpp) -----------------------------------------
+
+// How a calendar file's date field reads.
+struct CalendarDate {
+  enum class Kind {
+    kFixed,       // month and day
+    kEveryMonth,  // day, in every month
+    kMoving,      // a weekday, Easter, or marked with "*": not the same date every year
+    kNoSuchDate,  // a month and day that no year has
+    kUnreadable,
+  };
+  Kind kind = Kind::kUnreadable;
+  int month = 0;
+  int day = 0;
+};
+
+// `easter_names` are the names that Easter= and Paskha= lines gave.
+CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::string>& easter_names = {});
+
+struct CalendarOptions {
+  bool birthdays = false;  // B records rather than S records
+  // Where "#include" looks after the including file's own directory.
+  std::vector<std::string> include_directories;
+};
+
+// The places calendar files are shared from: ~/.calendar, then the system's.
+std::vector<std::string> DefaultCalendarIncludeDirectories();
+
+SourceReading ReadCalendarFiles(const std::vector<std::string>& files, const CalendarOptions& options);
+
+// --- fortune files (fortune_reader.cpp) -----------------------------------------
+
+struct Fortune {
+  std::string text;  // its lines joined by single spaces
+  Origin origin;     // its first line
+};
+
+// The fortunes of a file, in file order; those without text are left out.
+std::vector<Fortune> ReadFortunes(std::string_view bytes, const std::string& file);
+
+struct FortuneChoice {
+  std::vector<SourceRecord> records;  // one witticism for each free date, in date order
+  std::size_t usable = 0;             // fortunes short enough
+  std::size_t too_long = 0;           // fortunes passed over as too long
+  bool reused = false;                // fewer usable fortunes than dates
+};
+
+// Gives each of `free_dates` (month, day) a fortune of at most `max_lines`
+// bulletin lines, in an order shuffled by `seed` alone, so the same fortunes
+// and seed give the same choice everywhere.
+FortuneChoice ChooseFortunes(const std::vector<Fortune>& fortunes, const std::vector<platform::LocalDate>& free_dates,
+                             std::uint64_t seed, std::size_t max_lines, const daydata::RecordWriteOptions& writing);
+
+// --- vCard (vcard_reader.cpp) -----------------------------------------------------
+
+SourceReading ReadVcards(std::string_view bytes, const std::string& file);
+
+// --- iCalendar (icalendar_reader.cpp) ----------------------------------------------
+
+// Birthday records with `birthdays`, otherwise event records.
+SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays);
+
+// --- Merging into a data file (merge.cpp) -------------------------------------------
+
+struct MergeOptions {
+  bool crlf = false;  // line ends of a new file
+  daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;
+};
+
+struct MergedFile {
+  std::string bytes;        // the whole new file
+  std::size_t added = 0;    // records written
+  std::size_t present = 0;  // records the file held already
+  std::vector<Note> notes;  // what the writer changed, by line of the new file
+};
+
+// `records`, all for this file, merged into `existing` (nothing: a new
+// file named `name`). Records go in just before the line holding the first
+// word that ends a scan (a word beginning with "z", or a Ctrl-Z); a file
+// without one gets them at its end and an end word after them. Every
+// existing byte stays; records the file shows already are left out.
+MergedFile MergeRecords(const std::string& name, const std::optional<std::string>& existing,
+                        const std::vector<SourceRecord>& records, const MergeOptions& options);
+
+// The texts the scan finds for `key` in `bytes`, in file order.
+std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key);
+
+// The line end of `existing`'s first line; for a new file (or one without a
+// line end) CR LF with `crlf`, otherwise LF.
+std::string_view LineEndOf(const std::optional<std::string>& existing, bool crlf);
+
+// The key of a record: S, B or W with its digits.
+std::string KeyOf(const SourceRecord& record);
+
+// --- The whole import (importer.cpp) -------------------------------------------------
+
+enum class Source { kCalendar, kFortune, kVcard, kIcalendar };
+
+struct ImportOptions {
+  Source source = Source::kCalendar;
+  std::vector<std::string> files;
+  std::string prefix;  // put in front of the data files' base names
+  bool birthdays = false;
+  bool crlf = false;
+  bool dry_run = false;
+  std::uint64_t seed = 1;
+  std::size_t max_lines = 3;
+  daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;
+  std::vector<std::string> include_directories = DefaultCalendarIncludeDirectories();
+};
+
+inline constexpr int kExitAllIn = 0;
+inline constexpr int kExitSkipped = 1;
+inline constexpr int kExitTrouble = 2;  // a source unread, a data file unwritten, wrong usage
+
+struct ImportOutcome {
+  std::string report;  // lines for standard output
+  std::string errors;  // lines for standard error
+  int exit_status = kExitAllIn;
+};
+
+ImportOutcome RunImport(const ImportOptions& options);
+
+}  // namespace yestral::import

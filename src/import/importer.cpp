@@ -1,0 +1,223 @@
+// The whole import: the source read, the records merged into the data files
+// they belong to, every new file staged before any is put in place.
+#include <array>
+
+#include "import.h"
+
+namespace yestral::import {
+
+int DaysInLeapMonth(int month) {
+  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays.at(static_cast<std::size_t>(month - 1));
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && daydata::IsWordSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && daydata::IsWordSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string FormatNote(const Note& note) {
+  std::string out = note.origin.file;
+  if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
+  return out.append(": note: ").append(note.message).append("\n");
+}
+
+namespace {
+
+// Data files can be large; the importer reads them whole.
+constexpr std::size_t kDataFileLimit = std::size_t{256} * 1024 * 1024;
+constexpr std::size_t kWitticismFile = 12;  // after the twelve day files
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::size_t FileIndexOf(const SourceRecord& record) {
+  return record.kind == daydata::KeyKind::kWitticism ? kWitticismFile : static_cast<std::size_t>(record.month - 1);
+}
+
+// One data file as the import finds it and leaves it.
+struct DataFile {
+  std::string name;
+  std::optional<std::string> old_bytes;  // nothing: the file does not exist
+  bool read = false;
+  std::vector<SourceRecord> records;
+  MergedFile merged;
+};
+
+class Import {
+ public:
+  explicit Import(const ImportOptions& options) : options_(options) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const std::string_view base =
+          i == kWitticismFile ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(static_cast<int>(i) + 1);
+      files_.at(i).name = options.prefix + std::string(base);
+    }
+  }
+
+  ImportOutcome Run() {
+    SourceReading reading = ReadSource();
+    for (const Note& note : reading.skipped) outcome_.report += FormatNote(note);
+    for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
+    for (const std::string& complaint : reading.unread) Complain(complaint);
+    if (!reading.unread.empty()) return Finish(reading);
+
+    if (options_.source == Source::kFortune && !ChooseFortunesFor(reading)) return Finish(reading);
+    for (SourceRecord& record : reading.records) files_.at(FileIndexOf(record)).records.push_back(std::move(record));
+    reading.records.clear();
+
+    for (DataFile& file : files_) {
+      if (file.records.empty()) continue;
+      if (!ReadDataFile(file)) return Finish(reading);
+      file.merged = MergeRecords(file.name, file.old_bytes, file.records,
+                                 {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
+    }
+    for (const DataFile& file : files_) {
+      if (file.records.empty()) continue;
+      for (const Note& note : file.merged.notes) outcome_.report += FormatNote(note);
+      outcome_.report += file.name + ": " + Counted(file.merged.added, "record", "records") +
+                         (options_.dry_run ? " to add, " : " added, ") + std::to_string(file.merged.present) +
+                         " already there\n";
+    }
+    if (!options_.dry_run) WriteFiles();
+    return Finish(reading);
+  }
+
+ private:
+  void Complain(const std::string& complaint) {
+    outcome_.errors += "yestral-import: " + complaint + "\n";
+    outcome_.exit_status = kExitTrouble;
+  }
+
+  ImportOutcome Finish(const SourceReading& reading) {
+    if (outcome_.exit_status != kExitTrouble && !reading.skipped.empty()) outcome_.exit_status = kExitSkipped;
+    return std::move(outcome_);
+  }
+
+  // Bytes of a source file; nothing after a complaint.
+  std::optional<std::string> ReadSourceFile(const std::string& name, SourceReading& reading) {
+    platform::FileBytes file = platform::ReadFileBytes(name, kSourceSizeLimit);
+    if (file.outcome == platform::ReadOutcome::kRead) return std::move(file.bytes);
+    reading.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
+                                                                              : "cannot read " + name);
+    return std::nullopt;
+  }
+
+  SourceReading ReadSource() {
+    if (options_.source == Source::kCalendar) {
+      return ReadCalendarFiles(options_.files,
+                               {.birthdays = options_.birthdays, .include_directories = options_.include_directories});
+    }
+    SourceReading reading;
+    for (const std::string& name : options_.files) {
+      const std::optional<std::string> bytes = ReadSourceFile(name, reading);
+      if (!bytes) continue;
+      if (options_.source == Source::kFortune) {
+        std::ranges::move(ReadFortunes(*bytes, name), std::back_inserter(fortunes_));
+        continue;
+      }
+      SourceReading part = options_.source == Source::kVcard ? ReadVcards(*bytes, name)
+                                                             : ReadIcalendar(*bytes, name, options_.birthdays);
+      std::ranges::move(part.records, std::back_inserter(reading.records));
+      std::ranges::move(part.skipped, std::back_inserter(reading.skipped));
+      std::ranges::move(part.notes, std::back_inserter(reading.notes));
+      std::ranges::move(part.unread, std::back_inserter(reading.unread));
+    }
+    return reading;
+  }
+
+  bool ReadDataFile(DataFile& file) {
+    if (file.read) return true;
+    file.read = true;
+    platform::FileBytes bytes = platform::ReadFileBytes(file.name, kDataFileLimit);
+    switch (bytes.outcome) {
+      case platform::ReadOutcome::kRead:
+        file.name = bytes.name;  // YEST.JUN is yest.jun's file
+        file.old_bytes = std::move(bytes.bytes);
+        return true;
+      case platform::ReadOutcome::kCannotOpen:
+        return true;  // a new file
+      case platform::ReadOutcome::kReadError:
+        Complain("cannot read " + file.name + "; no file was changed");
+        return false;
+      case platform::ReadOutcome::kTooLarge:
+        Complain(file.name + ": too large to add to; no file was changed");
+        return false;
+    }
+    return false;
+  }
+
+  // The dates of the year that wit.wit shows nothing for get a fortune each.
+  bool ChooseFortunesFor(SourceReading& reading) {
+    DataFile& wit = files_.at(kWitticismFile);
+    if (!ReadDataFile(wit)) return false;
+    std::vector<platform::LocalDate> free_dates;
+    const std::string_view old_bytes = wit.old_bytes ? std::string_view(*wit.old_bytes) : std::string_view{};
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+        const SourceRecord probe{
+            .kind = daydata::KeyKind::kWitticism, .month = month, .day = day, .text = {}, .origin = {}};
+        if (ScanTexts(old_bytes, KeyOf(probe)).empty()) free_dates.push_back({.month = month, .day = day});
+      }
+    }
+    if (free_dates.empty()) {
+      outcome_.report += wit.name + ": every date has a witticism already\n";
+      return true;
+    }
+    const std::string_view line_end = LineEndOf(wit.old_bytes, options_.crlf);
+    FortuneChoice choice = ChooseFortunes(fortunes_, free_dates, options_.seed, options_.max_lines,
+                                          {.line_end = line_end, .no_break_space = options_.no_break_space});
+    const std::string files = options_.files.size() == 1 ? options_.files.front() : "the fortune files";
+    if (choice.too_long > 0) {
+      reading.notes.emplace_back(Origin{.file = files, .line = 0},
+                                 Counted(choice.too_long, "fortune", "fortunes") + " longer than " +
+                                     Counted(options_.max_lines, "line", "lines") + " passed over");
+    }
+    if (choice.reused) {
+      reading.notes.emplace_back(Origin{.file = files, .line = 0},
+                                 Counted(choice.usable, "fortune", "fortunes") + " for " +
+                                     Counted(free_dates.size(), "date", "dates") + ": each is used again, in the same order");
+    }
+    for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
+    reading.notes.clear();
+    reading.records = std::move(choice.records);
+    return true;
+  }
+
+  // Every changed file staged, then all put in place; a failure while
+  // staging leaves every file as it was.
+  void WriteFiles() {
+    std::vector<platform::StagedFile> staged;
+    for (const DataFile& file : files_) {
+      if (file.merged.added == 0) continue;
+      std::optional<platform::StagedFile> one = platform::StageFile(file.name, file.merged.bytes);
+      if (!one) {
+        for (const platform::StagedFile& done : staged) platform::DiscardStagedFile(done);
+        Complain("cannot write " + file.name + "; no file was changed");
+        return;
+      }
+      staged.push_back(std::move(*one));
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+      if (platform::CommitStagedFile(staged[i])) continue;
+      std::string written;
+      for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].name;
+      for (std::size_t j = i; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j]);
+      Complain("cannot replace " + staged[i].name + " with its new version; " +
+               (i == 0 ? std::string("no file was changed") : "these were written already:" + written));
+      return;
+    }
+  }
+
+  const ImportOptions& options_;
+  std::array<DataFile, 13> files_;
+  std::vector<Fortune> fortunes_;
+  ImportOutcome outcome_;
+};
+
+}  // namespace
+
+ImportOutcome RunImport(const ImportOptions& options) { return Import(options).Run(); }
+
+}  // namespace yestral::import

@@ -1,0 +1,101 @@
+// The built yestral-import run as users run it: the configuration found as
+// yestral finds it, the report and exit status, and yestral's bulletin of
+// the imported records on their date.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "test_support.h"
+
+namespace yestral {
+namespace {
+
+using testing::AtMoment;
+using testing::DosLineEnds;
+using testing::NoonUtc;
+using testing::ProcessOutcome;
+using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::TempDir;
+
+class ImportProgramTest : public ::testing::Test {
+ protected:
+  ProcessOutcome Import(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), YESTRAL_IMPORT_PROGRAM);
+    return RunProcess(dir_.path(), arguments, {"PATH=conf", "HOME=" + dir_.path().string()});
+  }
+  TempDir dir_;
+};
+
+TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsThem) {
+  dir_.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
+  dir_.Write("data/yest.jun", "S01 already here\r\nz\r\n");
+  dir_.Write("data/wit.wit", "W0607 Kept.\r\nz\r\n");
+  dir_.Write("cal", "06/07\tA calendar entry\n\tcontinued\nJun 7\tSecond entry\n");
+  dir_.Write("cards.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Lovelace\r\nBDAY:--0607\r\nEND:VCARD\r\n");
+
+  const ProcessOutcome calendar = Import({"calendar", "cal"});
+  EXPECT_EQ(calendar.status, 0) << calendar.errors;
+  EXPECT_EQ(calendar.output, "data/yest.jun: 2 records added, 0 already there\n");
+  EXPECT_EQ(calendar.errors, "");
+  const ProcessOutcome cards = Import({"vcard", "cards.vcf"});
+  EXPECT_EQ(cards.status, 0) << cards.errors;
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "data/yest.jun"),
+            "S01 already here\r\nS07 A calendar entry continued\r\nS07 Second entry\r\nB07 Ada Lovelace\r\nz\r\n");
+
+  dir_.Write("yestral.cfg", "data/\ntoday.txt\n");
+  const ProcessOutcome run =
+      RunProcess(dir_.path(), AtMoment(NoonUtc(2026, 6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string expected =
+      std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) +
+      " A calendar entry continued\n" + std::string(bulletin::kEventLinePrefix) + " Second entry\n" +
+      std::string(bulletin::kBirthdaysHeading) + std::string(bulletin::kBirthdayLinePrefix) + " Ada Lovelace\n" +
+      std::string(bulletin::kWitticismHeading) + std::string(bulletin::kWitticismLinePrefix) + " Kept.\n";
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "today.txt"), DosLineEnds(expected));
+}
+
+TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
+  dir_.Write("out/.keep", "");
+  dir_.Write("moving", "May Sun+2\tMother's Day\n06/07\tfixed\n");
+  const ProcessOutcome skipped = Import({"calendar", "--into", "out", "--crlf", "moving"});
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_EQ(skipped.output,
+            "moving:1: note: skipped: the date moves from year to year\n"
+            "out/yest.jun: 1 record added, 0 already there\n");
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jun"), "S07 fixed\r\nz\r\n");
+
+  dir_.Write("zoo", "07/01\tA visit to the zoo\n");
+  const ProcessOutcome cp437 = Import({"calendar", "--into", "out", "--encoding", "cp437", "zoo"});
+  EXPECT_EQ(cp437.status, 0);
+  EXPECT_EQ(cp437.output,
+            "out/yest.jul:1: note: words joined by a no-break space, so that the scan reads them as text (from zoo:1)\n"
+            "out/yest.jul: 1 record added, 0 already there\n");
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jul"), "S01 A visit to the\xffzoo\nz\n");
+
+  const ProcessOutcome unread = Import({"icalendar", "--into", "out", "missing.ics"});
+  EXPECT_EQ(unread.status, 2);
+  EXPECT_EQ(unread.errors, "yestral-import: cannot read missing.ics\n");
+
+  const ProcessOutcome no_configuration = Import({"fortune", "moving"});
+  EXPECT_EQ(no_configuration.status, 2);
+  EXPECT_EQ(no_configuration.errors,
+            "yestral-import: yestral.cfg is neither in the current directory nor along PATH;"
+            " name the data directory with --into DIR\n");
+
+  const ProcessOutcome wrong_source = Import({"outlook", "moving"});
+  EXPECT_EQ(wrong_source.status, 2);
+  EXPECT_NE(wrong_source.errors.find("(yestral-import --help lists the options)"), std::string::npos);
+  const ProcessOutcome misplaced = Import({"vcard", "--birthdays", "--into", "out", "moving"});
+  EXPECT_EQ(misplaced.status, 2);
+  EXPECT_EQ(misplaced.errors,
+            "yestral-import: --birthdays is for calendar and icalendar; vcard gives birthdays anyway\n");
+  EXPECT_EQ(Import({"calendar", "--seed", "3", "--into", "out", "moving"}).status, 2);
+  EXPECT_EQ(Import({"--help"}).status, 0);
+  EXPECT_EQ(Import({"--version"}).output, "yestral-import " YESTRAL_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace yestral

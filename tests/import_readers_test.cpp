@@ -1,0 +1,333 @@
+// yestral-import's readers: calendar dates and files, fortunes, vCards and
+// iCalendar rules, each a table of small fixtures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/import.h"
+#include "test_support.h"
+
+namespace yestral::import {
+namespace {
+
+using testing::TempDir;
+using Kind = CalendarDate::Kind;
+
+// "06-07 S text": a record as a test reads it.
+std::string Show(const SourceRecord& record) {
+  char date[8];
+  std::snprintf(date, sizeof date, "%02d-%02d", record.month % 100, record.day % 100);
+  return std::string(date) + " " + KeyOf(record).substr(0, 1) + " " + record.text;
+}
+
+std::vector<std::string> Shown(const SourceReading& reading) {
+  std::vector<std::string> out;
+  for (const SourceRecord& record : reading.records) out.push_back(Show(record));
+  return out;
+}
+
+std::vector<std::string> Notes(const std::vector<Note>& notes) {
+  std::vector<std::string> out;
+  for (const Note& note : notes) out.push_back(FormatNote(note));
+  return out;
+}
+
+// --- calendar dates ------------------------------------------------------------------
+
+struct DateCase {
+  const char* field;
+  Kind kind;
+  int month = 0;
+  int day = 0;
+};
+
+TEST(CalendarDate, EveryFormReadsAsTheDateItNames) {
+  const std::vector<DateCase> cases = {
+      {"06/15", Kind::kFixed, 6, 15},
+      {"6/5", Kind::kFixed, 6, 5},
+      {"jun/15", Kind::kFixed, 6, 15},
+      {"Jun 15", Kind::kFixed, 6, 15},
+      {"June 15", Kind::kFixed, 6, 15},
+      {"Jun. 15", Kind::kFixed, 6, 15},
+      {"JUNE  15", Kind::kFixed, 6, 15},
+      {"15 Jun", Kind::kFixed, 6, 15},
+      {"15 June", Kind::kFixed, 6, 15},
+      {"June", Kind::kFixed, 6, 1},
+      {"02/29", Kind::kFixed, 2, 29},
+      {"* 15", Kind::kEveryMonth, 0, 15},
+      {"15 *", Kind::kEveryMonth, 0, 15},
+      {"05/SunSecond", Kind::kMoving},
+      {"May Sun+2", Kind::kMoving},
+      {"04/SunLast", Kind::kMoving},
+      {"Thursday", Kind::kMoving},
+      {"Mar/MonSecond", Kind::kMoving},
+      {"Easter", Kind::kMoving},
+      {"Easter-2", Kind::kMoving},
+      {"Paskha+49", Kind::kMoving},
+      {"01/01*", Kind::kMoving},
+      {"Jun 15*", Kind::kMoving},
+      {"02/30", Kind::kNoSuchDate, 2, 30},
+      {"13/01", Kind::kFixed, 1, 13},
+      {"13/14", Kind::kNoSuchDate, 13, 14},
+      {"04/31", Kind::kNoSuchDate, 4, 31},
+      {"* 32", Kind::kNoSuchDate, 0, 32},
+      {"Juin 15", Kind::kUnreadable},
+      {"15", Kind::kUnreadable},
+      {"", Kind::kUnreadable},
+      {"06/15/2024", Kind::kUnreadable},
+  };
+  for (const DateCase& c : cases) {
+    const CalendarDate date = ParseCalendarDate(c.field);
+    EXPECT_EQ(date.kind, c.kind) << c.field;
+    if (c.kind == Kind::kFixed || c.kind == Kind::kEveryMonth || c.kind == Kind::kNoSuchDate) {
+      EXPECT_EQ(date.month, c.month) << c.field;
+      EXPECT_EQ(date.day, c.day) << c.field;
+    }
+  }
+  EXPECT_EQ(ParseCalendarDate("Ostern-2", {"Ostern"}).kind, Kind::kMoving);
+  EXPECT_EQ(ParseCalendarDate("Ostern-2").kind, Kind::kUnreadable);
+}
+
+// --- calendar files --------------------------------------------------------------------
+
+struct CalendarCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> records;
+  std::vector<std::string> skipped = {};
+  bool birthdays = false;
+};
+
+TEST(CalendarFile, EntriesContinuationsAndSkippedForms) {
+  const std::vector<CalendarCase> cases = {
+      {"continuation lines join with one space",
+       "01/02\tCanada and the United States agree\n\ton a plan for   \n\t  Niagara Falls, 1929\n01/03\tNext\n",
+       {"01-02 S Canada and the United States agree on a plan for Niagara Falls, 1929", "01-03 S Next"}},
+      {"comments, guards, settings and blank lines give nothing",
+       "/*\n * History\n */\n#ifndef _h_\n#define\t_h_\n#undef unix\nLANG=utf-8\nCALENDAR=\nBODUN=x\n\n   \n"
+       "03/04\tFourth /* an aside */of March\n/* one line */\n#endif /* !_h_ */\n",
+       {"03-04 S Fourth of March"}},
+      {"a comment may hide lines that look like entries", "/*\n03/04\thidden\n*/03/05\tshown\n", {"03-05 S shown"}},
+      {"every month, where the month has the day",
+       "* 31\tPayday\n30 *\tRent\n",
+       {"01-31 S Payday", "03-31 S Payday", "05-31 S Payday", "07-31 S Payday", "08-31 S Payday", "10-31 S Payday",
+        "12-31 S Payday", "01-30 S Rent", "03-30 S Rent", "04-30 S Rent", "05-30 S Rent", "06-30 S Rent",
+        "07-30 S Rent", "08-30 S Rent", "09-30 S Rent", "10-30 S Rent", "11-30 S Rent", "12-30 S Rent"}},
+      {"a moving date is skipped once, its continuation with it",
+       "05/SunSecond\tMother's Day\n\tin many countries\nEaster=Pasen\nPasen+1\tEaster Monday\n01/01*\tNew Year\n"
+       "06/01\tAfter\n",
+       {"06-01 S After"},
+       {"f:1: note: skipped: the date moves from year to year\n",
+        "f:4: note: skipped: the date moves from year to year\n",
+        "f:5: note: skipped: the date moves from year to year\n"}},
+      {"no tab, no such date, an unreadable date, no text",
+       "07/04 Independence Day\n02/30\tNever\nJuin 15\tFrench\n08/01\t \n08/02\tKept\n",
+       {"08-02 S Kept"},
+       {"f:1: note: skipped: no tab between the date and the text\n", "f:2: note: skipped: no year has this date\n",
+        "f:3: note: skipped: a date yestral-import cannot read\n", "f:4: note: skipped: the entry has no text\n"}},
+      {"CR LF line ends and the forms mixed",
+       "Jun 7\tA\r\n7 Jun\tB\r\nJune\tC\r\n\tmore\r\n",
+       {"06-07 S A", "06-07 S B", "06-01 S C more"}},
+      {"birthdays", "12/10\tAda Lovelace born, 1815\n", {"12-10 B Ada Lovelace born, 1815"}, {}, true},
+  };
+  for (const CalendarCase& c : cases) {
+    TempDir dir;
+    const std::string file = (dir.path() / "f").string();
+    dir.Write("f", c.bytes);
+    const SourceReading reading = ReadCalendarFiles({file}, {.birthdays = c.birthdays, .include_directories = {}});
+    EXPECT_EQ(Shown(reading), c.records) << c.name;
+    std::vector<std::string> skipped = Notes(reading.skipped);
+    for (std::string& note : skipped) note.replace(0, file.size(), "f");
+    EXPECT_EQ(skipped, c.skipped) << c.name;
+    EXPECT_TRUE(reading.unread.empty()) << c.name;
+  }
+}
+
+TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce) {
+  TempDir dir;
+  dir.Write("home/calendar",
+            "#include \"calendar.own\"\n01/01\tmain\n#include <calendar.shared>\n"
+            "#include <calendar.shared>\n#include \"calendar.own\"\n01/02\tmain again\n");
+  dir.Write("home/calendar.own", "02/01\town\n#include <calendar.shared>\n");
+  dir.Write("shared/calendar.shared", "03/01\tshared\n");
+  dir.Write("system/calendar.shared", "03/02\tnot this one\n");
+  dir.Write("system/calendar.other", "04/01\tother\n");
+  const CalendarOptions options{
+      .birthdays = false, .include_directories = {(dir.path() / "shared").string(), (dir.path() / "system").string()}};
+  const SourceReading reading = ReadCalendarFiles({(dir.path() / "home/calendar").string()}, options);
+  EXPECT_EQ(Shown(reading),
+            (std::vector<std::string>{"02-01 S own", "03-01 S shared", "01-01 S main", "01-02 S main again"}));
+  EXPECT_TRUE(reading.unread.empty());
+
+  dir.Write("home/broken", "01/01\tfine\n#include <calendar.missing>\n");
+  const SourceReading broken = ReadCalendarFiles({(dir.path() / "home/broken").string()}, options);
+  ASSERT_EQ(broken.unread.size(), 1U);
+  EXPECT_EQ(broken.unread[0],
+            (dir.path() / "home/broken").string() + ":2: cannot find the included file calendar.missing");
+  EXPECT_EQ(ReadCalendarFiles({(dir.path() / "none").string()}, options).unread,
+            std::vector<std::string>{"cannot read " + (dir.path() / "none").string()});
+}
+
+// --- fortune files -------------------------------------------------------------------------
+
+TEST(FortuneFile, FortunesAreTheirLinesJoinedWithTheAttributionLast) {
+  const std::vector<Fortune> fortunes = ReadFortunes(
+      "A fortune\n  on two\tlines.\n\t\t-- Somebody\n%\n%\n\n%\r\nNext one.\r\n%\nLast, no final line feed", "f");
+  ASSERT_EQ(fortunes.size(), 3U);
+  EXPECT_EQ(fortunes[0].text, "A fortune on two lines. -- Somebody");
+  EXPECT_EQ(fortunes[0].origin.line, 1);
+  EXPECT_EQ(fortunes[1].text, "Next one.");
+  EXPECT_EQ(fortunes[1].origin.line, 8);
+  EXPECT_EQ(fortunes[2].text, "Last, no final line feed");
+  EXPECT_TRUE(ReadFortunes("", "f").empty());
+  EXPECT_TRUE(ReadFortunes("%\n%\n", "f").empty());
+}
+
+std::vector<platform::LocalDate> FirstDates(int count) {
+  std::vector<platform::LocalDate> dates;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+      if (static_cast<int>(dates.size()) < count) dates.push_back({.month = month, .day = day});
+    }
+  }
+  return dates;
+}
+
+std::vector<std::string> Texts(const FortuneChoice& choice) {
+  std::vector<std::string> out;
+  for (const SourceRecord& record : choice.records) out.push_back(record.text);
+  return out;
+}
+
+TEST(FortuneChoice, TheSeedAloneDecidesAndEveryDateGetsADifferentFortune) {
+  std::vector<Fortune> fortunes;
+  for (const char* text : {"one", "two", "three", "four", "five"}) fortunes.push_back({.text = text, .origin = {}});
+  // The standard library's engine is the same everywhere, so this order is.
+  const FortuneChoice choice = ChooseFortunes(fortunes, FirstDates(5), 7, 3, {});
+  EXPECT_EQ(Texts(choice), (std::vector<std::string>{"two", "four", "five", "three", "one"}));
+  EXPECT_FALSE(choice.reused);
+  EXPECT_EQ(Show(choice.records[4]), "01-05 W one");
+  EXPECT_EQ(Texts(ChooseFortunes(fortunes, FirstDates(5), 7, 3, {})), Texts(choice));
+  EXPECT_NE(Texts(ChooseFortunes(fortunes, FirstDates(5), 8, 3, {})), Texts(choice));
+
+  std::vector<Fortune> twice = fortunes;
+  twice.push_back({.text = "two", .origin = {}});
+  EXPECT_EQ(Texts(ChooseFortunes(twice, FirstDates(5), 7, 3, {})), Texts(choice)) << "a repeated fortune counts once";
+
+  const FortuneChoice reused = ChooseFortunes(fortunes, FirstDates(12), 7, 3, {});
+  EXPECT_TRUE(reused.reused);
+  EXPECT_EQ(Texts(reused), (std::vector<std::string>{"two", "four", "five", "three", "one", "two", "four", "five",
+                                                     "three", "one", "two", "four"}));
+}
+
+TEST(FortuneChoice, OnlyFortunesThatFitTheLinesAreTaken) {
+  std::string long_text;
+  for (int i = 0; i < 40; ++i) long_text += "word" + std::to_string(i) + " ";
+  const std::vector<Fortune> fortunes = {{.text = long_text, .origin = {}}, {.text = "short", .origin = {}}};
+  const FortuneChoice choice = ChooseFortunes(fortunes, FirstDates(2), 1, 3, {});
+  EXPECT_EQ(choice.too_long, 1U);
+  EXPECT_EQ(choice.usable, 1U);
+  EXPECT_EQ(Texts(choice), (std::vector<std::string>{"short", "short"}));
+  EXPECT_EQ(ChooseFortunes(fortunes, FirstDates(2), 1, 10, {}).usable, 2U);
+}
+
+// --- vCard ----------------------------------------------------------------------------------
+
+struct VcardCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> records;
+  std::vector<std::string> skipped = {};
+};
+
+std::string Card(std::string_view lines) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + std::string(lines) + "END:VCARD\r\n";
+}
+
+TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
+  const std::vector<VcardCase> cases = {
+      {"full date", Card("FN:Ada Lovelace\r\nBDAY:1815-12-10\r\n"), {"12-10 B Ada Lovelace (1815)"}},
+      {"basic date", Card("FN:Ada\r\nBDAY:18151210\r\n"), {"12-10 B Ada (1815)"}},
+      {"no year", Card("FN:Ada\r\nBDAY:--1210\r\n"), {"12-10 B Ada"}},
+      {"no year, dashes, a parameter", Card("FN:Ada\r\nBDAY;VALUE=date:--12-10\r\n"), {"12-10 B Ada"}},
+      {"a time part", Card("FN:Ada\r\nBDAY:1815-12-10T08:30:00Z\r\n"), {"12-10 B Ada (1815)"}},
+      {"29 February, a group, lower case names", Card("fn:Leap\r\nitem1.bday:2000-02-29\r\n"), {"02-29 B Leap (2000)"}},
+      {"given and family names without FN",
+       Card("N:Lovelace;Ada;Augusta;Lady;\r\nBDAY:--1210\r\n"),
+       {"12-10 B Ada Lovelace"}},
+      {"FN wins over N",
+       Card("N:Lovelace;Ada;;;\r\nFN:Countess of Lovelace\r\nBDAY:--1210\r\n"),
+       {"12-10 B Countess of Lovelace"}},
+      {"folded lines, with a space or a tab",
+       Card("FN:Ada Love\r\n lace\r\nBDAY:1815-\r\n\t12-10\r\n"),
+       {"12-10 B Ada Lovelace (1815)"}},
+      {"escapes", Card("FN:Smith\\, John\\nJr\\; \\\\ x\r\nBDAY:--0101\r\n"), {"01-01 B Smith, John Jr; \\ x"}},
+      {"escaped separators in N", Card("N:O\\;Brien;Pat,Mary;;;\r\nBDAY:--0101\r\n"), {"01-01 B Pat Mary O;Brien"}},
+      {"LF line ends and version 4.0", "BEGIN:VCARD\nVERSION:4.0\nFN:Four\nBDAY:--0704\nEND:VCARD\n", {"07-04 B Four"}},
+      {"several cards, one without a birthday",
+       Card("FN:First\r\nBDAY:--0102\r\n") + Card("FN:Quiet\r\n") + Card("FN:Third\r\nBDAY:--0103\r\n"),
+       {"01-02 B First", "01-03 B Third"}},
+      {"a birthday that cannot be read, and one without a name",
+       Card("FN:Old\r\nBDAY:circa 1800\r\n") + Card("FN:Bad\r\nBDAY:1815-13-10\r\n") + Card("BDAY:--0101\r\n"),
+       {},
+       {"f:4: note: skipped: a birthday that cannot be read: \"circa 1800\"\n",
+        "f:9: note: skipped: a birthday that cannot be read: \"1815-13-10\"\n",
+        "f:13: note: skipped: a birthday without a name\n"}},
+      {"malformed dates",
+       Card("FN:A\r\nBDAY:198506-07\r\n") + Card("FN:B\r\nBDAY:--02-30\r\n"),
+       {},
+       {"f:4: note: skipped: a birthday that cannot be read: \"198506-07\"\n",
+        "f:9: note: skipped: a birthday that cannot be read: \"--02-30\"\n"}},
+  };
+  for (const VcardCase& c : cases) {
+    const SourceReading reading = ReadVcards(c.bytes, "f");
+    EXPECT_EQ(Shown(reading), c.records) << c.name;
+    EXPECT_EQ(Notes(reading.skipped), c.skipped) << c.name;
+  }
+}
+
+// --- iCalendar ------------------------------------------------------------------------------
+
+std::string Calendar(std::string_view events) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//yestral tests//EN\r\n" + std::string(events) +
+         "END:VCALENDAR\r\n";
+}
+
+std::string Event(std::string_view summary, std::string_view start, std::string_view rule) {
+  std::string out = "BEGIN:VEVENT\r\nUID:" + std::string(summary) +
+                    "@example.org\r\nDTSTART;VALUE=DATE:" + std::string(start) + "\r\n";
+  if (!rule.empty()) out += "RRULE:" + std::string(rule) + "\r\n";
+  return out + "SUMMARY:" + std::string(summary) + "\r\nEND:VEVENT\r\n";
+}
+
+TEST(Icalendar, OnlyEventsThatComeBackOnTheSameDateEveryYear) {
+  const std::string bytes = Calendar(
+      Event("Ada", "18151210", "FREQ=YEARLY") + Event("Leap", "20000229", "FREQ=YEARLY;INTERVAL=1") +
+      Event("Fourth", "20200704", "FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4") +
+      Event("Every other", "20200101", "FREQ=YEARLY;INTERVAL=2") +
+      Event("Mothers", "20200510", "FREQ=YEARLY;BYMONTH=5;BYDAY=2SU") + Event("Monthly", "20200115", "FREQ=MONTHLY") +
+      Event("Once", "20200301", "") + Event("Three times", "20200401", "FREQ=YEARLY;COUNT=3") +
+      Event("Last week", "20200102", "FREQ=YEARLY;BYWEEKNO=1") +
+      Event("Day 100", "20200409", "FREQ=YEARLY;BYYEARDAY=100") +
+      Event("Two days", "20200101", "FREQ=YEARLY;BYMONTHDAY=1,15"));
+  const SourceReading events = ReadIcalendar(bytes, "f", false);
+  EXPECT_EQ(Shown(events), (std::vector<std::string>{"12-10 S Ada", "02-29 S Leap", "07-04 S Fourth"}));
+  EXPECT_EQ(Notes(events.skipped), (std::vector<std::string>{
+                                       "f:22: note: skipped: \"Every other\": it does not recur every year\n",
+                                       "f:28: note: skipped: \"Mothers\": its date moves from year to year\n",
+                                       "f:34: note: skipped: \"Monthly\": it does not recur every year\n",
+                                       "f:40: note: skipped: \"Once\": it does not recur\n",
+                                       "f:45: note: skipped: \"Three times\": its recurrence ends\n",
+                                       "f:51: note: skipped: \"Last week\": its date moves from year to year\n",
+                                       "f:57: note: skipped: \"Day 100\": its date moves from year to year\n",
+                                       "f:63: note: skipped: \"Two days\": its date moves from year to year\n",
+                                   }));
+  EXPECT_EQ(Notes(events.notes), std::vector<std::string>{"f: note: 8 of 11 events skipped\n"});
+  EXPECT_TRUE(events.unread.empty());
+  EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", true))[0], "12-10 B Ada");
+  EXPECT_EQ(ReadIcalendar("", "f", false).unread, std::vector<std::string>{"f: not an iCalendar file"});
+}
+
+}  // namespace
+}  // namespace yestral::import

@@ -1,0 +1,156 @@
+// Debian's calendar files imported, then every date of a leap year read back
+// through the real scan and compared with what calendar(1) prints that day;
+// and yestral-check finds nothing in what the import wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "import/import.h"
+#include "test_support.h"
+
+namespace yestral::import {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::TempDir;
+
+constexpr const char* kCalendarProgram = "/usr/bin/calendar";
+constexpr const char* kHistory = "/usr/share/calendar/calendar.history";
+constexpr const char* kBirthdays = "/usr/share/calendar/calendar.birthday";
+
+// The entries calendar(1) prints for one date of 2024, each with its
+// continuation lines joined by single spaces.
+std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const char* file, int month, int day) {
+  char date[16];
+  std::snprintf(date, sizeof date, "2024%02d%02d", month % 100, day % 100);
+  const testing::ProcessOutcome run = RunProcess(dir, {kCalendarProgram, "-f", file, "-t", date, "-A", "0", "-B", "0"},
+                                                 {"LANG=C.UTF-8", "TZ=UTC", "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::vector<std::string> entries;
+  std::string_view output = run.output;
+  while (!output.empty()) {
+    const std::size_t feed = output.find('\n');
+    const std::string_view line = output.substr(0, feed);
+    output = feed == std::string_view::npos ? std::string_view{} : output.substr(feed + 1);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    const std::string_view text = Trimmed(line.substr(tab + 1));
+    if (tab == 0 && !entries.empty()) {
+      if (!text.empty()) entries.back() += " " + std::string(text);
+    } else {
+      entries.emplace_back(text);
+    }
+  }
+  return entries;
+}
+
+// What the bulletin shows for `key`: the texts the writer makes of `entries`.
+std::vector<std::string> Written(std::string_view key, const std::vector<std::string>& entries) {
+  std::vector<std::string> pieces;
+  for (const std::string& entry : entries) {
+    for (std::string& piece : daydata::WriteRecord(key, entry).pieces) pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
+  if (!std::filesystem::exists(kCalendarProgram) || !std::filesystem::exists(kHistory) ||
+      !std::filesystem::exists(kBirthdays)) {
+    GTEST_SKIP() << "Debian's calendar package is not installed (make test installs it)";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  ImportOptions options;
+  options.prefix = (dir.path() / "data").string() + "/";
+  options.include_directories = {};
+  options.files = {kHistory};
+  const ImportOutcome events = RunImport(options);
+  ASSERT_EQ(events.exit_status, kExitAllIn) << events.report << events.errors;
+  options.files = {kBirthdays};
+  options.birthdays = true;
+  const ImportOutcome births = RunImport(options);
+  ASSERT_EQ(births.exit_status, kExitAllIn) << births.report << births.errors;
+
+  std::size_t compared = 0;
+  for (int month = 1; month <= 12; ++month) {
+    const std::string day_file = ReadWholeFile(dir.path() / "data" / std::string(daydata::DayFileBaseName(month)));
+    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+      const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
+      const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
+      const std::string birthday_key = daydata::FormKey(daydata::KeyKind::kBirthday, digits);
+      const std::vector<std::string> history = CalendarEntries(dir.path(), kHistory, month, day);
+      const std::vector<std::string> birthdays = CalendarEntries(dir.path(), kBirthdays, month, day);
+      EXPECT_EQ(ScanTexts(day_file, event_key), Written(event_key, history)) << month << "-" << day;
+      EXPECT_EQ(ScanTexts(day_file, birthday_key), Written(birthday_key, birthdays)) << month << "-" << day;
+      compared += history.size() + birthdays.size();
+    }
+  }
+  EXPECT_GT(compared, 1000U);  // the files were read at all
+
+  for (int month = 1; month <= 12; ++month) {
+    const std::string name(daydata::DayFileBaseName(month));
+    const check::FileReport report = check::CheckDataFile(ReadWholeFile(dir.path() / "data" / name),
+                                                          {.kind = check::FileKind::kDay, .month = month});
+    std::string findings;
+    // Notes stay: a record on 29 February is shown only in leap years.
+    for (const check::Finding& finding : report.findings) {
+      if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding(name, finding);
+    }
+    EXPECT_EQ(findings, "") << name;
+  }
+}
+
+TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
+  constexpr const char* kFortunes = "/usr/share/games/fortunes/fortunes";
+  if (!std::filesystem::exists(kFortunes)) {
+    GTEST_SKIP() << "Debian's fortunes-min package is not installed (make test installs it)";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  ImportOptions options;
+  options.source = Source::kFortune;
+  options.prefix = (dir.path() / "data").string() + "/";
+  options.files = {kFortunes};
+  const ImportOutcome outcome = RunImport(options);
+  ASSERT_EQ(outcome.exit_status, kExitAllIn) << outcome.report << outcome.errors;
+  const std::string wit = ReadWholeFile(dir.path() / "data/wit.wit");
+
+  // Every date shows one whole fortune of the file, and no two dates the same.
+  std::set<std::string> texts;
+  for (const Fortune& fortune : ReadFortunes(ReadWholeFile(kFortunes), kFortunes)) texts.insert(fortune.text);
+  std::set<std::vector<std::string>> shown;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+      const std::string key = daydata::FormKey(daydata::KeyKind::kWitticism, daydata::FormKeyDigits(day, month));
+      const std::vector<std::string> pieces = ScanTexts(wit, key);
+      ASSERT_FALSE(pieces.empty()) << key;
+      EXPECT_LE(pieces.size(), options.max_lines) << key;
+      const bool from_the_file = std::ranges::any_of(
+          texts, [&](const std::string& text) { return daydata::WriteRecord(key, text).pieces == pieces; });
+      EXPECT_TRUE(from_the_file) << key;
+      shown.insert(pieces);
+    }
+  }
+  EXPECT_EQ(shown.size(), 366U);
+  const check::FileReport report = check::CheckDataFile(wit, {.kind = check::FileKind::kWitticism, .month = {}});
+  std::string findings;
+  for (const check::Finding& finding : report.findings) {
+    if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding("wit.wit", finding);
+  }
+  EXPECT_EQ(findings, "");
+
+  const ImportOutcome again = RunImport(options);
+  EXPECT_EQ(again.exit_status, kExitAllIn);
+  EXPECT_EQ(again.report, options.prefix + "wit.wit: every date has a witticism already\n");
+  EXPECT_EQ(ReadWholeFile(dir.path() / "data/wit.wit"), wit);
+}
+
+}  // namespace
+}  // namespace yestral::import
