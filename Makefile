@@ -1,7 +1,7 @@
 # Everyday commands; the build itself is described by CMakePresets.json.
 # WERROR=1 turns compiler warnings into errors (as CI does).
 
-BUILD_PACKAGES := cmake g++ make libcli11-dev libical-dev
+BUILD_PACKAGES := cmake g++ make libcli11-dev libical-dev libdtl-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev faketime calendar cpp fortunes-min
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
@@ -18,7 +18,7 @@ WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
 WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
-FUZZERS := scan configuration
+FUZZERS := scan configuration check_scan
 .PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
 .PHONY: package test-package package-windows test-package-windows
 

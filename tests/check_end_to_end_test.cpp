@@ -34,13 +34,17 @@ Outcome RunYestral(const std::filesystem::path& directory, int year, int month, 
   return Run(directory, testing::AtMoment(testing::NoonUtc(year, month, day), {YESTRAL_PROGRAM}));
 }
 
-// The bulletin as --plain writes it: colour sequences left out, LF line ends.
+// The bulletin as --plain writes it: colour sequences (ESC "[" digits and
+// ";" then "m") left out, LF line ends.
 std::string Plain(std::string_view bulletin) {
   std::string out;
   for (std::size_t i = 0; i < bulletin.size(); ++i) {
-    if (bulletin[i] == '\x1b') {
-      i = bulletin.find('m', i);
-      continue;
+    if (bulletin.substr(i).starts_with("\x1b[")) {
+      const std::size_t end = bulletin.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string_view::npos && bulletin[end] == 'm') {
+        i = end;
+        continue;
+      }
     }
     if (bulletin[i] == '\r' && i + 1 < bulletin.size() && bulletin[i + 1] == '\n') continue;
     out += bulletin[i];
@@ -49,7 +53,7 @@ std::string Plain(std::string_view bulletin) {
 }
 
 const char* const kDayFileWithTraps =
-    "S01 New year\r\nB01 Someone\r\nS05 meet at B06 noon\r\nS07 a picnic at the zoo\r\nS07, glued\r\n"
+    "S01 New year\r\nB01 Someone\x1b at home\r\nS01 the tide\x1b[1 is high\r\nS05 meet at B06 noon\r\nS07 a picnic at the zoo\r\nS07, glued\r\n"
     "S10 a very long text that goes on and on and on past the seventy-nine bytes the bulletin takes S10 rest\r\n"
     "B29 leap\r\nS31 last\r\nz\r\nS12 after the end\r\n";
 
@@ -105,8 +109,8 @@ struct StatusCase {
   std::vector<std::string> arguments;
   std::function<void(const TempDir&)> change;  // to the data of WriteData
   int status;
-  std::string output;  // must stand in standard output
-  std::string errors;  // must stand in standard error
+  std::string output;  // must stand in standard output; empty: nothing may
+  std::string errors;  // must stand in standard error; empty: nothing may
 };
 
 TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
@@ -118,16 +122,44 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
   };
   const auto nothing = [](const TempDir&) {};
   const std::vector<StatusCase> cases = {
-      {"clean data", {}, clean, 0, "yestral-check: no warnings in 13 files\n", ""},
-      {"traps", {}, nothing, 1, "data/yest.jan:3:13: warning: B06 inside the text", ""},
-      {"findings ordered by file and line", {}, nothing, 1, "data/yest.dec:9:1: warning: end word \"z\"", ""},
+      {"clean data", {}, clean, 0, "yestral-check: no warnings in 14 files\n", ""},
+      {"traps", {}, nothing, 1, "data/yest.jan:4:13: warning: B06 inside the text", ""},
       {"a missing day file",
        {},
        [clean](const TempDir& dir) {
          clean(dir);
          std::filesystem::remove(dir.path() / "data/yest.mar");
        },
-       1, "data/yest.mar:1:1: warning: the run cannot open this file: on every day of March", ""},
+       2, "data/yest.mar:1:1: warning: the run cannot open this file: on every day of March", ""},
+      {"a missing day file in the year",
+       {"--year"},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         std::filesystem::remove(dir.path() / "data/yest.mar");
+       },
+       2, "March     events     .......... .......... .......... .\n", ""},
+      {"a day file found in upper case",
+       {},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         std::filesystem::rename(dir.path() / "data/yest.jun", dir.path() / "data/YEST.JUN");
+         dir.Write("data/YEST.JUN", "s07 picnic\nz\n");
+       },
+       1, "data/YEST.JUN:1:1: warning: key \"s07\" is in lower case", ""},
+      {"a prefix of 23 bytes",
+       {},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         dir.Write("yestral.cfg", "./././././././././data/\r\ntoday.txt\r\n");
+       },
+       1, "yestral.cfg:1:23: warning: the data prefix fills all 23 bytes", ""},
+      {"a bulletin in a missing directory",
+       {},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         dir.Write("yestral.cfg", "data/\nout/today.txt\n");
+       },
+       1, "yestral.cfg:2:1: warning: the bulletin \"out/today.txt\" cannot be created", ""},
       {"no configuration",
        {},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
@@ -136,9 +168,13 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"named clean file", {"data/wit.wit"}, clean, 0, "no warnings in 1 file", ""},
       {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,
        "could not be checked", "yest.xyz"},
-      {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "", "--kind"},
+      {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "1 file could not be checked", "--kind"},
       {"the kind given", {"--kind", "wit", "yestral.cfg"}, nothing, 1, "yestral.cfg:3:1: warning: no end word", ""},
-      {"year at a glance", {"--year"}, nothing, 0, "Totals over 366 dates", ""},
+      {"year at a glance", {"--year"}, nothing, 1, "Totals over 366 dates", ""},
+      {"year at a glance of clean data", {"--year"}, clean, 0, "Totals over 366 dates", ""},
+      {"fix without traps", {"--fix"}, clean, 0, "yestral-check: no warnings in 14 files\n", ""},
+      {"dry run without fix", {"--dry-run"}, nothing, 2, "", "--fix"},
+      {"an encoding no one knows", {"--fix", "--encoding", "ebcdic"}, nothing, 2, "", "ebcdic"},
       {"help", {"--help"}, nothing, 0, "--date", ""},
       {"version", {"--version"}, nothing, 0, "yestral-check " YESTRAL_VERSION "\n", ""},
       {"an unknown option", {"--frobnicate"}, nothing, 2, "", "--frobnicate"},
@@ -156,9 +192,116 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
     c.change(dir);
     const Outcome outcome = Check(dir.path(), c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.output << outcome.errors;
-    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.what << ":\n" << outcome.output;
-    EXPECT_NE(outcome.errors.find(c.errors), std::string::npos) << c.what << ":\n" << outcome.errors;
+    if (c.output.empty()) {
+      EXPECT_EQ(outcome.output, "") << c.what;
+    } else {
+      EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.what << ":\n" << outcome.output;
+    }
+    if (c.errors.empty()) {
+      EXPECT_EQ(outcome.errors, "") << c.what;
+    } else {
+      EXPECT_NE(outcome.errors.find(c.errors), std::string::npos) << c.what << ":\n" << outcome.errors;
+    }
   }
+}
+
+TEST(CheckExitStatusTest, FindingsComeOrderedByFileThenLine) {
+  TempDir dir;
+  dir.Write("yest.jun", "S01 zoo\nS02 b\ns03 c\n");
+  dir.Write("wit.wit", "W0101 a\nz\nW0102 b\n");
+  const Outcome outcome = Check(dir.path(), {"yest.jun", "wit.wit"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output,
+            "yest.jun:1:5: warning: the word \"zoo\" inside this text ends the scan for every day; it hides S02 on"
+            " line 2, lost on day 2\n"
+            "yest.jun:3:1: warning: key \"s03\" is in lower case; keys match only in upper case, so it never matches"
+            " S03 and this record is never shown\n"
+            "yest.jun:4:1: warning: no end word: the file should end with a line holding \"z\"\n"
+            "wit.wit:2:1: warning: end word \"z\": the record after it is never shown (W0102 on line 3)\n"
+            "yestral-check: 4 warnings in 2 of 2 files\n");
+}
+
+TEST(CheckExitStatusTest, AFileOfTrapsShowsItsFirstThousandFindingsAndCountsTheRest) {
+  TempDir dir;
+  std::string day_file;
+  for (int i = 0; i < 1200; ++i) day_file += "s01 a\n";
+  dir.Write("yest.jun", day_file + "z\n");
+  const Outcome outcome = Check(dir.path(), {"yest.jun"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string last_shown = "yest.jun:1000:1: warning: key \"s01\" is in lower case; keys match only in upper"
+                                 " case, so it never matches S01 and this record is never shown\n";
+  EXPECT_TRUE(outcome.output.ends_with(last_shown + "yest.jun: 200 more warnings after these, not shown\n"
+                                                    "yestral-check: 1200 warnings in 1 of 1 file\n"))
+      << outcome.output.substr(outcome.output.size() - std::min<std::size_t>(outcome.output.size(), 400));
+  const Outcome fix = Check(dir.path(), {"--fix", "yest.jun"});
+  EXPECT_EQ(fix.status, 0);
+  std::string fixed;
+  for (int i = 0; i < 1200; ++i) fixed += "S01 a\n";
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jun"), fixed + "z\n");
+}
+
+TEST(CheckPreviewTest, ABulletinTheRunCannotCreateEndsThePreviewAsItEndsTheRun) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("yestral.cfg", "data/\r\nmissing/today.txt\r\n");
+  const Outcome run = RunYestral(dir.path(), 2026, 6, 7);
+  ASSERT_EQ(run.status, 1);
+  const Outcome preview = Check(dir.path(), {"--date", "06-07"});
+  EXPECT_EQ(preview.status, 1);
+  EXPECT_EQ(preview.output, "");
+  EXPECT_EQ(preview.errors, run.output) << "the run's own message";
+}
+
+// --- --fix ------------------------------------------------------------------------
+
+TEST(CheckFixTest, MendsFilesInPlaceAndReportsWhatIsLeft) {
+  TempDir dir;
+  const std::string day_file = "s01 New year\r\nS02Gandhi at Pietermaritzburg\r\nS40 never\r\nS03: ok\r\nz\r\n"
+                               "S04 after\r\n\x1a";
+  dir.Write("yest.jan", day_file);
+  dir.Write("notes.txt", "unchanged");
+  const std::string fixed = "S01 New year\r\nS02 Gandhi at Pietermaritzburg\r\nS40 never\r\nS03 ok\r\nz\r\n"
+                            "S04 after\r\n\x1a";
+  const std::string left =
+      "yest.jan:3:1: warning: S40 matches no date: no month has a day 40; this record is never shown\n"
+      "yest.jan:5:1: warning: end word \"z\": the record after it is never shown (S04 on line 6)\n"
+      "yestral-check: 2 warnings in 1 of 1 file\n";
+  const std::string changes =
+      "yest.jan:1:1: fixed: key \"s01\" written S01\n"
+      "yest.jan:2:1: fixed: space put after the key S02\n"
+      "yest.jan:4:1: fixed: \":\" after the key S03 dropped\n";
+
+  const Outcome dry_run = Check(dir.path(), {"--fix", "--dry-run", "--diff", "yest.jan"});
+  EXPECT_EQ(dry_run.status, 1);
+  EXPECT_EQ(dry_run.output, changes +
+                                "--- yest.jan\n+++ yest.jan\n@@ -1,7 +1,7 @@\n-s01 New year\r\n"
+                                "-S02Gandhi at Pietermaritzburg\r\n+S01 New year\r\n"
+                                "+S02 Gandhi at Pietermaritzburg\r\n S40 never\r\n-S03: ok\r\n+S03 ok\r\n"
+                                " z\r\n S04 after\r\n \x1a\n" + left);
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), day_file) << "a dry run writes nothing";
+
+  const Outcome fix = Check(dir.path(), {"--fix", "yest.jan"});
+  EXPECT_EQ(fix.status, 1) << "only what is left counts";
+  EXPECT_EQ(fix.output, changes + left);
+  EXPECT_EQ(fix.errors, "");
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), fixed);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "nothing left beside it";
+
+  const Outcome again = Check(dir.path(), {"--fix", "yest.jan"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.output, left) << "a second --fix changes nothing";
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), fixed);
+}
+
+TEST(CheckFixTest, MendsTheConfiguredFilesAndKeepsTheirMode) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("data/yest.feb", "\xEF\xBB\xBFS01 first\nz\n");
+  std::filesystem::permissions(dir.path() / "data/yest.feb", std::filesystem::perms(0640));
+  const Outcome fix = Check(dir.path(), {"--fix"});
+  EXPECT_NE(fix.output.find("data/yest.feb:1:1: fixed: byte order mark removed\n"), std::string::npos) << fix.output;
+  EXPECT_EQ(ReadWholeFile(dir.path() / "data/yest.feb"), "S01 first\nz\n");
+  EXPECT_EQ(std::filesystem::status(dir.path() / "data/yest.feb").permissions(), std::filesystem::perms(0640));
 }
 
 }  // namespace

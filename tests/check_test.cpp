@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "bulletin/bulletin.h"
 #include "check/check.h"
+#include "check/lines.h"
+#include "check/scan_reading.h"
 #include "daydata/daydata.h"
 #include "run/run.h"
 #include "test_support.h"
@@ -31,123 +35,318 @@ using testing::DosLineEnds;
 
 std::string AllFindings(const FileReport& report) {
   std::string out;
-  for (const Finding& finding : report.findings) out += FormatFinding("file", finding);
+  for (const Finding& finding : report.findings) out += FormatFinding("f", finding);
   return out;
 }
 
-// --- One trap a row ------------------------------------------------------------------
+std::string AllChanges(const std::vector<Change>& changes) {
+  std::string out;
+  for (const Change& change : changes) out += FormatChange("f", change);
+  return out;
+}
+
+std::string Long(std::size_t count) { return std::string(count, 'x'); }
+
+// --- One trap a row, with everything found and the fixed file ---------------------
 
 struct TrapCase {
   const char* trap;
   std::string bytes;
   FileRole role;
-  Position position;
-  std::vector<std::string> words;  // each must stand in the message
-  Severity severity = Severity::kWarning;
+  std::string findings;              // all of them, as printed for a file named "f"
+  std::optional<std::string> fixed;  // the file after --fix; nothing when --fix leaves it
 };
-
-std::string Long(std::size_t count) { return std::string(count, 'x'); }
 
 const std::vector<TrapCase>& TrapCases() {
   static const std::vector<TrapCase> cases = {
-      {"end word inside a text", "S01 visit the zoo\nS05 five\nB05 b\nz\n", kJune, {1, 15},
-       {"\"zoo\"", "every day", "S05 on line 2", "B05 on line 3", "lost on day 5"}},
-      {"records after the end word", "S01 a\nz\nS02 b\nB03 c\n", kJune, {2, 1},
-       {"end word", "2 records", "never shown", "S02 on line 3", "B03 on line 4"}},
-      {"no end word", "S01 a\n", kJune, {2, 1}, {"no end word"}},
-      {"Ctrl-Z before the end word", "S01 a\r\nS02 b\x1a\r\nS03 c\r\nz\r\n", kJune, {2, 6},
-       {"Ctrl-Z", "before its end word", "S03 on line 3"}},
-      {"key glued to punctuation", "S07, picnic\nz\n", kJune, {1, 1}, {"\"S07,\"", "glued", "never matches S07"}},
-      {"key in lower case", "s07 picnic\nz\n", kJune, {1, 1}, {"\"s07\"", "lower case", "never matches S07"}},
-      {"day 00", "S00 nothing\nz\n", kJune, {1, 1}, {"S00", "matches no date", "from 01"}},
-      {"day 32", "B32 nobody\nz\n", kJune, {1, 1}, {"B32", "matches no date", "no month has a day 32"}},
-      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = FileKind::kDay, .month = 4}, {1, 1},
-       {"S31", "matches no date", "April has 30 days"}},
-      {"month 13", "W1301 never\nz\n", kWitticisms, {1, 1}, {"W1301", "matches no date", "no month 13"}},
-      {"30 February", "W0230 never\nz\n", kWitticisms, {1, 1}, {"W0230", "matches no date", "February"}},
-      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = FileKind::kDay, .month = 2}, {1, 1},
-       {"S29", "only in leap years"}, Severity::kNote},
-      {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms, {1, 1},
-       {"W0229", "only in leap years"}, Severity::kNote},
-      {"witticism key in a day file", "W0607 witty\nz\n", kJune, {1, 1}, {"W0607", "witticism key", "wit.wit"}},
-      {"event key in the witticism file", "S07 picnic\nz\n", kWitticisms, {1, 1}, {"S07", "event key", "never"}},
-      {"too few digits", "S7 picnic\nz\n", kJune, {1, 1}, {"\"S7\"", "not a key", "two digits"}},
-      {"text over 79 bytes", "S07 " + Long(85) + "\nz\n", kJune, {1, 83}, {"S07", "86 bytes", "first 79"}},
-      {"text over 79 bytes with an end word in its rest", "S07 " + Long(78) + " zap more\nz\n", kJune, {1, 83},
-       {"S07", "88 bytes", "\"zap\" ends the scan"}},
-      {"text over 79 bytes with its own key in its rest", "S07 " + Long(78) + " S07 again\nz\n", kJune, {1, 83},
-       {"S07", "starts another record"}},
-      {"key inside another record's text", "S01 meet at B05 noon\nz\n", kJune, {1, 13},
-       {"B05", "phantom", "day 5", "\" noon\"", "a birthday"}},
-      {"NUL byte in a text", "S07 ab\0cd\nz\n"s, kJune, {1, 7}, {"NUL", "text of S07"}},
-      {"empty text", "S07\nz\n", kJune, {1, 1}, {"S07", "no text"}},
-      {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune, {1, 9}, {"\"zoo\""}},
+      {"end word inside a text", "S01 visit the zoo\nS05 five\nB05 b\nz\n", kJune,
+       "f:1:15: warning: the word \"zoo\" inside this text ends the scan for every day; it hides S05 on line 2 and B05"
+       " on line 3, lost on day 5\n",
+       "S01 visit the\xC2\xA0zoo\nS05 five\nB05 b\nz\n"},
+      {"records after the end word", "S01 a\nz\nS02 b\nB03 c\n", kJune,
+       "f:2:1: warning: end word \"z\": the 2 records after it are never shown (S02 on line 3 and B03 on line 4)\n",
+       std::nullopt},
+      {"more records after the end word than a message names", "z\nS01 a\nS02 b\nS03 c\nB04 d\nB05 e\nB06 f\n", kJune,
+       "f:1:1: warning: end word \"z\": the 6 records after it are never shown (S01 on line 2, S02 on line 3, S03 on"
+       " line 4, B04 on line 5 and 2 more)\n",
+       std::nullopt},
+      {"no end word", "S01 a\n", kJune, "f:2:1: warning: no end word: the file should end with a line holding \"z\"\n",
+       std::nullopt},
+      {"Ctrl-Z before the end word", "S01 a\r\nS02 b\x1a\r\nS03 c\r\nz\r\n", kJune,
+       "f:2:6: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: the record after it is never shown"
+       " (S03 on line 3)\n",
+       std::nullopt},
+      {"Ctrl-Z with nothing after it", "S01 a\n\x1a", kJune,
+       "f:2:1: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
+       std::nullopt},
+      {"key glued to a lone punctuation mark", "S07, picnic\nz\n", kJune,
+       "f:1:1: warning: key \"S07,\" is glued to what follows it, so it never matches S07 and this record is never"
+       " shown; put a space after the key\n",
+       "S07 picnic\nz\n"},
+      {"key glued to its text", "S07:30 picnic\r\nz\r\n", kJune,
+       "f:1:1: warning: key \"S07:30\" is glued to what follows it, so it never matches S07 and this record is never"
+       " shown; put a space after the key\n",
+       "S07 :30 picnic\r\nz\r\n"},
+      {"key in lower case", "s07 picnic\nz\n", kJune,
+       "f:1:1: warning: key \"s07\" is in lower case; keys match only in upper case, so it never matches S07 and this"
+       " record is never shown\n",
+       "S07 picnic\nz\n"},
+      {"key run into a letter", "S02Gandhi at Pietermaritzburg\nz\n", kJune,
+       "f:1:1: warning: key S02 runs into the text in \"S02Gandhi\", so it never matches and this record is never"
+       " shown; put a space after the key\n",
+       "S02 Gandhi at Pietermaritzburg\nz\n"},
+      {"byte order mark", "\xEF\xBB\xBFS01 first\r\nz\r\n", kJune,
+       "f:1:1: warning: a UTF-8 byte order mark (EF BB BF) begins the file and is read as part of its first word,"
+       " \"\\xEF\\xBB\\xBFS01\", so this record is never shown\n",
+       "S01 first\r\nz\r\n"},
+      {"byte order mark before a comment", "\xEF\xBB\xBFnotes\nz\n", kJune, "", std::nullopt},
+      {"CR-only line ends", "S01 a\rS02 b\rz\r", kJune,
+       "f:1:7: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
+       " runs into this one; the file has 2 such line ends\n"
+       "f:1:15: warning: no end word: the file should end with a line holding \"z\"\n",
+       "S01 a\r\nS02 b\r\nz\r"},
+      {"day 00", "S00 nothing\nz\n", kJune,
+       "f:1:1: warning: S00 matches no date: days count from 01; this record is never shown\n", std::nullopt},
+      {"day 32", "B32 nobody\nz\n", kJune,
+       "f:1:1: warning: B32 matches no date: no month has a day 32; this record is never shown\n", std::nullopt},
+      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = FileKind::kDay, .month = 4},
+       "f:1:1: warning: S31 matches no date: April has 30 days; this record is never shown\n", std::nullopt},
+      {"month 13", "W1301 never\nz\n", kWitticisms,
+       "f:1:1: warning: W1301 matches no date: there is no month 13; this record is never shown\n", std::nullopt},
+      {"30 February", "W0230 never\nz\n", kWitticisms,
+       "f:1:1: warning: W0230 matches no date: February has 28 days, 29 in leap years; this record is never shown\n",
+       std::nullopt},
+      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = FileKind::kDay, .month = 2},
+       "f:1:1: note: S29 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
+      {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms,
+       "f:1:1: note: W0229 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
+      {"witticism key in a day file", "W0607 witty\nz\n", kJune,
+       "f:1:1: warning: W0607 is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys,"
+       " so it is never shown; it belongs in wit.wit\n",
+       std::nullopt},
+      {"event key in the witticism file", "S07 picnic\nz\n", kWitticisms,
+       "f:1:1: warning: S07 is an event key, but wit.wit is scanned only for witticism (W) keys, so it is never shown;"
+       " it belongs in a day file\n",
+       std::nullopt},
+      {"birthday key in the witticism file", "B07 someone\nz\n", kWitticisms,
+       "f:1:1: warning: B07 is a birthday key, but wit.wit is scanned only for witticism (W) keys, so it is never"
+       " shown; it belongs in a day file\n",
+       std::nullopt},
+      {"too few digits", "S7 picnic\nz\n", kJune,
+       "f:1:1: warning: \"S7\" is not a key: an event or birthday key has two digits, as in S07; this record is never"
+       " shown\n",
+       std::nullopt},
+      {"text over 79 bytes", "S07 " + Long(85) + "\nz\n", kJune,
+       "f:1:83: warning: the text of S07 is 86 bytes long: the bulletin shows its first 79, and the rest, from here,"
+       " is read again as words\n",
+       "S07 " + Long(78) + "\nS07 " + Long(7) + "\nz\n"},
+      {"text over 79 bytes with an end word in its rest", "S07 " + Long(78) + " zap more\nz\n", kJune,
+       "f:1:83: warning: the text of S07 is 88 bytes long: the bulletin shows its first 79, and the rest, from here,"
+       " is read again as words; there \"zap\" ends the scan\n"
+       "f:1:84: warning: the word \"zap\" inside this text ends the scan for every day; no record after it is lost"
+       " yet\n",
+       "S07 " + Long(78) + "\nS07 \xC2\xA0zap more\nz\n"},
+      {"text over 79 bytes with its own key in its rest", "S07 " + Long(78) + " S07 again\nz\n", kJune,
+       "f:1:83: warning: the text of S07 is 89 bytes long: the bulletin shows its first 79, and the rest, from here,"
+       " is read again as words; there S07 starts another record\n"
+       "f:1:84: warning: S07 inside the text on this line makes a phantom record: day 7 shows \" again\" as an event\n",
+       "S07 " + Long(78) + "\nS07 \xC2\xA0S07 again\nz\n"},
+      {"key inside another record's text", "S01 meet at B05 noon\nz\n", kJune,
+       "f:1:13: warning: B05 inside the text on this line makes a phantom record: day 5 shows \" noon\" as a"
+       " birthday\n",
+       "S01 meet at\xC2\xA0" "B05 noon\nz\n"},
+      {"key inside a comment", "meet at B05 noon\nz\n", kJune,
+       "f:1:9: warning: B05 inside the text on this line makes a phantom record: day 5 shows \" noon\" as a"
+       " birthday\n",
+       std::nullopt},
+      {"NUL byte in a text", "S07 ab\0cd\nz\n"s, kJune,
+       "f:1:7: warning: a NUL byte (0x00): the bulletin shows the text of S07 only up to here\n", std::nullopt},
+      {"NUL byte inside a key word", "S0\0" "7 x\nz\n"s, kJune,
+       "f:1:1: warning: \"S0\" is not a key: an event or birthday key has two digits, as in S07; this record is never"
+       " shown\n"
+       "f:1:3: warning: a NUL byte (0x00): the word is compared only up to it\n",
+       std::nullopt},
+      {"NUL byte after the end word", "S07 a\nz\n\0\nS08\0\n"s, kJune,
+       "f:2:1: warning: end word \"z\": the record after it is never shown (S08 on line 4)\n", std::nullopt},
+      {"traps after the end word", "S07 a\nz\ns08 zoo B09 \xEF\xBB\xBF\r\n", kJune,
+       "f:2:1: warning: end word \"z\": the record after it is never shown (\"s08\" on line 3)\n", std::nullopt},
+      {"empty text", "S07\nz\n", kJune, "f:1:1: warning: record S07 has no text: the bulletin gets an empty line for it\n",
+       std::nullopt},
+      {"end word inside a text ended by a Ctrl-Z", "S01 the zoo\x1a after\n", kJune,
+       "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
+       " yet\n"
+       "f:1:12: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
+       "S01 the\xC2\xA0zoo\x1a after\n"},
+      {"key ended by a Ctrl-Z", "S07 a\nS08\x1a", kJune,
+       "f:2:1: warning: record S08 has no text: the bulletin gets an empty line for it\n"
+       "f:2:4: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
+       std::nullopt},
+      {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune,
+       "f:1:7: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
+       " runs into this one\n"
+       "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
+       " yet\n",
+       "S01 a\r\nb zoo\nz\n"},
   };
   return cases;
 }
 
-TEST(CheckDataFileTest, EachTrapIsReportedWhereItStands) {
+TEST(CheckDataFileTest, EachTrapGivesAllItsFindingsAndItsFix) {
   for (const TrapCase& trap : TrapCases()) {
     const FileReport report = CheckDataFile(trap.bytes, trap.role);
-    const auto found = std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& finding) {
-      return finding.position == trap.position &&
-             std::all_of(trap.words.begin(), trap.words.end(), [&](const std::string& word) {
-               return finding.message.find(word) != std::string::npos;
-             });
-    });
-    ASSERT_NE(found, report.findings.end()) << trap.trap << ", found instead:\n" << AllFindings(report);
-    EXPECT_EQ(found->severity, trap.severity) << trap.trap;
+    EXPECT_EQ(AllFindings(report), trap.findings) << trap.trap;
+    const FixedFile fixed = FixDataFile(trap.bytes, trap.role);
+    EXPECT_EQ(fixed.bytes, trap.fixed.value_or(trap.bytes)) << trap.trap << "\n" << AllChanges(fixed.changes);
+    EXPECT_EQ(fixed.changes.empty(), !trap.fixed.has_value()) << trap.trap << "\n" << AllChanges(fixed.changes);
   }
 }
 
-TEST(CheckDataFileTest, EndWordInsideATextNamesOnlyTheDaysItStops) {
-  // The scan for S01 takes "zap" as part of its text; every other scan stops.
-  const FileReport report = CheckDataFile("S01 after the zap\nS02 b\nz\n", FileRole{.kind = FileKind::kDay,
-                                                                                          .month = 6});
-  ASSERT_EQ(report.findings.size(), 1U) << AllFindings(report);
-  EXPECT_EQ(report.findings[0].position, (Position{1, 15}));
-  EXPECT_NE(report.findings[0].message.find("every day"), std::string::npos) << "B01 stops there too";
-  EXPECT_NE(report.findings[0].message.find("S02 on line 2, lost on day 2"), std::string::npos)
-      << report.findings[0].message;
-
-  const FileReport witticisms = CheckDataFile("W0101 zany\nW0102 b\nz\n", kWitticisms);
-  ASSERT_EQ(witticisms.findings.size(), 1U) << AllFindings(witticisms);
-  EXPECT_NE(witticisms.findings[0].message.find("dates 01-02 to 12-31"), std::string::npos)
-      << witticisms.findings[0].message;
+TEST(CheckDataFileTest, FixedFilesAreLeftAloneByASecondFix) {
+  for (const TrapCase& trap : TrapCases()) {
+    const FixedFile fixed = FixDataFile(trap.bytes, trap.role);
+    EXPECT_TRUE(fixed.report.changes.empty()) << trap.trap << "\n" << AllChanges(fixed.report.changes);
+    const FixedFile again = FixDataFile(fixed.bytes, trap.role);
+    EXPECT_EQ(again.bytes, fixed.bytes) << trap.trap;
+    EXPECT_EQ(AllChanges(again.changes), "") << trap.trap;
+  }
 }
 
-TEST(CheckDataFileTest, CleanFilesHaveNoFindings) {
+TEST(CheckDataFileTest, ChangesSayWhatTheyDoWhereTheyDoIt) {
+  const FixedFile fixed = FixDataFile("s01 a\nS02:b\nS03, c\nS04 the zoo and B05\nS06 " + Long(90) + "\nz\n", kJune);
+  EXPECT_EQ(AllChanges(fixed.changes),
+            "f:1:1: fixed: key \"s01\" written S01\n"
+            "f:2:1: fixed: space put after the key S02\n"
+            "f:3:1: fixed: \",\" after the key S03 dropped\n"
+            "f:4:1: fixed: \"zoo\" and \"B05\" joined to the words before them with no-break spaces\n"
+            "f:5:1: fixed: text wrapped into 2 records of S06 and a word too long for a line cut\n");
+  EXPECT_EQ(fixed.bytes, "S01 a\nS02 :b\nS03 c\nS04 the\xC2\xA0zoo and\xC2\xA0" "B05\nS06 " + Long(78) + "\nS06 " +
+                             Long(12) + "\nz\n");
+  EXPECT_EQ(AllFindings(fixed.report), "");
+}
+
+TEST(CheckDataFileTest, TheNoBreakSpaceFollowsTheEncoding) {
+  EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kCp437).bytes, "S01 the\xFFzoo\nz\n");
+  EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kLatin1).bytes, "S01 the\xA0zoo\nz\n");
+}
+
+TEST(CheckDataFileTest, CleanFilesHaveNoFindingsAndStayByteForByte) {
   for (const auto& [bytes, role] : std::vector<std::pair<std::string, FileRole>>{
            {"S01 a\nB01 b\n\nS30\tthirty\nz\n", kJune},
            {"S07 " + Long(78) + "\nz\n", kJune},  // exactly 79 bytes of text
            {"W0101 New year.\r\nW1231 Old year.\r\nz\r\n\x1a", kWitticisms},
-           {"comment lines are passed over\nS01 a\nz\nold records may follow a line of their own\n", kJune}}) {
-    EXPECT_EQ(AllFindings(CheckDataFile(bytes, role)), "") << bytes;
+           {"comment lines are passed over\nS01 a\r\nz\nold records may follow a line of their own\n\x1a\0"s, kJune}}) {
+    const FileReport report = CheckDataFile(bytes, role);
+    EXPECT_EQ(AllFindings(report), "") << bytes;
+    EXPECT_TRUE(report.changes.empty()) << bytes;
+    const FixedFile fixed = FixDataFile(bytes, role);
+    EXPECT_EQ(fixed.bytes, bytes);
   }
 }
 
-TEST(CheckDataFileTest, FindingsAreOrderedByLine) {
-  const FileReport report = CheckDataFile("s01 a\nS01 meet B02 here\nS03,\n", kJune);
-  ASSERT_GE(report.findings.size(), 4U) << AllFindings(report);
-  EXPECT_TRUE(std::is_sorted(report.findings.begin(), report.findings.end(),
-                             [](const Finding& a, const Finding& b) { return a.position < b.position; }))
-      << AllFindings(report);
+TEST(CheckDataFileTest, FindingsAreOrderedByLineAndColumn) {
+  EXPECT_EQ(AllFindings(CheckDataFile("s01 a\nS01 meet B02 here\nS03,\nz\n", kJune)),
+            "f:1:1: warning: key \"s01\" is in lower case; keys match only in upper case, so it never matches S01 and"
+            " this record is never shown\n"
+            "f:2:10: warning: B02 inside the text on this line makes a phantom record: day 2 shows \" here\" as a"
+            " birthday\n"
+            "f:3:1: warning: key \"S03,\" is glued to what follows it, so it never matches S03 and this record is never"
+            " shown; put a space after the key\n");
+}
+
+TEST(CheckDataFileTest, EndWordInsideATextNamesOnlyTheDatesItStops) {
+  // The scan for S01 takes "zap" as part of its text; every other scan stops.
+  EXPECT_EQ(AllFindings(CheckDataFile("S01 after the zap\nS02 b\nz\n", kJune)),
+            "f:1:15: warning: the word \"zap\" inside this text ends the scan for every day; it hides S02 on line 2,"
+            " lost on day 2\n");
+  EXPECT_EQ(AllFindings(CheckDataFile("W0101 zany\nW0102 b\nz\n", kWitticisms)),
+            "f:1:7: warning: the word \"zany\" inside this text ends the scan for dates 01-02 to 12-31; it hides W0102"
+            " on line 2, lost on date 01-02\n");
 }
 
 TEST(CheckDataFileTest, HiddenRecordsAreCountedForTheirKeys) {
   const FileReport report = CheckDataFile("S01 the zoo\nS02 lost\ns03 lower\nB04 fine\nz\nS04 late\n", kJune);
-  EXPECT_EQ(report.keys.at("S02").hidden, 1U);
-  EXPECT_EQ(report.keys.at("S03").hidden, 1U);
-  EXPECT_EQ(report.keys.at("S04").hidden, 1U);
-  EXPECT_EQ(report.keys.at("B04").hidden, 1U) << "the zoo stops the scan for B04 too";
-  EXPECT_EQ(report.keys.at("S01").hidden, 0U);
-  EXPECT_EQ(report.keys.at("S01").shown, std::vector<std::string>{" the zoo"});
+  using ShownHidden = std::pair<std::size_t, std::size_t>;
+  const auto outcome = [&report](const std::string& key) {
+    const auto found = report.keys.find(key);
+    return found == report.keys.end() ? ShownHidden(99, 99) : ShownHidden(found->second.shown, found->second.hidden);
+  };
+  EXPECT_EQ(outcome("S01"), ShownHidden(1, 0));
+  EXPECT_EQ(outcome("S02"), ShownHidden(0, 1));
+  EXPECT_EQ(outcome("S03"), ShownHidden(0, 1));
+  EXPECT_EQ(outcome("S04"), ShownHidden(0, 1));
+  EXPECT_EQ(outcome("B04"), ShownHidden(0, 1)) << "the zoo stops the scan for B04 too";
   EXPECT_EQ(report.keys.count("S31"), 0U) << "June has no 31st";
 }
 
 TEST(CheckDataFileTest, MissingFilesSayWhatTheBulletinLoses) {
-  EXPECT_NE(MissingFileFinding(kJune).message.find("every day of June"), std::string::npos);
-  EXPECT_NE(MissingFileFinding(kWitticisms).message.find("without a witticism"), std::string::npos);
+  EXPECT_EQ(MissingFileFinding(kJune).message,
+            "the run cannot open this file: on every day of June it writes no bulletin, only \"Yest.??? Does Not"
+            " Exist !\"");
+  EXPECT_EQ(MissingFileFinding(kWitticisms).message,
+            "the run cannot open this file: every bulletin ends after its birthdays, without a witticism or the"
+            " reminder");
+}
+
+TEST(ReplaceFileTest, AFailedStageOrCommitLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::filesystem::path file = dir.Write("yest.jun", "s01 a\nz\n");
+  for (const platform::Fault fault : {platform::Fault::kStage, platform::Fault::kCommit}) {
+    platform::InjectFault(fault);
+    EXPECT_FALSE(ReplaceFile(file.string(), "S01 a\nz\n"));
+    platform::ClearFaults();
+    EXPECT_EQ(ReadWholeFile(file), "s01 a\nz\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing left beside it";
+  }
+  EXPECT_TRUE(ReplaceFile(file.string(), "S01 a\nz\n"));
+  EXPECT_EQ(ReadWholeFile(file), "S01 a\nz\n");
+}
+
+TEST(UnifiedDiffTest, ShowsChangedLinesWithContext) {
+  EXPECT_EQ(UnifiedDiff("f", "a\nb\n", "a\nb\n"), "");
+  EXPECT_EQ(UnifiedDiff("f", "s01 x\nS02 y\nz\n", "S01 x\nS02 y\nz\n"),
+            "--- f\n+++ f\n@@ -1,3 +1,3 @@\n-s01 x\n+S01 x\n S02 y\n z\n");
+}
+
+// --- The configuration file ------------------------------------------------------------
+
+TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "out");
+  const ScopedCurrentDirectory cd(dir.path());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string findings;
+  };
+  const std::string prefix22(22, 'p');
+  const Case cases[] = {
+      {"usual values", "data\\\r\ntoday.txt\r\n", ""},
+      {"a bulletin in a directory", "\nout/today.txt\n", ""},
+      {"a prefix of 22 bytes", prefix22 + "\ntoday.txt\n", ""},
+      {"a prefix of 23 bytes", prefix22 + "q\r\ntoday.txt\r\n",
+       "f:1:23: warning: the data prefix fills all 23 bytes the run reads, so the line feed after it is left to end the"
+       " bulletin name, which is then empty: no bulletin is written; the prefix can have at most 22 bytes\n"},
+      {"a prefix of 30 bytes", prefix22 + "q1234567\ntoday.txt\n",
+       "f:1:24: warning: the data prefix is 30 bytes long, but the run reads only 23; it takes the rest of this line,"
+       " from here, as the bulletin name\n"},
+      {"a bulletin name over 31 bytes", "\n" + std::string(40, 'n') + "\n",
+       "f:2:32: warning: the bulletin name is 40 bytes long, but the run reads only 31; the bulletin is written to \"" +
+           std::string(31, 'n') + "\"\n"},
+      {"no bulletin name", "data/\n",
+       "f:2:1: warning: no bulletin name: the run cannot create its bulletin and ends with \"Bulletin File Not"
+       " Written\"\n"},
+      {"a bulletin in a missing directory", "\nnowhere/today.txt\n",
+       "f:2:1: warning: the bulletin \"nowhere/today.txt\" cannot be created (its directory is missing, or it is a"
+       " directory or read-only): the run ends with \"Bulletin File Not Written\"\n"},
+      {"a bulletin that is a directory", "\nout\n",
+       "f:2:1: warning: the bulletin \"out\" cannot be created (its directory is missing, or it is a directory or"
+       " read-only): the run ends with \"Bulletin File Not Written\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    for (const Finding& finding : CheckConfigurationFile(c.bytes)) out += FormatFinding("f", finding);
+    EXPECT_EQ(out, c.findings) << c.what;
+  }
 }
 
 // --- Agreement with the run ---------------------------------------------------------------
@@ -180,12 +379,12 @@ std::vector<Fixture> Fixtures() {
   std::vector<Fixture> fixtures = {
       {"S01 visit the zoo\nB01 b\nS02 meet at B03 noon\nS04 " + Long(78) + "zebra S04 cut\nS05\nz\nS06 late\n",
        "W0101 zest\nW0102 a\nW0607 " + Long(80) + " W0607 rest\nz\n"},
-      {"S0\r7 split by a CR\nS07\0 nul after key\nS08 t\0ext\nS09 \x1a after"s,
-       "W0607 no end word"},
+      {"S0\r7 split by a CR\nS07\0 nul after key\nS08 t\0ext\nS09 \x1a after"s, "W0607 no end word"},
       {"", ""},
       {"S31 " + Long(78) + "\nS31 " + Long(79) + "\nS31 " + Long(79) + "z\nB31 x\n", "\n\n\nW1231\tend\n"},
       // Texts cut at the limit inside a word: the rest of the word is a word.
       {"S04 " + Long(78) + "zebra S04 cut\nS04 after\nz\n", "W0101 " + Long(78) + "W0101 again\nz\n"},
+      {"S04 " + Long(78) + "S04 S04 " + Long(78) + "S04 x\nz\n", "W0101 " + Long(78) + "W0101" + Long(79) + "\n"},
   };
   const std::vector<std::string_view> day_keys = {"S01", "B01", "S07", "B07", "S10", "S29", "S31", "B31", "s07"};
   const std::vector<std::string_view> witticism_keys = {"W0101", "W0607", "W1231", "W0229", "W0607,"};
@@ -195,12 +394,35 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
+// The texts each key's scan shows, by the check's reading of the scan.
+class ShownTexts : public ScanObserver {
+ public:
+  ShownTexts(std::string_view bytes, const FileRole& role) : text_(bytes), keys_(role), shown_(keys_.size()) {
+    ReadScans(text_.seen(), keys_, *this);
+  }
+  void Matched(std::size_t key, std::size_t /*word*/, std::size_t text_begin, std::size_t text_end,
+               bool /*first_on_line*/) override {
+    shown_[key].emplace_back(UpToNul(text_.seen().substr(text_begin, text_end - text_begin)));
+  }
+  void Ended(std::size_t /*key*/, std::size_t /*word*/) override {}
+  [[nodiscard]] const std::vector<std::string>& For(const std::string& key) const {
+    static const std::vector<std::string> kNone;
+    const std::optional<std::size_t> found = keys_.Find(key);
+    return found ? shown_[*found] : kNone;
+  }
+
+ private:
+  DosText text_;
+  KeySet keys_;
+  std::vector<std::vector<std::string>> shown_;
+};
+
 // The bulletin a date gets by the check's account of the files.
-std::string BulletinByTheCheck(const FileReport& day_file, const FileReport& witticisms, int month, int day) {
+std::string BulletinByTheCheck(const ShownTexts& day_file, const ShownTexts& witticisms, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
   std::string out(bulletin::kEventsHeading);
-  const auto lines = [&out, &digits](const FileReport& report, daydata::KeyKind kind, std::string_view prefix) {
-    for (const std::string& text : report.keys.at(daydata::FormKey(kind, digits)).shown) {
+  const auto lines = [&out, &digits](const ShownTexts& shown, daydata::KeyKind kind, std::string_view prefix) {
+    for (const std::string& text : shown.For(daydata::FormKey(kind, digits))) {
       out += std::string(prefix) + text + "\n";
     }
   };
@@ -218,20 +440,24 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
   for (const Fixture& fixture : Fixtures()) {
     TempDir dir;
     dir.Write("yestral.cfg", "\ntoday.txt\n");
-    std::vector<FileReport> day_files;
+    std::vector<std::unique_ptr<ShownTexts>> day_files;
     for (int month = 1; month <= 12; ++month) {
       dir.Write(std::string(daydata::DayFileBaseName(month)), fixture.day_file);
-      day_files.push_back(CheckDataFile(fixture.day_file, FileRole{.kind = FileKind::kDay, .month = month}));
+      const FileRole role{.kind = FileKind::kDay, .month = month};
+      day_files.push_back(std::make_unique<ShownTexts>(fixture.day_file, role));
+      // The report counts what the same reading shows.
+      const FileReport report = CheckDataFile(fixture.day_file, role);
+      for (const auto& [key, outcome] : report.keys) ASSERT_EQ(outcome.shown, day_files.back()->For(key).size()) << key;
     }
     dir.Write("wit.wit", fixture.witticism_file);
-    const FileReport witticisms = CheckDataFile(fixture.witticism_file, kWitticisms);
+    const ShownTexts witticisms(fixture.witticism_file, kWitticisms);
     const ScopedCurrentDirectory cd(dir.path());
     const ScopedEnvironment path("PATH", "");
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= DaysInMonth(month); ++day) {
         ASSERT_EQ(run::RunBulletin({.month = month, .day = day}), run::kExitComplete);
         ASSERT_EQ(ReadWholeFile(dir.path() / "today.txt"),
-                  BulletinByTheCheck(day_files[static_cast<std::size_t>(month - 1)], witticisms, month, day))
+                  BulletinByTheCheck(*day_files[static_cast<std::size_t>(month - 1)], witticisms, month, day))
             << "on " << month << "-" << day << " with day file\n"
             << ::testing::PrintToString(fixture.day_file) << "\nand witticisms\n"
             << ::testing::PrintToString(fixture.witticism_file);
@@ -240,36 +466,36 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
   }
 }
 
-TEST(CheckAgreementTest, PlainPreviewHasNoColoursAndLineFeedsOnly) {
-  TempDir dir;
-  dir.Write("yestral.cfg", "\ntoday.txt\n");
-  dir.Write("yest.jun", "S07 picnic\nz\n");
-  dir.Write("wit.wit", "W0607 Bring a hat.\nz\n");
-  const ScopedCurrentDirectory cd(dir.path());
-  const ScopedEnvironment path("PATH", "");
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(run::RunBulletin({.month = 6, .day = 7}, run::BulletinTarget::kStandardOutput, true), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "\n\n Events on this day...  \n        picnic\n\n  Happy Birthday to: \n\n  Todays Witticism: \n"
-            "    Bring a hat.\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "today.txt")) << "a preview leaves the bulletin file alone";
+TEST(CheckAgreementTest, FixLeavesNothingToFixAndASecondFixChangesNothing) {
+  for (const Fixture& fixture : Fixtures()) {
+    for (const auto& [bytes, role] : {std::pair(fixture.day_file, kJune), std::pair(fixture.witticism_file, kWitticisms)}) {
+      const FixedFile fixed = FixDataFile(bytes, role);
+      EXPECT_EQ(AllChanges(fixed.report.changes), "") << ::testing::PrintToString(bytes);
+      EXPECT_EQ(FixDataFile(fixed.bytes, role).bytes, fixed.bytes) << ::testing::PrintToString(bytes);
+    }
+  }
 }
 
 // --- The year at a glance -------------------------------------------------------------
 
 DataSet SmallDataSet() {
   DataSet data_set;
+  std::string june;
+  for (int i = 0; i < 10; ++i) june += "S02 one of ten\n";
+  june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
   for (int month = 1; month <= 12; ++month) {
     DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
     file.role = {.kind = FileKind::kDay, .month = month};
     file.read = ReadOutcome::kRead;
-    file.report = CheckDataFile(month == 6 ? "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n" : "z\n", file.role);
+    file.report = CheckDataFile(month == 6 ? june : "z\n", file.role);
   }
   data_set.back().role = kWitticisms;
   data_set.back().read = ReadOutcome::kRead;
-  data_set.back().report = CheckDataFile("W0607 one\nW0101 two\nz\n", kWitticisms);
-  data_set.at(2).report.reset();  // March's day file cannot be opened
+  data_set.back().report = CheckDataFile("W0607 one\nW0101 two\nW0301 three\nz\n", kWitticisms);
+  data_set.at(2).report.reset();  // the run cannot open March's day file
   data_set.at(2).read = ReadOutcome::kCannotOpen;
+  data_set.at(3).report.reset();  // April's could not be checked
+  data_set.at(3).read = ReadOutcome::kTooLarge;
   return data_set;
 }
 
@@ -281,28 +507,79 @@ TEST(FormatYearTest, CellsCountWhatEachDateShowsAndMarkTraps) {
     EXPECT_LE(line.size(), 80U) << line;
     rows.push_back(line);
   }
-  const auto row = [&rows](std::string_view start) {
+  const auto rows_from = [&rows](std::string_view start, std::size_t count) {
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [start](const std::string& r) { return r.starts_with(start); });
-    return found == rows.end() ? std::string() : *found;
+    std::string out;
+    for (auto row = found; row != rows.end() && row < found + static_cast<std::ptrdiff_t>(count); ++row) {
+      out += *row + "\n";
+    }
+    return out;
   };
-  EXPECT_EQ(row("June      events"), "June      events     1.....2... .......... ..........");
-  const auto june = std::find(rows.begin(), rows.end(), row("June      events"));
-  ASSERT_NE(june, rows.end());
-  EXPECT_EQ(*(june + 1), "          birthdays  ......1... .......... ..........");
-  EXPECT_EQ(*(june + 2), "          witticisms ......1... .......... ..........");
-  EXPECT_EQ(*(june + 3), "          marks       ----- !-- ---------- ----------") << "8 June loses S08";
-  EXPECT_EQ(row("February  events"), "February  events     .......... .......... .........");
-  EXPECT_NE(year.find("3 events, 1 birthday, 2 witticisms"), std::string::npos) << year;
-  EXPECT_NE(year.find("363 dates show nothing; 1 date loses 1 record to traps"), std::string::npos) << year;
+  EXPECT_EQ(rows_from("March", 5),
+            "March     events     .......... .......... .......... .\n"
+            "          birthdays  .......... .......... .......... .\n"
+            "          witticisms .......... .......... .......... .\n"
+            "          marks      ---------- ---------- ---------- -\n"
+            "April     events     ?????????? ?????????? ??????????\n");
+  EXPECT_EQ(rows_from("June", 5),
+            "June      events     1+....2... .......... ..........\n"
+            "          birthdays  ......1... .......... ..........\n"
+            "          witticisms ......1... .......... ..........\n"
+            "          marks        ---- !-- ---------- ----------\n"
+            "July      events     .......... .......... .......... .\n");
+  EXPECT_EQ(rows_from("Totals", 3),
+            "Totals over 366 dates: 13 events, 1 birthday, 2 witticisms.\n"
+            "30 dates are not known: a file could not be checked.\n"
+            "332 dates show nothing; 1 date loses 1 record to traps.\n");
+}
+
+TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing) {
+  TempDir dir;
+  for (int month = 1; month <= 12; ++month) {
+    if (month != 2) dir.Write(std::string(daydata::DayFileBaseName(month)), "S01 a\nz\n");
+  }
+  dir.Write("wit.wit", "W0201 a\nz\n");
+  // January is read whole (its bytes, then the end); every read after fails.
+  platform::InjectFault(platform::Fault::kRead, 2);
+  const DataSet data_set = CheckDataSet((dir.path() / "").string());
+  platform::ClearFaults();
+  ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
+  ASSERT_EQ(data_set.at(1).read, ReadOutcome::kCannotOpen);
+  ASSERT_EQ(data_set.at(2).read, ReadOutcome::kReadError);
+  ASSERT_EQ(data_set.at(12).read, ReadOutcome::kReadError);
+  const std::string year = FormatYear(data_set);
+  const std::size_t january = year.find("January");
+  ASSERT_NE(january, std::string::npos) << year;
+  EXPECT_EQ(year.substr(january, year.find("April") - january),
+            "January   events     1......... .......... .......... .\n"
+            "          birthdays  .......... .......... .......... .\n"
+            "          witticisms ?????????? ?????????? ?????????? ?\n"
+            "February  events     .......... .......... .........\n"
+            "          birthdays  .......... .......... .........\n"
+            "          witticisms .......... .......... .........\n"
+            "          marks      ---------- ---------- ---------\n"
+            "March     events     ?????????? ?????????? ?????????? ?\n"
+            "          birthdays  ?????????? ?????????? ?????????? ?\n"
+            "          witticisms ?????????? ?????????? ?????????? ?\n");
+  EXPECT_NE(year.find("Totals over 366 dates: 1 event, 0 birthdays, 0 witticisms.\n"
+                      "337 dates are not known: a file could not be checked.\n"
+                      "29 dates show nothing; no record is hidden by a trap.\n"),
+            std::string::npos)
+      << year;
 }
 
 // --- Names and dates --------------------------------------------------------------------
 
 TEST(RoleFromNameTest, BaseNamesTellTheKindAndMonth) {
-  EXPECT_EQ(RoleFromName("data/yest.jun")->month, 6);
-  EXPECT_EQ(RoleFromName("YEST.DEC")->month, 12);
-  EXPECT_EQ(RoleFromName("old/WIT.WIT")->kind, FileKind::kWitticism);
+  const auto role = [](std::string_view name) {
+    const std::optional<FileRole> found = RoleFromName(name);
+    return found ? std::pair(found->kind == FileKind::kDay ? "day" : "wit", found->month.value_or(0))
+                 : std::pair("none", 0);
+  };
+  EXPECT_EQ(role("data/yest.jun"), std::pair("day", 6));
+  EXPECT_EQ(role("YEST.DEC"), std::pair("day", 12));
+  EXPECT_EQ(role("old/WIT.WIT"), std::pair("wit", 0));
   EXPECT_FALSE(RoleFromName("yest.jun.bak"));
   EXPECT_FALSE(RoleFromName("notes.txt"));
   EXPECT_FALSE(RoleFromName("yest.jun/"));

@@ -5,6 +5,7 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,28 +49,84 @@ struct Finding {
   Severity severity = Severity::kWarning;
 };
 
+// Bytes [begin, end) of a file, as on disk, replaced by `bytes`.
+struct Replacement {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string bytes;
+};
+
+// A change --fix makes, with what it says about it.
+struct Change {
+  Position position;
+  std::string description;
+  std::vector<Replacement> replacements;  // in file order, none overlapping
+  bool moves_lines = false;               // a byte order mark or line ends: mended before the lines
+};
+
 // What the scan for one key finds in a file.
 struct KeyOutcome {
-  std::vector<std::string> shown;  // the texts the bulletin shows, up to a NUL, in file order
-  std::size_t hidden = 0;          // records written for this key that its scan does not show
+  std::size_t shown = 0;   // records the bulletin shows
+  std::size_t hidden = 0;  // records written for this key that its scan does not show
 };
 
 struct FileReport {
-  std::vector<Finding> findings;           // by line, then column
+  std::vector<Finding> findings;           // by line, then column; the first 1000
+  std::size_t warnings_left_out = 0;       // found after those
+  std::size_t notes_left_out = 0;
+  std::vector<Change> changes;             // what --fix would do, in file order; the first 100000
   std::map<std::string, KeyOutcome> keys;  // every key some date scans this file for
 };
 
+// How --fix writes the no-break space that joins words: in UTF-8, or as the
+// one byte of code page 437 or of Latin-1.
+enum class Encoding { kUtf8, kCp437, kLatin1 };
+
 // Checks a data file from its bytes as they are on disk.
-FileReport CheckDataFile(std::string_view bytes, const FileRole& role);
+FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);
 
 // The finding for a data file the run cannot open: what every bulletin of its
 // dates loses.
 Finding MissingFileFinding(const FileRole& role);
 
+// --- Fixing ----------------------------------------------------------------------
+
+struct FixedFile {
+  std::string bytes;            // the file as --fix leaves it
+  std::vector<Change> changes;  // what changed, each at its place in the file as it was then
+  FileReport report;            // the check of the fixed bytes: what is left
+};
+
+// Applies every change the check proposes, and checks again until nothing is
+// left to change (a byte order mark or lone CRs first, since they move lines).
+// Each change goes to `on_change` as it is made, or else into `changes`.
+FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8,
+                      const std::function<void(const Change&)>& on_change = {});
+
+// The changes applied to `bytes`.
+std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes);
+
+// A unified diff of two versions of the file `name`, with three lines of
+// context; empty when they are the same.
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
+
+// Puts `bytes` in place of the file `name` atomically, keeping its
+// permission bits; false when that failed, and then the file is as it was.
+bool ReplaceFile(const std::string& name, std::string_view bytes);
+
+// "FILE:LINE:COLUMN: fixed: what changed" and a line feed.
+std::string FormatChange(std::string_view file, const Change& change);
+
+// --- The configuration file ----------------------------------------------------
+
+// What the run loses to the configuration file's bytes: values cut at their
+// limits, an empty bulletin name, a bulletin that cannot be created.
+std::vector<Finding> CheckConfigurationFile(std::string_view raw);
+
 // --- Reading files -------------------------------------------------------------
 
-// Files are read whole; a hand-kept data file is far below this.
-inline constexpr std::size_t kFileSizeLimit = std::size_t{64} * 1024 * 1024;
+// Files are read whole, into memory about twice their size.
+inline constexpr std::size_t kFileSizeLimit = std::size_t{1} << 30;
 
 using platform::FileBytes;
 using platform::ReadOutcome;
@@ -77,7 +134,7 @@ using platform::ReadOutcome;
 // --- The data files of one configuration ---------------------------------------
 
 struct DataFile {
-  std::string name;  // prefix and base name, as the run forms it
+  std::string name;  // prefix and base name, as on disk when found
   FileRole role;
   ReadOutcome read = ReadOutcome::kCannotOpen;
   std::optional<FileReport> report;  // once read
@@ -87,11 +144,12 @@ struct DataFile {
 using DataSet = std::array<DataFile, 13>;
 
 // Reads and checks every data file under the configured prefix.
-DataSet CheckDataSet(const std::string& prefix);
+DataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
 
 // A year at a glance: for every date, how many events, birthdays and
 // witticisms its bulletin shows, with empty dates and hidden records marked,
-// then the totals. Fits in 80 columns.
+// then the totals. A date whose day file the run cannot open shows nothing;
+// one whose files could not be checked is marked unknown. Fits in 80 columns.
 std::string FormatYear(const DataSet& data_set);
 
 // --- Output ----------------------------------------------------------------------

@@ -10,11 +10,7 @@
 namespace yestral::check {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, {}, AsciiLower, AsciiLower);
-}
+using platform::EqualIgnoringAsciiCase;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -31,6 +27,18 @@ std::optional<int> ReadNumber(std::string_view text, std::size_t digits) {
 
 }  // namespace
 
+int DaysInMonth(int month) {
+  static constexpr std::array<int, 12> kLongestMonth = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kLongestMonth.at(static_cast<std::size_t>(month - 1));
+}
+
+std::string_view MonthName(int month) {
+  static constexpr std::array<std::string_view, 12> kMonthNames = {
+      "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+      "November", "December"};
+  return kMonthNames.at(static_cast<std::size_t>(month - 1));
+}
+
 std::optional<FileRole> RoleFromName(std::string_view file_name) {
   const std::string base = std::filesystem::path(file_name).filename().string();
   if (EqualIgnoringAsciiCase(base, daydata::kWitticismFileBaseName)) return FileRole{.kind = FileKind::kWitticism, .month = std::nullopt};
@@ -42,7 +50,7 @@ std::optional<FileRole> RoleFromName(std::string_view file_name) {
   return std::nullopt;
 }
 
-DataSet CheckDataSet(const std::string& prefix) {
+DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
   DataSet data_set;
   for (std::size_t i = 0; i < data_set.size(); ++i) {
     DataFile& file = data_set[i];
@@ -52,9 +60,15 @@ DataSet CheckDataSet(const std::string& prefix) {
     file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
     FileBytes bytes = platform::ReadFileBytes(file.name, kFileSizeLimit);
     file.read = bytes.outcome;
-    if (bytes.outcome == ReadOutcome::kRead) file.report = CheckDataFile(bytes.bytes, file.role);
+    if (bytes.outcome != ReadOutcome::kCannotOpen && !bytes.name.empty()) file.name = std::move(bytes.name);
+    if (bytes.outcome == ReadOutcome::kRead) file.report = CheckDataFile(bytes.bytes, file.role, encoding);
   }
   return data_set;
+}
+
+std::string FormatChange(std::string_view file, const Change& change) {
+  return std::string(file) + ":" + std::to_string(change.position.line) + ":" + std::to_string(change.position.column) +
+         ": fixed: " + change.description + "\n";
 }
 
 std::string FormatFinding(std::string_view file, const Finding& finding) {

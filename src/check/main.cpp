@@ -1,9 +1,13 @@
 // yestral-check: finds the traps in yestral's data files, writes the bulletin
 // of any date, or shows the year at a glance.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <sstream>
+#include <utility>
 
 #include "check/check.h"
+#include "daydata/daydata.h"
 #include "platform/platform.h"
 #include "run/run.h"
 
@@ -16,6 +20,7 @@ constexpr int kExitFindings = 1;
 constexpr int kExitTrouble = 2;  // a file could not be read, no configuration, wrong usage
 
 constexpr std::string_view kProgram = "yestral-check: ";
+constexpr std::size_t kWrittenInOnce = std::size_t{64} * 1024;
 
 // The checker's lines are for terminals, pipes and editors: LF line ends.
 void Write(std::string_view text, bool to_standard_error = false) {
@@ -37,15 +42,40 @@ struct Options {
   std::vector<std::string> files;
   std::string kind;
   std::string date;
+  std::string encoding = "utf8";
   bool plain = false;
   bool year = false;
+  bool fix = false;
+  bool dry_run = false;
+  bool diff = false;
 };
 
-// Counts what a check wrote, for its summary and exit status.
-class Tally {
+check::Encoding EncodingOf(const Options& options) {
+  if (options.encoding == "cp437") return check::Encoding::kCp437;
+  if (options.encoding == "latin1") return check::Encoding::kLatin1;
+  return check::Encoding::kUtf8;
+}
+
+void ComplainUnread(const std::string& file, check::ReadOutcome outcome) {
+  if (outcome == check::ReadOutcome::kTooLarge) {
+    Complain(file + ": too large to check (more than " +
+             std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
+  } else {
+    Complain("cannot read " + file);
+  }
+}
+
+// Checks (and with --fix mends) files one by one, and counts what is left
+// for the summary and the exit status.
+class Checker {
  public:
-  void Add(const std::string& file, const std::vector<check::Finding>& found) {
+  explicit Checker(const Options& options) : options_(options) {}
+
+  void Add(const std::string& file, const std::vector<check::Finding>& found, std::size_t warnings_left_out = 0,
+           std::size_t notes_left_out = 0) {
     ++summary_.files;
+    summary_.warnings += warnings_left_out;
+    summary_.notes += notes_left_out;
     std::string lines;
     bool warned = false;
     for (const check::Finding& finding : found) {
@@ -57,94 +87,156 @@ class Tally {
         warned = true;
       }
     }
-    if (warned) ++summary_.files_with_warnings;
+    if (warned || warnings_left_out > 0) ++summary_.files_with_warnings;
+    std::vector<std::string> left_out;
+    if (warnings_left_out > 0) left_out.push_back(check::CountOf(warnings_left_out, "more warning", "more warnings"));
+    if (notes_left_out > 0) left_out.push_back(check::CountOf(notes_left_out, "more note", "more notes"));
+    if (!left_out.empty()) {
+      lines += file + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
+               " after these, not shown\n";
+    }
     Write(lines);
   }
+  void Add(const std::string& file, const check::FileReport& report) {
+    Add(file, report.findings, report.warnings_left_out, report.notes_left_out);
+  }
+
+  // A data file read from disk: its findings, or its changes and what is left.
+  void AddDataFile(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
+    if (!options_.fix) {
+      Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
+      return;
+    }
+    std::string lines;
+    const check::FixedFile fixed =
+        check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
+          lines += check::FormatChange(file, change);
+          if (lines.size() > kWrittenInOnce) Write(std::exchange(lines, {}));
+        });
+    if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
+    Write(lines);
+    if (!options_.dry_run && fixed.bytes != bytes.bytes && !check::ReplaceFile(file, fixed.bytes)) {
+      Complain("cannot write " + file + "; it is left as it was");
+      ++unwritten_;
+    }
+    Add(file, fixed.report);
+  }
+
   void Unread() { ++summary_.unread; }
 
   [[nodiscard]] int Finish() const {
     Write(check::FormatSummary(summary_));
-    if (summary_.unread > 0) return kExitTrouble;
+    if (summary_.unread > 0 || unwritten_ > 0) return kExitTrouble;
     return summary_.warnings > 0 ? kExitFindings : kExitNothingFound;
   }
 
  private:
+  const Options& options_;
   check::Summary summary_;
+  std::size_t unwritten_ = 0;
 };
-
-void ComplainUnread(const std::string& file, check::ReadOutcome outcome) {
-  if (outcome == check::ReadOutcome::kTooLarge) {
-    Complain(file + ": too large to check (more than " + std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024)) +
-             " MiB)");
-  } else {
-    Complain("cannot read " + file);
-  }
-}
 
 int CheckFiles(const Options& options) {
   std::optional<check::FileKind> kind;
   if (options.kind == "day") kind = check::FileKind::kDay;
   if (options.kind == "wit") kind = check::FileKind::kWitticism;
-  Tally tally;
+  Checker checker(options);
   for (const std::string& file : options.files) {
     std::optional<check::FileRole> role = check::RoleFromName(file);
     if (kind && (!role || role->kind != *kind)) role = check::FileRole{.kind = *kind, .month = std::nullopt};
     if (!role) {
       Complain(file + ": its name tells neither a day file nor the witticism file; say which with --kind day or"
                       " --kind wit");
-      tally.Unread();
+      checker.Unread();
       continue;
     }
     const check::FileBytes bytes = platform::ReadFileBytes(file, check::kFileSizeLimit);
     if (bytes.outcome != check::ReadOutcome::kRead) {
       ComplainUnread(file, bytes.outcome);
-      tally.Unread();
+      checker.Unread();
       continue;
     }
-    tally.Add(file, check::CheckDataFile(bytes.bytes, *role).findings);
+    checker.AddDataFile(bytes.name.empty() ? file : bytes.name, bytes, *role);
   }
-  return tally.Finish();
+  return checker.Finish();
 }
 
 // The configuration, found exactly as yestral finds it; nothing after a
 // complaint.
-std::optional<run::Configuration> FindConfiguration() {
+std::optional<run::ConfigurationSearch> FindConfiguration() {
   platform::InputStream input;
   run::ConfigurationSearch search = run::FindConfiguration(input);
   if (!search.place) {
     Complain(std::string(run::kConfigurationName) + " is neither in the current directory nor along PATH");
-  } else if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place);
+    return std::nullopt;
   }
-  return std::move(search.configuration);
+  if (!search.configuration) {
+    Complain("cannot read the configuration file " + *search.place);
+    return std::nullopt;
+  }
+  return search;
 }
 
-int CheckConfiguredFiles(bool show_year) {
-  const std::optional<run::Configuration> configuration = FindConfiguration();
-  if (!configuration) return kExitTrouble;
-  const check::DataSet data_set = check::CheckDataSet(configuration->path);
-  bool unread = false;
-  for (const check::DataFile& file : data_set) {
-    if (file.read == check::ReadOutcome::kTooLarge) {
-      ComplainUnread(file.name, file.read);
-      unread = true;
-    }
+int CheckConfiguredFiles(const Options& options) {
+  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  if (!found) return kExitTrouble;
+  Checker checker(options);
+  const check::FileBytes configuration_bytes = platform::ReadFileBytes(*found->place, check::kFileSizeLimit);
+  if (configuration_bytes.outcome != check::ReadOutcome::kRead) {
+    ComplainUnread(*found->place, configuration_bytes.outcome);
+    return kExitTrouble;
   }
-  if (show_year) {
+  const std::vector<check::Finding> configuration_findings = check::CheckConfigurationFile(configuration_bytes.bytes);
+  const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
+  if (options.year) {
     Write(check::FormatYear(data_set));
-    return unread ? kExitTrouble : kExitNothingFound;
+    bool unread = false;
+    bool warned = !configuration_findings.empty();
+    for (const check::DataFile& file : data_set) {
+      if (file.read != check::ReadOutcome::kRead) {
+        if (file.read != check::ReadOutcome::kCannotOpen) ComplainUnread(file.name, file.read);
+        unread = true;
+      } else {
+        warned = warned || file.report->warnings_left_out > 0 ||
+                 std::ranges::any_of(file.report->findings, [](const check::Finding& finding) {
+                   return finding.severity == check::Severity::kWarning;
+                 });
+      }
+    }
+    if (unread) return kExitTrouble;
+    return warned ? kExitFindings : kExitNothingFound;
   }
-  Tally tally;
+  checker.Add(configuration_bytes.name, configuration_findings);
   for (const check::DataFile& file : data_set) {
-    if (file.report) {
-      tally.Add(file.name, file.report->findings);
-    } else if (file.read == check::ReadOutcome::kCannotOpen) {
-      tally.Add(file.name, {check::MissingFileFinding(file.role)});
+    if (file.read == check::ReadOutcome::kCannotOpen) {
+      checker.Add(file.name, {check::MissingFileFinding(file.role)});
+      checker.Unread();
+    } else if (file.read != check::ReadOutcome::kRead) {
+      ComplainUnread(file.name, file.read);
+      checker.Unread();
+    } else if (options.fix) {
+      // Read again for its bytes: the data set keeps only what was found.
+      const check::FileBytes bytes = platform::ReadFileBytes(file.name, check::kFileSizeLimit);
+      if (bytes.outcome != check::ReadOutcome::kRead) {
+        ComplainUnread(file.name, bytes.outcome);
+        checker.Unread();
+        continue;
+      }
+      checker.AddDataFile(file.name, bytes, file.role);
     } else {
-      tally.Unread();
+      checker.Add(file.name, *file.report);
     }
   }
-  return tally.Finish();
+  return checker.Finish();
+}
+
+// Whether reading `name` through to its end fails, as on a failing disk; the
+// run would then write part of a bulletin without a word.
+bool ReadingFails(const std::string& name) {
+  platform::InputStream input;
+  if (!input.Open(name)) return false;
+  for (std::span<const char> bytes = input.Look(); !bytes.empty(); bytes = input.Look()) input.Consume(bytes.size());
+  return input.ReadFailed();
 }
 
 int WriteBulletin(const Options& options) {
@@ -153,14 +245,30 @@ int WriteBulletin(const Options& options) {
     Complain("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not \"" + options.date + "\"");
     return kExitTrouble;
   }
-  if (!FindConfiguration()) return kExitTrouble;
+  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  if (!found) return kExitTrouble;
+  const std::string day_file = found->configuration->path + std::string(daydata::DayFileBaseName(date->month));
+  const std::string witticism_file = found->configuration->path + std::string(daydata::kWitticismFileBaseName);
+  const std::array<std::string, 2> files = {day_file, witticism_file};
+  if (const auto failing = std::ranges::find_if(files, ReadingFails); failing != files.end()) {
+    Complain("cannot read " + *failing);
+    return kExitTrouble;
+  }
+  // The run creates its bulletin once the day file is open; a preview writes
+  // to standard output instead, so it tells the same failure itself.
+  platform::InputStream day_file_input;
+  if (day_file_input.Open(day_file) && !platform::CanCreateFile(found->configuration->outfile)) {
+    platform::WriteErrorMessage(run::kBulletinNotWritten);
+    return run::kExitFailed;
+  }
+  day_file_input.Close();
   // The run itself, with its messages on standard error: 0 or 1 as yestral's.
   return run::RunBulletin(*date, run::BulletinTarget::kStandardOutput, options.plain);
 }
 
 int ParseAndRun(int argc, char** argv) {
   CLI::App app{"Finds the traps in yestral's data files that cost a bulletin its records, line by line.\n"
-               "Without FILE, checks the day files and wit.wit of the yestral.cfg that yestral finds.",
+               "Without FILE, checks the yestral.cfg that yestral finds, and its day files and wit.wit.",
                "yestral-check"};
   Options options;
   CLI::Option* files = app.add_option("FILE", options.files, "Data files to check instead")->type_name("FILE");
@@ -173,8 +281,16 @@ int ParseAndRun(int argc, char** argv) {
                              ->type_name("DATE");
   app.add_flag("--plain", options.plain, "With --date: without colours and with LF line ends")->needs(date);
   CLI::Option* year = app.add_flag("--year", options.year, "Show how much each date of the year shows");
+  CLI::Option* fix = app.add_flag("--fix", options.fix, "Mend in place what has a clear meaning, and report what is left");
+  app.add_flag("--dry-run", options.dry_run, "With --fix: print the changes but write nothing")->needs(fix);
+  app.add_flag("--diff", options.diff, "With --fix: print the changes as a unified diff too")->needs(fix);
+  app.add_option("--encoding", options.encoding,
+                 "With --fix: how the no-break space that joins words is written (default: utf8)")
+      ->check(CLI::IsMember({"utf8", "cp437", "latin1"}))
+      ->needs(fix);
   files->excludes(date)->excludes(year);
-  date->excludes(year);
+  date->excludes(year)->excludes(fix);
+  year->excludes(fix);
   app.set_version_flag("--version", "yestral-check " YESTRAL_VERSION);
 
   try {
@@ -193,7 +309,7 @@ int ParseAndRun(int argc, char** argv) {
 
   if (date->count() > 0) return WriteBulletin(options);
   if (!options.files.empty()) return CheckFiles(options);
-  return CheckConfiguredFiles(options.year);
+  return CheckConfiguredFiles(options);
 }
 
 }  // namespace
@@ -202,8 +318,9 @@ int main(int argc, char** argv) {
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {
-    // Only running out of memory can get here; say so in a word and stop.
-    yestral::platform::WriteErrorMessage("yestral-check: out of memory\n");
+    // Running out of memory, or a fault of this program (an .at() out of
+    // range): say so in a word and stop.
+    yestral::platform::WriteErrorMessage("yestral-check: stopped by an internal error (out of memory?)\n");
     return kExitTrouble;
   }
 }

@@ -11,13 +11,20 @@ constexpr std::size_t kMonthWidth = 10;
 constexpr std::size_t kLabelWidth = 21;
 constexpr int kDaysInAGroup = 10;  // a space after days 10, 20 and 30
 
+// How many records of a section a date shows; nothing when its file could
+// not be checked.
+using Count = std::optional<std::size_t>;
+
 struct DateCounts {
-  std::size_t events = 0;
-  std::size_t birthdays = 0;
-  std::size_t witticisms = 0;
+  Count events = 0;
+  Count birthdays = 0;
+  Count witticisms = 0;
   std::size_t hidden = 0;
-  bool bulletin = true;  // false when the day file cannot be opened
-  [[nodiscard]] bool ShowsNothing() const { return !bulletin || events + birthdays + witticisms == 0; }
+  bool bulletin = true;  // false when the run cannot open the day file
+  [[nodiscard]] bool Unknown() const { return !events || !birthdays || !witticisms; }
+  [[nodiscard]] bool ShowsNothing() const {
+    return !bulletin || (!Unknown() && *events + *birthdays + *witticisms == 0);
+  }
 };
 
 const KeyOutcome* OutcomeFor(const DataFile& file, const std::string& key) {
@@ -30,27 +37,33 @@ DateCounts CountDate(const DataSet& data_set, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
   const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
   DateCounts counts;
-  counts.bulletin = day_file.report.has_value();
+  // Without its day file the run writes no bulletin at all.
+  counts.bulletin = day_file.read != ReadOutcome::kCannotOpen;
+  if (!counts.bulletin) return counts;
   const struct {
     daydata::KeyKind kind;
     const DataFile& file;
-    std::size_t& shown;
+    Count& shown;
   } sections[] = {{daydata::KeyKind::kEvent, day_file, counts.events},
                   {daydata::KeyKind::kBirthday, day_file, counts.birthdays},
                   {daydata::KeyKind::kWitticism, data_set.back(), counts.witticisms}};
   for (const auto& section : sections) {
-    if (const KeyOutcome* outcome = OutcomeFor(section.file, daydata::FormKey(section.kind, digits))) {
-      section.shown = outcome->shown.size();
+    if (section.file.read == ReadOutcome::kCannotOpen) continue;  // a missing wit.wit shows no witticism
+    if (!section.file.report) {
+      section.shown.reset();
+    } else if (const KeyOutcome* outcome = OutcomeFor(section.file, daydata::FormKey(section.kind, digits))) {
+      section.shown = outcome->shown;
       counts.hidden += outcome->hidden;
     }
   }
   return counts;
 }
 
-char CountCell(std::size_t count) {
-  if (count == 0) return '.';
-  if (count > 9) return '+';
-  return static_cast<char>('0' + count);
+char CountCell(Count count) {
+  if (!count) return '?';
+  if (*count == 0) return '.';
+  if (*count > 9) return '+';
+  return static_cast<char>('0' + *count);
 }
 
 std::string Label(std::string_view month, std::string_view row) {
@@ -93,7 +106,11 @@ std::string Ruler() {
 
 std::string FormatYear(const DataSet& data_set) {
   std::string out = "What each date's bulletin shows (29 February as in a leap year):\n\n" + Ruler();
-  DateCounts totals;
+  std::size_t total_events = 0;
+  std::size_t total_birthdays = 0;
+  std::size_t total_witticisms = 0;
+  std::size_t total_hidden = 0;
+  std::size_t unknown_dates = 0;
   std::size_t dates = 0;
   std::size_t empty_dates = 0;
   std::size_t dates_losing = 0;
@@ -104,10 +121,11 @@ std::string FormatYear(const DataSet& data_set) {
       const DateCounts date = CountDate(data_set, month, day);
       counts.at(static_cast<std::size_t>(day)) = date;
       ++dates;
-      totals.events += date.events;
-      totals.birthdays += date.birthdays;
-      totals.witticisms += date.witticisms;
-      totals.hidden += date.hidden;
+      total_events += date.events.value_or(0);
+      total_birthdays += date.birthdays.value_or(0);
+      total_witticisms += date.witticisms.value_or(0);
+      total_hidden += date.hidden;
+      if (date.Unknown()) ++unknown_dates;
       if (date.ShowsNothing()) ++empty_dates;
       if (date.hidden > 0) ++dates_losing;
       any_mark = any_mark || date.ShowsNothing() || date.hidden > 0;
@@ -126,14 +144,15 @@ std::string FormatYear(const DataSet& data_set) {
       out += "\n";
     }
   }
-  out += "\n. none   1-9 how many   + ten or more   - shows nothing   ! records hidden\n\n";
-  out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(totals.events, "event", "events") + ", " +
-         CountOf(totals.birthdays, "birthday", "birthdays") + ", " +
-         CountOf(totals.witticisms, "witticism", "witticisms") + ".\n";
+  out += "\n. none  1-9 how many  + 10 or more  ? unknown  - shows nothing  ! records hidden\n\n";
+  out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(total_events, "event", "events") + ", " +
+         CountOf(total_birthdays, "birthday", "birthdays") + ", " +
+         CountOf(total_witticisms, "witticism", "witticisms") + ".\n";
+  if (unknown_dates > 0) out += CountOf(unknown_dates, "date is", "dates are") + " not known: a file could not be checked.\n";
   out += empty_dates == 0 ? std::string("Every date shows something") : CountOf(empty_dates, "date shows", "dates show") + " nothing";
-  out += totals.hidden == 0 ? std::string("; no record is hidden by a trap.\n")
-                            : "; " + CountOf(dates_losing, "date loses", "dates lose") + " " +
-                                  CountOf(totals.hidden, "record", "records") + " to traps.\n";
+  out += total_hidden == 0 ? std::string("; no record is hidden by a trap.\n")
+                           : "; " + CountOf(dates_losing, "date loses", "dates lose") + " " +
+                                 CountOf(total_hidden, "record", "records") + " to traps.\n";
   return out;
 }
 

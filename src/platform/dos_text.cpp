@@ -11,6 +11,8 @@ namespace yestral::platform {
 namespace {
 
 constexpr char kEscape = '\x1b';
+// Longer runs of ESC "[" and parameters are not taken for colours.
+constexpr std::size_t kLongestColour = 32;
 
 // Removes every CR from the `size` bytes at `data`; returns the new size.
 std::size_t DropCarriageReturns(char* data, std::size_t size) {
@@ -206,7 +208,7 @@ void OutputStream::AttachStandardError() { Attach(os::StandardError()); }
 void OutputStream::Attach(RawFilePtr file) {
   (void)Close();
   used_ = 0;
-  in_colour_sequence_ = false;
+  colour_sequence_.clear();
   file_ = std::move(file);
   open_ = file_ != nullptr;
   failed_ = !open_;
@@ -237,18 +239,32 @@ void OutputStream::Write(std::string_view bytes) {
     }
     return;
   }
+  // Only a whole colour sequence, ESC "[" digits and ";" then "m", is left
+  // out, even one split between writes; a bare ESC and whatever follows it
+  // pass through.
   for (const char byte : bytes) {
-    if (in_colour_sequence_) {
-      in_colour_sequence_ = byte != 'm';
-      continue;
+    if (!colour_sequence_.empty()) {
+      const bool parameter = colour_sequence_.size() > 1 && ((byte >= '0' && byte <= '9') || byte == ';');
+      if ((colour_sequence_.size() == 1 && byte == '[') || (parameter && colour_sequence_.size() < kLongestColour)) {
+        colour_sequence_ += byte;
+        continue;
+      }
+      const bool ends = colour_sequence_.size() > 1 && byte == 'm';
+      if (!ends) PutPendingColour();
+      colour_sequence_.clear();
+      if (ends) continue;
     }
     if (byte == kEscape) {
-      in_colour_sequence_ = true;
+      colour_sequence_ = byte;
       continue;
     }
     if (byte == '\n' && !line_feeds_only_) Put('\r');
     Put(byte);
   }
+}
+
+void OutputStream::PutPendingColour() {
+  for (const char byte : colour_sequence_) Put(byte);
 }
 
 void OutputStream::Flush() {
@@ -262,6 +278,8 @@ void OutputStream::Flush() {
 
 bool OutputStream::Close() {
   if (!open_) return !failed_;
+  PutPendingColour();  // begun like a colour sequence, but never ended as one
+  colour_sequence_.clear();
   Flush();
   if (!os::Close(std::move(file_))) failed_ = true;
   open_ = false;

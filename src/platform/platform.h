@@ -238,7 +238,7 @@ class OutputStream {
 
   // With line_feeds_only, LF stays LF (for reading in a pipe).
   void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
-  // Leaves out the bytes of ESC [ ... m colour sequences.
+  // Leaves out colour sequences: ESC [, digits and ;, then m.
   void SetDropColours(bool drop_colours) { drop_colours_ = drop_colours; }
 
   void Write(std::string_view bytes);
@@ -250,6 +250,7 @@ class OutputStream {
  private:
   void Attach(RawFilePtr file);
   void Put(char byte);
+  void PutPendingColour();
   void Flush();
 
   std::unique_ptr<char[]> buffer_;
@@ -259,9 +260,16 @@ class OutputStream {
   bool failed_ = false;
   bool line_feeds_only_ = false;
   bool drop_colours_ = false;
-  bool in_colour_sequence_ = false;
+  std::string colour_sequence_;  // begun by ESC, not yet known to be a colour sequence
   RawFilePtr file_;
 };
+
+// --- Whether a file can be created ------------------------------------------------
+
+// Whether `name` could be created or emptied for writing, found without
+// creating anything: its directory exists and can be written to, and `name`
+// is not a directory or a read-only file.
+bool CanCreateFile(const std::string& name);
 
 }  // namespace yestral::platform
 

@@ -337,6 +337,22 @@ void RemoveFile(const std::string& name) {
 }
 
 }  // namespace os
+// --- Whether a file can be created ------------------------------------------------
+
+bool CanCreateFile(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+  }
+  const std::size_t separator = name.find_last_of("\\/:");
+  if (separator == std::string::npos) return true;  // the current directory
+  std::string directory = name.substr(0, separator + 1);
+  if (directory.back() == ':') directory += ".";
+  const DWORD directory_attributes = ::GetFileAttributesA(directory.c_str());
+  return directory_attributes != INVALID_FILE_ATTRIBUTES && (directory_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace yestral::platform
 
 // --- Setting up a user ---------------------------------------------------------

@@ -1,0 +1,76 @@
+// Checking yestral.cfg as the run reads it: two values with their limits,
+// and a bulletin file that can be created.
+#include <algorithm>
+
+#include "check.h"
+#include "run/run.h"
+
+namespace yestral::check {
+namespace {
+
+// Line and column of the `kept`-th byte the run reads (CRs are dropped), in
+// the original bytes.
+Position PositionOfKept(std::string_view raw, std::size_t kept) {
+  Position position;
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    if (raw[at] != '\r') {
+      if (kept == 0) break;
+      --kept;
+    }
+    if (raw[at] == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+}  // namespace
+
+std::vector<Finding> CheckConfigurationFile(std::string_view raw) {
+  std::string read;  // the bytes as the run reads them
+  std::ranges::copy_if(raw.substr(0, raw.find(platform::kCtrlZ)), std::back_inserter(read),
+                       [](char byte) { return byte != '\r'; });
+  std::vector<Finding> findings;
+  const auto add = [&](std::size_t at, std::string message) {
+    findings.push_back({.position = PositionOfKept(raw, at), .message = std::move(message), .severity = Severity::kWarning});
+  };
+  const std::string limit_of_prefix = std::to_string(run::kPrefixLimit);
+  const std::size_t first_end = std::min(read.find('\n'), read.size());
+  std::size_t name_begin = first_end + 1;  // where the bulletin name is read from
+  if (first_end == run::kPrefixLimit && first_end < read.size()) {
+    add(first_end - 1, "the data prefix fills all " + limit_of_prefix +
+                           " bytes the run reads, so the line feed after it is left to end the bulletin name,"
+                           " which is then empty: no bulletin is written; the prefix can have at most " +
+                           std::to_string(run::kPrefixLimit - 1) + " bytes");
+    name_begin = first_end;
+  } else if (first_end > run::kPrefixLimit) {
+    add(run::kPrefixLimit, "the data prefix is " + std::to_string(first_end) + " bytes long, but the run reads only " +
+                               limit_of_prefix + "; it takes the rest of this line, from here, as the bulletin name");
+    name_begin = run::kPrefixLimit;
+  }
+  name_begin = std::min(name_begin, read.size());
+  const std::size_t name_end = std::min(read.find('\n', name_begin), read.size());
+  const std::size_t name_length = name_end - name_begin;
+  if (name_length > run::kBulletinNameLimit) {
+    add(name_begin + run::kBulletinNameLimit,
+        "the bulletin name is " + std::to_string(name_length) + " bytes long, but the run reads only " +
+            std::to_string(run::kBulletinNameLimit) + "; the bulletin is written to \"" +
+            read.substr(name_begin, run::kBulletinNameLimit) + "\"");
+  }
+  const std::string name = read.substr(name_begin, std::min(name_length, run::kBulletinNameLimit));
+  if (name.empty()) {
+    if (first_end != run::kPrefixLimit) {
+      add(name_begin, "no bulletin name: the run cannot create its bulletin and ends with \"Bulletin File Not Written\"");
+    }
+  } else if (!platform::CanCreateFile(name)) {
+    add(name_begin, "the bulletin \"" + name +
+                        "\" cannot be created (its directory is missing, or it is a directory or read-only): the run"
+                        " ends with \"Bulletin File Not Written\"");
+  }
+  return findings;
+}
+
+}  // namespace yestral::check

@@ -1,0 +1,214 @@
+// The wording of the checker's findings: what the bulletin loses, where.
+#include "messages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace yestral::check::messages {
+namespace {
+
+constexpr std::size_t kRecordsNamedAtMost = 4;
+constexpr std::size_t kQuotedBytesAtMost = 24;
+
+std::string DateName(const DateKey& key) {
+  std::array<char, 16> name{};
+  if (key.month == 0) {
+    std::snprintf(name.data(), name.size(), "%d", key.day);
+  } else {
+    std::snprintf(name.data(), name.size(), "%02d-%02d", key.month, key.day);
+  }
+  return name.data();
+}
+
+std::string_view RecordKind(char key_letter) {
+  switch (key_letter) {
+    case 'S':
+      return "an event";
+    case 'B':
+      return "a birthday";
+    default:
+      return "a witticism";
+  }
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char byte : bytes.substr(0, kQuotedBytesAtMost)) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code < 0x7f && byte != '"' && byte != '\\') {
+      out += byte;
+    } else {
+      std::array<char, 8> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", static_cast<unsigned>(code));
+      out += escaped.data();
+    }
+  }
+  if (bytes.size() > kQuotedBytesAtMost) out += "...";
+  return out + "\"";
+}
+
+std::string JoinedList(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+std::string DescribeDates(std::vector<const DateKey*> keys, std::size_t dates_in_file) {
+  const auto order = [](const DateKey* a, const DateKey* b) {
+    return std::pair(a->month, a->day) < std::pair(b->month, b->day);
+  };
+  const auto same_date = [](const DateKey* a, const DateKey* b) { return a->month == b->month && a->day == b->day; };
+  std::sort(keys.begin(), keys.end(), order);
+  keys.erase(std::unique(keys.begin(), keys.end(), same_date), keys.end());
+  const bool days = !keys.empty() && keys.front()->month == 0;
+  if (keys.size() == dates_in_file) return days ? "every day" : "every date";
+  // Runs of dates that follow each other, day by day.
+  const auto next = [](const DateKey& a, const DateKey& b) {
+    if (a.month == b.month) return b.day == a.day + 1;
+    return b.month == a.month + 1 && b.day == 1 && a.day == DaysInMonth(a.month);
+  };
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t last = i;
+    while (last + 1 < keys.size() && next(*keys[last], *keys[last + 1])) ++last;
+    std::string run = DateName(*keys[i]);
+    if (last > i) run += (days ? "-" : " to ") + DateName(*keys[last]);
+    runs.push_back(run);
+    i = last + 1;
+  }
+  const std::string what = days ? (keys.size() == 1 ? "day " : "days ") : (keys.size() == 1 ? "date " : "dates ");
+  return what + JoinedList(runs);
+}
+
+void RecordList::Add(std::string key, std::size_t line) {
+  if (named_.size() < kRecordsNamedAtMost) named_.push_back(std::move(key) + " on line " + std::to_string(line));
+  ++count_;
+}
+
+std::string RecordList::Named() const {
+  std::vector<std::string> names = named_;
+  if (count_ > named_.size()) names.push_back(std::to_string(count_ - named_.size()) + " more");
+  return JoinedList(names);
+}
+
+std::string CountOfRecords(std::size_t count) {
+  return count == 1 ? "the record after it is" : "the " + std::to_string(count) + " records after it are";
+}
+
+std::string RecordsAfterEndWord(std::string_view end_word, const RecordList& after) {
+  return "end word " + Quoted(end_word) + ": " + CountOfRecords(after.size()) + " never shown (" + after.Named() + ")";
+}
+
+std::string RecordsAfterCtrlZ(const RecordList& after) {
+  return "a Ctrl-Z (0x1A) ends the file here, before its end word: " +
+         (after.empty() ? std::string("nothing after it is read")
+                        : CountOfRecords(after.size()) + " never shown (" + after.Named() + ")");
+}
+
+std::string NoEndWord() { return "no end word: the file should end with a line holding \"z\""; }
+
+std::string ByteOrderMark(const Line& line, std::string_view first_word) {
+  return "a UTF-8 byte order mark (EF BB BF) begins the file and is read as part of its first word, " +
+         Quoted(first_word) + ", so " +
+         (line.shape == KeyShape::kEndWord ? std::string("that word does not end the scan")
+                                           : std::string("this record is never shown"));
+}
+
+std::string LoneCarriageReturns(std::size_t count) {
+  return "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
+         " this one" +
+         (count > 1 ? "; the file has " + std::to_string(count) + " such line ends" : std::string());
+}
+
+std::string KeyInLowerCase(std::string_view word, std::string_view key) {
+  return "key " + Quoted(word) + " is in lower case; keys match only in upper case, so it never matches " +
+         std::string(key) + " and this record is never shown";
+}
+
+std::string KeyGlued(std::string_view word, std::string_view key) {
+  return "key " + Quoted(word) + " is glued to what follows it, so it never matches " + std::string(key) +
+         " and this record is never shown; put a space after the key";
+}
+
+std::string KeyRunIn(std::string_view word, std::string_view key) {
+  return "key " + std::string(key) + " runs into the text in " + Quoted(word) +
+         ", so it never matches and this record is never shown; put a space after the key";
+}
+
+std::string NotAKey(std::string_view word) {
+  return Quoted(word) + " is not a key: " +
+         std::string(word.front() == 'W' ? "a witticism key has four digits, month and day, as in W0607"
+                                         : "an event or birthday key has two digits, as in S07") +
+         "; this record is never shown";
+}
+
+std::string WrongKind(std::string_view key, FileKind kind) {
+  const std::string name(key);
+  if (kind == FileKind::kDay) {
+    return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
+                  " never shown; it belongs in wit.wit";
+  }
+  return name + " is " + std::string(key.front() == 'S' ? "an event" : "a birthday") +
+         " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
+}
+
+std::string NoSuchDate(std::string_view key, FileKind kind, int file_month) {
+  const auto number = [&key](std::size_t at) { return (key[at] - '0') * 10 + (key[at + 1] - '0'); };
+  const bool witticism = kind == FileKind::kWitticism;
+  const int month = witticism ? number(1) : file_month;
+  const int day = number(witticism ? 3 : 1);
+  std::string why;
+  if (witticism && (month < 1 || month > 12)) {
+    why = "there is no month " + std::string(key.substr(1, 2));
+  } else if (day == 0) {
+    why = "days count from 01";
+  } else if (day > 31) {
+    why = "no month has a day " + std::to_string(day);
+  } else if (month != 0 && day > DaysInMonth(month)) {
+    why = std::string(MonthName(month)) + " has " +
+          (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysInMonth(month)) + " days");
+  }
+  if (why.empty()) return why;
+  return std::string(key) + " matches no date: " + why + "; this record is never shown";
+}
+
+std::string LeapDayOnly(std::string_view key) {
+  return std::string(key) + " is shown only in leap years, the only ones with a 29 February";
+}
+
+std::string NoText(std::string_view key) {
+  return "record " + std::string(key) + " has no text: the bulletin gets an empty line for it";
+}
+
+std::string TextTooLong(std::string_view key, std::size_t length) {
+  return "the text of " + std::string(key) + " is " + std::to_string(length) +
+         " bytes long: the bulletin shows its first 79, and the rest, from here, is read again as words";
+}
+
+std::string EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,
+                          const std::string& losing_dates) {
+  std::string message = "the word " + Quoted(word) + " inside this text ends the scan for " + dates;
+  if (hidden.empty()) return message + "; no record after it is lost yet";
+  return message + "; it hides " + hidden.Named() + ", lost on " + losing_dates;
+}
+
+std::string Phantom(const DateKey& key, std::string_view text) {
+  const std::string when = key.month == 0 ? "day " + DateName(key) : DateName(key);
+  return key.key + " inside the text on this line makes a phantom record: " + when + " shows " + Quoted(text) +
+         " as " + std::string(RecordKind(key.key.front()));
+}
+
+std::string NulByte(const Line& line, std::size_t nul) {
+  std::string message = "a NUL byte (0x00): ";
+  if (nul < line.word_end) return message + "the word is compared only up to it";
+  if (line.shape == KeyShape::kKey) return message + "the bulletin shows the text of " + line.key + " only up to here";
+  return message + "words are compared, and texts shown, only up to it";
+}
+
+}  // namespace yestral::check::messages
