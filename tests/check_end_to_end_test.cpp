@@ -1,6 +1,7 @@
 // yestral-check as its users run it: the preview against the bulletin yestral
 // itself writes at the same date (through libfaketime), and the exit statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -102,6 +103,25 @@ TEST(CheckPreviewTest, FailuresOfTheRunGoToStandardError) {
   EXPECT_EQ(preview.status, 1);
   EXPECT_EQ(preview.output, ReadWholeFile(dir.path() / "today.txt"));
   EXPECT_EQ(preview.errors, run.output) << "the run's own message";
+}
+
+// A configuration of another user's in the current directory is passed over
+// once, in the checker's own words, for the user's own along PATH.
+TEST(CheckPreviewTest, APlantedConfigurationIsPassedOverOnce) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("own/yestral.cfg", "../data/\n../today.txt\n");
+  dir.Write("planted/yestral.cfg", "elsewhere/\nvictim.txt\n");
+  if (::chown((dir.path() / "planted/yestral.cfg").c_str(), 4242, 4242) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root)";
+  }
+  const Outcome preview =
+      testing::RunProcess(dir.path() / "planted", {YESTRAL_CHECK_PROGRAM, "--date", "06-07", "--plain"},
+                          {"PATH=" + (dir.path() / "own").string(), "TZ=UTC"});
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(preview.errors, "yestral-check: passing over yestral.cfg in the current directory: it belongs to user"
+                            " 4242, neither to you nor to root\n");
+  EXPECT_NE(preview.output.find("Events on this day"), std::string::npos);
 }
 
 struct StatusCase {

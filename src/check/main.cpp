@@ -22,21 +22,7 @@ constexpr int kExitTrouble = 2;  // a file could not be read, no configuration, 
 constexpr std::string_view kProgram = "yestral-check: ";
 constexpr std::size_t kWrittenInOnce = std::size_t{64} * 1024;
 
-// The checker's lines are for terminals, pipes and editors: LF line ends.
-void Write(std::string_view text, bool to_standard_error = false) {
-  platform::OutputStream stream(text.size() + 1);
-  if (to_standard_error) {
-    stream.AttachStandardError();
-  } else {
-    stream.AttachStandardOutput();
-  }
-  stream.SetLineFeedsOnly(true);
-  stream.Write(text);
-  // Nothing is left to tell the user if even this cannot be written.
-  (void)stream.Close();
-}
-
-void Complain(const std::string& message) { Write(std::string(kProgram) + message + "\n", true); }
+void Complain(const std::string& message) { platform::WriteErrorReport(std::string(kProgram) + message + "\n"); }
 
 struct Options {
   std::vector<std::string> files;
@@ -95,7 +81,7 @@ class Checker {
       lines += file + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
                " after these, not shown\n";
     }
-    Write(lines);
+    platform::WriteReport(lines);
   }
   void Add(const std::string& file, const check::FileReport& report) {
     Add(file, report.findings, report.warnings_left_out, report.notes_left_out);
@@ -111,10 +97,10 @@ class Checker {
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
           lines += check::FormatChange(file, change);
-          if (lines.size() > kWrittenInOnce) Write(std::exchange(lines, {}));
+          if (lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         });
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
-    Write(lines);
+    platform::WriteReport(lines);
     if (!options_.dry_run && fixed.bytes != bytes.bytes && !check::ReplaceFile(file, fixed.bytes)) {
       Complain("cannot write " + file + "; it is left as it was");
       ++unwritten_;
@@ -125,7 +111,7 @@ class Checker {
   void Unread() { ++summary_.unread; }
 
   [[nodiscard]] int Finish() const {
-    Write(check::FormatSummary(summary_));
+    platform::WriteReport(check::FormatSummary(summary_));
     if (summary_.unread > 0 || unwritten_ > 0) return kExitTrouble;
     return summary_.warnings > 0 ? kExitFindings : kExitNothingFound;
   }
@@ -166,6 +152,7 @@ int CheckFiles(const Options& options) {
 std::optional<run::ConfigurationSearch> FindConfiguration() {
   platform::InputStream input;
   run::ConfigurationSearch search = run::FindConfiguration(input);
+  if (search.passed_over) Complain(*search.passed_over);
   if (!search.place) {
     Complain(std::string(run::kConfigurationName) + " is neither in the current directory nor along PATH");
     return std::nullopt;
@@ -189,7 +176,7 @@ int CheckConfiguredFiles(const Options& options) {
   const std::vector<check::Finding> configuration_findings = check::CheckConfigurationFile(configuration_bytes.bytes);
   const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
   if (options.year) {
-    Write(check::FormatYear(data_set));
+    platform::WriteReport(check::FormatYear(data_set));
     bool unread = false;
     bool warned = !configuration_findings.empty();
     for (const check::DataFile& file : data_set) {
@@ -300,7 +287,7 @@ int ParseAndRun(int argc, char** argv) {
       std::ostringstream help;
       std::ostringstream ignored;
       (void)app.exit(error, help, ignored);
-      Write(help.str());
+      platform::WriteReport(help.str());
       return kExitNothingFound;
     }
     Complain(std::string(error.what()) + "\n(yestral-check --help lists the options)");

@@ -12,28 +12,14 @@ namespace {
 
 using namespace yestral;
 
-// The report is for terminals and pipes: LF line ends.
-void Write(std::string_view text, bool to_standard_error = false) {
-  if (text.empty()) return;
-  platform::OutputStream stream(text.size() + 1);
-  if (to_standard_error) {
-    stream.AttachStandardError();
-  } else {
-    stream.AttachStandardOutput();
-  }
-  stream.SetLineFeedsOnly(true);
-  stream.Write(text);
-  // Nothing is left to tell the user if even this cannot be written.
-  (void)stream.Close();
-}
-
-void Complain(const std::string& message) { Write("yestral-import: " + message + "\n", true); }
+void Complain(const std::string& message) { platform::WriteErrorReport("yestral-import: " + message + "\n"); }
 
 // The prefix of the data files: --into's directory, or what yestral.cfg says.
 std::optional<std::string> DataPrefix(const std::string& into) {
   if (!into.empty()) return into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
   platform::InputStream input;
   run::ConfigurationSearch search = run::FindConfiguration(input);
+  if (search.passed_over) Complain(*search.passed_over);
   if (!search.place) {
     Complain(std::string(run::kConfigurationName) +
              " is neither in the current directory nor along PATH; name the data directory with --into DIR");
@@ -91,7 +77,7 @@ int ParseAndRun(int argc, char** argv) {
       std::ostringstream help;
       std::ostringstream ignored;
       (void)app.exit(error, help, ignored);
-      Write(help.str());
+      platform::WriteReport(help.str());
       return import::kExitAllIn;
     }
     Complain(std::string(error.what()) + "\n(yestral-import --help lists the options)");
@@ -114,8 +100,8 @@ int ParseAndRun(int argc, char** argv) {
   if (!prefix) return import::kExitTrouble;
   options.prefix = *prefix;
   const import::ImportOutcome outcome = import::RunImport(options);
-  Write(outcome.report);
-  Write(outcome.errors, true);
+  platform::WriteReport(outcome.report);
+  platform::WriteErrorReport(outcome.errors);
   return outcome.exit_status;
 }
 
@@ -125,8 +111,9 @@ int main(int argc, char** argv) {
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {
-    // Only running out of memory can get here; say so in a word and stop.
-    yestral::platform::WriteErrorMessage("yestral-import: out of memory\n");
+    // Running out of memory, or a fault of this program (an .at() out of
+    // range, say): say so in a word and stop.
+    yestral::platform::WriteErrorMessage("yestral-import: stopped by an internal error (out of memory?)\n");
     return yestral::import::kExitTrouble;
   }
 }

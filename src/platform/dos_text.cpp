@@ -290,9 +290,11 @@ bool OutputStream::Close() {
 
 namespace {
 
-void WriteMessageTo(void (OutputStream::*attach)(), std::string_view message) {
-  OutputStream console(256);
+void WriteMessageTo(void (OutputStream::*attach)(), std::string_view message, bool line_feeds_only = false) {
+  if (message.empty()) return;
+  OutputStream console(std::min<std::size_t>(message.size(), OutputStream::kDefaultCapacity));
   (console.*attach)();
+  console.SetLineFeedsOnly(line_feeds_only);
   console.Write(message);
   // Nothing is left to tell the user if even the message cannot be written.
   (void)console.Close();
@@ -303,5 +305,9 @@ void WriteMessageTo(void (OutputStream::*attach)(), std::string_view message) {
 void WriteMessage(std::string_view message) { WriteMessageTo(&OutputStream::AttachStandardOutput, message); }
 
 void WriteErrorMessage(std::string_view message) { WriteMessageTo(&OutputStream::AttachStandardError, message); }
+
+void WriteReport(std::string_view text) { WriteMessageTo(&OutputStream::AttachStandardOutput, text, true); }
+
+void WriteErrorReport(std::string_view text) { WriteMessageTo(&OutputStream::AttachStandardError, text, true); }
 
 }  // namespace yestral::platform

@@ -37,6 +37,11 @@ void WriteMessage(std::string_view message);
 // The same on standard error, for when standard output carries a bulletin.
 void WriteErrorMessage(std::string_view message);
 
+// Writes the text of a tool's report as it is, LF line ends kept, to standard
+// output or standard error: for terminals, pipes and editors.
+void WriteReport(std::string_view text);
+void WriteErrorReport(std::string_view text);
+
 struct LocalDate {
   int month = 1;  // 1 to 12
   int day = 1;    // 1 to 31

@@ -42,13 +42,16 @@ Configuration ReadConfiguration(platform::InputStream& input);
 struct ConfigurationSearch {
   std::optional<std::string> place;            // where it was found
   std::optional<Configuration> configuration;  // its values, when it could be opened
+  // Why a configuration in the current directory was passed over, for the
+  // caller to tell the user: "passing over yestral.cfg in the current ...".
+  std::optional<std::string> passed_over;
 };
 
 // Looks for kConfigurationName in the current directory, then along PATH, and
 // reads its values through `input`, which is closed again afterwards. One
-// in the current directory that belongs to another user is passed over with
-// a line on standard error saying so. A read error counts as a file that
-// could not be opened.
+// in the current directory that belongs to another user is passed over, and
+// `passed_over` says so. A read error counts as a file that could not be
+// opened.
 ConfigurationSearch FindConfiguration(platform::InputStream& input);
 
 // --- Run state -----------------------------------------------------------------

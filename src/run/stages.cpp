@@ -111,12 +111,11 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
 
 ConfigurationSearch FindConfiguration(platform::InputStream& input) {
   platform::SearchResult found = platform::FindOnSearchPath(kConfigurationName);
+  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}};
   if (found.passed_over) {
-    platform::WriteErrorMessage("yestral: passing over " + *found.passed_over +
-                                " in the current directory: it belongs to user " +
-                                std::to_string(found.passed_over_owner) + ", neither to you nor to root\n");
+    search.passed_over = "passing over " + *found.passed_over + " in the current directory: it belongs to user " +
+                         std::to_string(found.passed_over_owner) + ", neither to you nor to root";
   }
-  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}};
   if (!search.place || !input.Open(*search.place)) return search;
   Configuration configuration = ReadConfiguration(input);
   if (!input.ReadFailed()) search.configuration = std::move(configuration);
@@ -126,6 +125,11 @@ ConfigurationSearch FindConfiguration(platform::InputStream& input) {
 
 void Path() {
   ConfigurationSearch search = FindConfiguration(state.fpin);
+  // A preview is run by a tool that has found the configuration, and told
+  // of one passed over, already.
+  if (search.passed_over && state.target == BulletinTarget::kConfiguredFile) {
+    platform::WriteErrorMessage("yestral: " + *search.passed_over + "\n");
+  }
   state.CfgPath = std::move(search.place);
   if (!search.configuration) {
     EndRun(kConfigurationMissing);

@@ -9,22 +9,7 @@ namespace {
 
 using namespace yestral;
 
-// For terminals and pipes: LF line ends.
-void Write(std::string_view text, bool to_standard_error = false) {
-  if (text.empty()) return;
-  platform::OutputStream stream(text.size() + 1);
-  if (to_standard_error) {
-    stream.AttachStandardError();
-  } else {
-    stream.AttachStandardOutput();
-  }
-  stream.SetLineFeedsOnly(true);
-  stream.Write(text);
-  // Nothing is left to tell the user if even this cannot be written.
-  (void)stream.Close();
-}
-
-void Complain(const std::string& message) { Write("yestral-setup: " + message + "\n", true); }
+void Complain(const std::string& message) { platform::WriteErrorReport("yestral-setup: " + message + "\n"); }
 
 // The samples are installed with the package; YESTRAL_EXAMPLES_DIR points
 // elsewhere, such as to examples/ in the source tree.
@@ -55,7 +40,7 @@ int ParseAndRun(int argc, char** argv) {
       std::ostringstream help;
       std::ostringstream ignored;
       (void)app.exit(error, help, ignored);
-      Write(help.str());
+      platform::WriteReport(help.str());
       return setup::kExitDone;
     }
     Complain(std::string(error.what()) + "\n(yestral-setup --help lists the options)");
@@ -76,7 +61,7 @@ int ParseAndRun(int argc, char** argv) {
                                          .search_path = platform::SearchPathEntries(),
                                          .examples_directory = ExamplesDirectory()};
   const setup::Outcome outcome = setup::Setup(request, surroundings);
-  Write(outcome.output);
+  platform::WriteReport(outcome.output);
   if (!outcome.errors.empty()) Complain(outcome.errors.substr(0, outcome.errors.size() - 1));
   return outcome.status;
 }
@@ -87,8 +72,9 @@ int main(int argc, char** argv) {
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {
-    // Only running out of memory can get here; say so in a word and stop.
-    yestral::platform::WriteErrorMessage("yestral-setup: out of memory\n");
+    // Running out of memory, or a fault of this program (an .at() out of
+    // range, say): say so in a word and stop.
+    yestral::platform::WriteErrorMessage("yestral-setup: stopped by an internal error (out of memory?)\n");
     return yestral::setup::kExitTrouble;
   }
 }
