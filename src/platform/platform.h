@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yestral::platform {
 
@@ -143,6 +144,37 @@ enum class Fault {
 void InjectFault(Fault fault, int after_successes = 0);
 void ClearFaults();
 
+// --- Whether a file can be created ------------------------------------------------
+
+// Whether `name` could be created or emptied for writing, found without
+// creating anything: its directory exists and can be written to, and `name`
+// is not a directory or a read-only file.
+bool CanCreateFile(const std::string& name);
+
+// --- Setting up a user ---------------------------------------------------------
+// What yestral-setup needs to lay out a new data directory and configuration.
+
+// The user's home directory (HOME; USERPROFILE on Windows), or nothing.
+std::optional<std::string> HomeDirectory();
+// The current directory, or nothing when it cannot be read.
+std::optional<std::string> WorkingDirectory();
+// The value of an environment variable, or nothing when it is unset.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+// The entries of PATH in order, as the configuration search splits them.
+std::vector<std::string> SearchPathEntries();
+// Whether an entry of exactly this name (of any kind) exists.
+bool NameExists(const std::string& name);
+// Whether `name` is a directory (or a link to one).
+bool NameIsDirectory(const std::string& name);
+// Creates the directory and any missing parents; true when it is a
+// directory afterwards.
+bool CreateDirectories(const std::string& name);
+
+enum class NewFileOutcome { kWritten, kExists, kFailed };
+// Creates `name` only if nothing of that name exists, and writes `bytes` to
+// it as they are; a file that could not be written whole is removed again.
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes);
+
 // --- DOS text streams --------------------------------------------------------
 
 // Marks a function of vector loops that is also built for AVX2, the fitting
@@ -268,42 +300,5 @@ class OutputStream {
   std::string colour_sequence_;  // begun by ESC, not yet known to be a colour sequence
   RawFilePtr file_;
 };
-
-// --- Whether a file can be created ------------------------------------------------
-
-// Whether `name` could be created or emptied for writing, found without
-// creating anything: its directory exists and can be written to, and `name`
-// is not a directory or a read-only file.
-bool CanCreateFile(const std::string& name);
-
-}  // namespace yestral::platform
-
-// --- Setting up a user ---------------------------------------------------------
-// What yestral-setup needs to lay out a new data directory and configuration.
-
-#include <vector>
-
-namespace yestral::platform {
-
-// The user's home directory (HOME; USERPROFILE on Windows), or nothing.
-std::optional<std::string> HomeDirectory();
-// The current directory, or nothing when it cannot be read.
-std::optional<std::string> WorkingDirectory();
-// The value of an environment variable, or nothing when it is unset.
-std::optional<std::string> EnvironmentValue(const std::string& name);
-// The entries of PATH in order, as the configuration search splits them.
-std::vector<std::string> SearchPathEntries();
-// Whether an entry of exactly this name (of any kind) exists.
-bool NameExists(const std::string& name);
-// Whether `name` is a directory (or a link to one).
-bool NameIsDirectory(const std::string& name);
-// Creates the directory and any missing parents; true when it is a
-// directory afterwards.
-bool CreateDirectories(const std::string& name);
-
-enum class NewFileOutcome { kWritten, kExists, kFailed };
-// Creates `name` only if nothing of that name exists, and writes `bytes` to
-// it as they are; a file that could not be written whole is removed again.
-NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes);
 
 }  // namespace yestral::platform
