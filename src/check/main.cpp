@@ -3,12 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <utility>
 
 #include "check/check.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
+#include "tools/command_line.h"
 #include "run/run.h"
 
 namespace {
@@ -280,18 +280,8 @@ int ParseAndRun(int argc, char** argv) {
   year->excludes(fix);
   app.set_version_flag("--version", "yestral-check " YESTRAL_VERSION);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      std::ostringstream help;
-      std::ostringstream ignored;
-      (void)app.exit(error, help, ignored);
-      platform::WriteReport(help.str());
-      return kExitNothingFound;
-    }
-    Complain(std::string(error.what()) + "\n(yestral-check --help lists the options)");
-    return kExitTrouble;
+  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, kExitNothingFound, kExitTrouble)) {
+    return *ended;
   }
 
   if (date->count() > 0) return WriteBulletin(options);

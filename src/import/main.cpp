@@ -2,10 +2,10 @@
 // files, fortune files, vCards and iCalendar files into yestral's data files.
 #include <CLI/CLI.hpp>
 #include <map>
-#include <sstream>
 
 #include "import/import.h"
 #include "platform/platform.h"
+#include "tools/command_line.h"
 #include "run/run.h"
 
 namespace {
@@ -70,18 +70,8 @@ int ParseAndRun(int argc, char** argv) {
       ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
   app.set_version_flag("--version", "yestral-import " YESTRAL_VERSION);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      std::ostringstream help;
-      std::ostringstream ignored;
-      (void)app.exit(error, help, ignored);
-      platform::WriteReport(help.str());
-      return import::kExitAllIn;
-    }
-    Complain(std::string(error.what()) + "\n(yestral-import --help lists the options)");
-    return import::kExitTrouble;
+  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, import::kExitAllIn, import::kExitTrouble)) {
+    return *ended;
   }
   options.source = sources.at(source);
   const bool fortune = options.source == import::Source::kFortune;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -15,6 +16,18 @@ namespace yestral::platform::os {
 // A name read from a file may hold a NUL byte; the system would see only the
 // part before it and open another file, so such a name opens nothing.
 inline bool HasNulByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
+// The entries of a PATH value, split at `separator` and taken as they are
+// written; a separator at the end adds no entry.
+inline std::vector<std::string> SplitSearchPath(std::string_view value, char separator) {
+  std::vector<std::string> entries;
+  while (!value.empty()) {
+    const std::size_t end = value.find(separator);
+    entries.emplace_back(value.substr(0, end));
+    value = end == std::string_view::npos ? std::string_view{} : value.substr(end + 1);
+  }
+  return entries;
+}
 
 // Null when the file is missing, unreadable or a directory.
 RawFilePtr OpenForReading(const std::string& name);

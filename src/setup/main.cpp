@@ -1,8 +1,8 @@
 // yestral-setup: sets one user up for yestral in one step.
 #include <CLI/CLI.hpp>
-#include <sstream>
 
 #include "platform/platform.h"
+#include "tools/command_line.h"
 #include "setup/setup.h"
 
 namespace {
@@ -33,18 +33,8 @@ int ParseAndRun(int argc, char** argv) {
   app.add_flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
   app.set_version_flag("--version", "yestral-setup " YESTRAL_VERSION);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      std::ostringstream help;
-      std::ostringstream ignored;
-      (void)app.exit(error, help, ignored);
-      platform::WriteReport(help.str());
-      return setup::kExitDone;
-    }
-    Complain(std::string(error.what()) + "\n(yestral-setup --help lists the options)");
-    return setup::kExitTrouble;
+  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, setup::kExitDone, setup::kExitTrouble)) {
+    return *ended;
   }
   if (directory_option->count() > 0) request.directory = directory;
   if (bulletin_option->count() > 0) request.bulletin = bulletin;

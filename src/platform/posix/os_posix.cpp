@@ -369,16 +369,7 @@ std::optional<std::string> WorkingDirectory() {
 }
 
 std::vector<std::string> SearchPathEntries() {
-  std::vector<std::string> entries;
-  const std::optional<std::string> search_path = EnvironmentValue("PATH");
-  if (!search_path) return entries;
-  std::string_view rest = *search_path;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    entries.emplace_back(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-  }
-  return entries;
+  return os::SplitSearchPath(EnvironmentValue("PATH").value_or(""), ':');
 }
 
 bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }

@@ -179,19 +179,8 @@ SearchResult FindOnSearchPath(std::string_view name) {
       return result;
     }
   }
-  const DWORD needed = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-  if (needed == 0) return result;  // unset or empty: no places
-  std::string search_path(needed, '\0');
-  const DWORD length = ::GetEnvironmentVariableA("PATH", search_path.data(), needed);
-  if (length == 0 || length >= needed) return result;
-  search_path.resize(length);
-
   // Entries stand as written, spaces included; a ";" at the end adds none.
-  std::string_view rest = search_path;
-  while (!rest.empty()) {
-    const std::size_t semicolon = rest.find(';');
-    const std::string_view entry = rest.substr(0, semicolon);
-    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+  for (const std::string& entry : SearchPathEntries()) {
     const std::optional<std::string> directory = EntryDirectory(entry);
     if (!directory) continue;
     std::string place = JoinName(*directory, name);
@@ -378,16 +367,7 @@ std::optional<std::string> HomeDirectory() {
 std::optional<std::string> WorkingDirectory() { return CurrentDirectory(); }
 
 std::vector<std::string> SearchPathEntries() {
-  std::vector<std::string> entries;
-  const std::optional<std::string> search_path = EnvironmentValue("PATH");
-  if (!search_path) return entries;
-  std::string_view rest = *search_path;
-  while (!rest.empty()) {
-    const std::size_t semicolon = rest.find(';');
-    entries.emplace_back(rest.substr(0, semicolon));
-    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
-  }
-  return entries;
+  return os::SplitSearchPath(EnvironmentValue("PATH").value_or(""), ';');
 }
 
 bool NameExists(const std::string& name) { return !os::HasNulByte(name) && EntryExists(name); }
