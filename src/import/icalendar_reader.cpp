@@ -144,8 +144,8 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   EventWalk walk(file, birthdays, EventLines(bytes), reading);
   walk.Walk(root.get());
   if (!reading.skipped.empty()) {
-    reading.notes.emplace_back(Origin{.file = file, .line = 0}, std::to_string(reading.skipped.size()) + " of " +
-                                                                std::to_string(walk.Events()) + " events skipped");
+    AddNote(reading, file, std::to_string(reading.skipped.size()) + " of " + std::to_string(walk.Events()) +
+                               " events skipped");
   }
   return reading;
 }

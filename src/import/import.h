@@ -45,6 +45,9 @@ struct SourceReading {
   std::vector<std::string> unread;    // complaints about files that could not be read
 };
 
+// Adds a note on `file` as a whole, without a line.
+void AddNote(SourceReading& reading, const std::string& file, std::string message);
+
 // Every file a reader reads is read whole, up to this size.
 inline constexpr std::size_t kSourceSizeLimit = std::size_t{64} * 1024 * 1024;
 

@@ -17,6 +17,13 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+void AddNote(SourceReading& reading, const std::string& file, std::string message) {
+  Note note;
+  note.origin.file = file;
+  note.message = std::move(message);
+  reading.notes.push_back(std::move(note));
+}
+
 std::string FormatNote(const Note& note) {
   std::string out = note.origin.file;
   if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
@@ -170,14 +177,14 @@ class Import {
                                           {.line_end = line_end, .no_break_space = options_.no_break_space});
     const std::string files = options_.files.size() == 1 ? options_.files.front() : "the fortune files";
     if (choice.too_long > 0) {
-      reading.notes.emplace_back(Origin{.file = files, .line = 0},
-                                 Counted(choice.too_long, "fortune", "fortunes") + " longer than " +
-                                     Counted(options_.max_lines, "line", "lines") + " passed over");
+      AddNote(reading, files,
+              Counted(choice.too_long, "fortune", "fortunes") + " longer than " +
+                  Counted(options_.max_lines, "line", "lines") + " passed over");
     }
     if (choice.reused) {
-      reading.notes.emplace_back(Origin{.file = files, .line = 0},
-                                 Counted(choice.usable, "fortune", "fortunes") + " for " +
-                                     Counted(free_dates.size(), "date", "dates") + ": each is used again, in the same order");
+      AddNote(reading, files,
+              Counted(choice.usable, "fortune", "fortunes") + " for " + Counted(free_dates.size(), "date", "dates") +
+                  ": each is used again, in the same order");
     }
     for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
     reading.notes.clear();

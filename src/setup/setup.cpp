@@ -73,15 +73,16 @@ std::vector<std::string> PresentDataFiles(const Plan& plan) {
   return present;
 }
 
-// Why the plan must not be carried out as it stands; empty when it may.
 // Every run empties the bulletin and writes it anew, so it must not name a
 // file that holds anything else: a file of the user's, the configuration or
 // a data file. An empty file and an earlier bulletin are fine.
 std::string BulletinConflict(const Plan& plan) {
-  std::vector<std::string> inputs = {plan.configuration_file};
-  for (const std::string& name : DataFileNames()) inputs.push_back(plan.data_directory + name);
-  if (std::ranges::any_of(inputs, [&plan](const std::string& input) {
-        return platform::EqualIgnoringAsciiCase(input, plan.bulletin);
+  const auto is_bulletin = [&plan](const std::string& name) {
+    return platform::EqualIgnoringAsciiCase(name, plan.bulletin);
+  };
+  const std::array<std::string, kDataFileCount> names = DataFileNames();
+  if (is_bulletin(plan.configuration_file) || std::ranges::any_of(names, [&](const std::string& name) {
+        return is_bulletin(plan.data_directory + name);
       })) {
     return "the bulletin " + plan.bulletin + " would be one of the files yestral reads; name another with --bulletin\n";
   }
@@ -98,6 +99,7 @@ std::string BulletinConflict(const Plan& plan) {
          " bulletin; name another with --bulletin\n";
 }
 
+// Why the plan must not be carried out as it stands; empty when it may.
 std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& present) {
   std::string refusals;
   if (platform::NameExists(plan.configuration_file) && !request.force) {
