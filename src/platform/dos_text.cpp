@@ -70,8 +70,11 @@ struct DosChunk {
 DosChunk ApplyDosText(char* data, std::size_t size) {
   DosChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
   // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
-  // by one pass.
-  const bool plain = size > 0 && data[size - 1] != kCtrlZ && !HasLoneCarriageReturnOrCtrlZ(data, size);
+  // by one pass; for Unix text, without a CR, by two plain searches, which
+  // cost less than the test of each CR's next byte.
+  const bool plain = std::memchr(data, '\r', size) == nullptr
+                         ? size > 0 && std::memchr(data, kCtrlZ, size) == nullptr
+                         : data[size - 1] != kCtrlZ && !HasLoneCarriageReturnOrCtrlZ(data, size);
   if (!plain) {
     if (const void* ctrl_z = std::memchr(data, kCtrlZ, size)) {
       chunk.size = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
