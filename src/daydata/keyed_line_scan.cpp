@@ -80,7 +80,8 @@ constexpr std::size_t kExactBlock = 64;
 
 // The first byte of the kExactBlock bytes at `at` that passes the exact
 // filter (with a byte before and two after each); nullptr when none does.
-const unsigned char* FirstPassingInBlock(const WordStartFilter& filter, const unsigned char* at) {
+// Inlined, so that it is built for AVX2 with its caller.
+[[gnu::always_inline]] inline const unsigned char* FirstPassingInBlock(const WordStartFilter& filter, const unsigned char* at) {
   const unsigned char* const before = at - 1;
   const unsigned char* const after = at + 1;
   const unsigned char* const after_next = at + 2;
@@ -105,8 +106,8 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   const bool loose = key.size() >= 3;
   const LooseWordStartFilter loose_filter(key);
   // Blocks of bytes with a byte before and two after each, tested all at
-  // once; only a block where some byte passes is tested again, exactly and
-  // in smaller blocks, to find which.
+  // once; only a block where some byte passes is tested again, to find
+  // which.
   const auto* at = reinterpret_cast<const unsigned char*>(from) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
   for (; static_cast<std::size_t>(stop - at) > kLooseBlock + 1; at += kLooseBlock) {
@@ -119,6 +120,21 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
         any |= static_cast<unsigned char>(loose_filter.Passes(before[i], at[i], after[i], after_next[i]));
       }
       if (any == 0) continue;
+      // Nearly always the first byte the loose test lets through is the
+      // one: found through flags, then tested exactly one by one.
+      std::array<unsigned char, kLooseBlock> flags{};
+      for (std::size_t i = 0; i < kLooseBlock; ++i) {
+        flags[i] = static_cast<unsigned char>(loose_filter.Passes(before[i], at[i], after[i], after_next[i]));
+      }
+      for (const unsigned char* flag = flags.data();;) {
+        flag = static_cast<const unsigned char*>(
+            std::memchr(flag, 1, static_cast<std::size_t>(flags.data() + kLooseBlock - flag)));
+        if (flag == nullptr) break;
+        const unsigned char* const byte = at + (flag - flags.data());
+        if (filter.Passes(byte[-1], byte[0], byte[1], byte[2])) return reinterpret_cast<const char*>(byte);
+        ++flag;
+      }
+      continue;
     }
     for (std::size_t part = 0; part < kLooseBlock; part += kExactBlock) {
       if (const unsigned char* const found = FirstPassingInBlock(filter, at + part)) {
