@@ -54,7 +54,8 @@ struct WordStartFilter {
 // A looser test than WordStartFilter's for a key of three bytes or more,
 // which every byte that passes that one passes too, and cheaper, for passing
 // over the bytes between records: any byte up to a space counts as
-// whitespace before. What it lets through is tested again exactly.
+// whitespace before (every whitespace byte is one, checked below). What it
+// lets through is tested again exactly.
 struct LooseWordStartFilter {
   explicit LooseWordStartFilter(std::string_view key)
       : initial(WordStartFilter::Byte(key, 0)), second(WordStartFilter::Byte(key, 1)),
@@ -70,18 +71,23 @@ struct LooseWordStartFilter {
   unsigned char second;
   unsigned char third;
 };
-static_assert(IsWordSpaceWithoutBranches(' ') && !IsWordSpaceWithoutBranches('!'),
-              "LooseWordStartFilter takes every byte up to a space for whitespace");
+static_assert([] {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (IsWordSpaceWithoutBranches(static_cast<unsigned char>(byte)) && byte > ' ') return false;
+  }
+  return true;
+}());
 
-// Bytes tested at once by the loose filter, and again exactly where one
-// passes. The second is a part of the first.
+// Bytes tested at once by the loose filter; and by the exact one, a part of
+// such a block at a time, where the key is too short for the loose one.
 constexpr std::size_t kLooseBlock = 256;
 constexpr std::size_t kExactBlock = 64;
 
 // The first byte of the kExactBlock bytes at `at` that passes the exact
 // filter (with a byte before and two after each); nullptr when none does.
 // Inlined, so that it is built for AVX2 with its caller.
-[[gnu::always_inline]] inline const unsigned char* FirstPassingInBlock(const WordStartFilter& filter, const unsigned char* at) {
+[[gnu::always_inline]] inline const unsigned char* FirstPassingInBlock(const WordStartFilter& filter,
+                                                                       const unsigned char* at) {
   const unsigned char* const before = at - 1;
   const unsigned char* const after = at + 1;
   const unsigned char* const after_next = at + 2;
@@ -121,7 +127,8 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
       }
       if (any == 0) continue;
       // Nearly always the first byte the loose test lets through is the
-      // one: found through flags, then tested exactly one by one.
+      // one: the bytes it lets through are found through flags, then tested
+      // exactly one by one.
       std::array<unsigned char, kLooseBlock> flags{};
       for (std::size_t i = 0; i < kLooseBlock; ++i) {
         flags[i] = static_cast<unsigned char>(loose_filter.Passes(before[i], at[i], after[i], after_next[i]));
