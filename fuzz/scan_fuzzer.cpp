@@ -23,7 +23,7 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::array<std::string_view, 5> kKeys = {"S07", "B31", "W0607", "S1", "S"};
-  static constexpr std::array<std::size_t, 8> kCapacities = {1, 2, 3, 5, 64, 67, 100, 131};
+  static constexpr std::array<std::size_t, 10> kCapacities = {1, 2, 3, 5, 64, 67, 100, 131, 300, 700};
   if (size == 0) return 0;
   const std::string_view key = kKeys[data[0] % kKeys.size()];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

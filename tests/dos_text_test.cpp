@@ -43,10 +43,11 @@ std::string PlainReading(std::string_view bytes) {
 }
 
 // Inputs with CRs before, after and between line feeds and words, alone and
-// in runs, at the start and at the end.
+// in runs, at the start and at the end; and Unix text without a CR, with a
+// Ctrl-Z inside and at the end.
 const std::string kCrInputs[] = {
     "one\r\ntwo\r\n", "\r\n\r\n", "\r", "\r\r\n", "a\rb\r\nc", "\n\r", "x\r\n\r", "tail\r",
-    "S\r07 a\r\r\nz\r\n", "\r\n\x1a\r\nafter", "ab\r\ncd\r\n\r\ref\r\n", "",
+    "S\r07 a\r\r\nz\r\n", "\r\n\x1a\r\nafter", "ab\r\ncd\r\n\r\ref\r\n", "", "unix\nab\x1a\ncd\n", "unix\x1a",
 };
 
 TEST(InputStream, KeepsOnlyCrsThatStandBeforeALineFeed) {

@@ -32,8 +32,9 @@ using testing::ReferenceScan;
 using testing::ScanResult;
 using testing::ScanWithBuffer;
 // Small buffers cross every border; 67, 100 and 131 bytes also leave whole
-// blocks of the vector search inside a chunk, with a border after them.
-const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64, 67, 100, 131};
+// blocks of the exact vector test inside a chunk, with a border after them,
+// and 300 and 700 bytes whole blocks of the looser test before it.
+const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64, 67, 100, 131, 300, 700};
 
 struct ScanCase {
   const char* name;
@@ -87,6 +88,11 @@ const std::vector<ScanCase> kCases = {
     {"RecordsFarIntoTheFile", std::string(100, 'a') + " S0 S08 S07 deep\n" + std::string(70, ' ') + "S07 far\nz\n",
      "S07", {" deep", " far"}, ScanEnd::kEndWord},
     {"EndWordFarIntoTheFile", std::string(200, '.') + " zz\nS07 hidden\n", "S07", {}, ScanEnd::kEndWord},
+    // Control bytes are whitespace to the looser test that passes over most
+    // bytes, but not to the scan.
+    {"ControlByteBeforeKeyFarIntoTheFile",
+     std::string(300, 'a') + " \x01S07 no\x02zz\x1fz S07 yes\n" + std::string(300, '\n') + "z\n", "S07", {" yes"},
+     ScanEnd::kEndWord},
 };
 
 class KeyedLineScanTest : public ::testing::TestWithParam<std::tuple<ScanCase, std::size_t>> {};
@@ -151,15 +157,21 @@ TEST(KeyedLineScan, CarriageReturnsAnywhereGiveWhatAPlainReadingGives) {
 }
 
 // Random files over the bytes that matter to the scan, and a few that do
-// not, with every key length the scan can be given.
+// not, with every key length the scan can be given; some long enough for
+// the blocks of the looser vector test.
 TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
-  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a"sv;
+  constexpr std::string_view kAlphabet = "S07zB \n\r\r\n\t\vx\0\x1a\x01"sv;
   const std::string_view keys[] = {"S07", "S0", "S", "W0607"};
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
-    std::string bytes(random() % 200, ' ');
+    std::string bytes(random() % (round % 4 == 0 ? 1500 : 200), ' ');
     for (char& byte : bytes) byte = kAlphabet[random() % kAlphabet.size()];
     if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), platform::kCtrlZ), bytes.end());
+    if (round % 4 == 0) {
+      // A long file reaches far only with its end word, if any, far in.
+      bytes.erase(std::remove(bytes.begin(), bytes.end(), daydata::kEndWordInitial), bytes.end());
+      if (round % 8 == 0) bytes.insert(random() % (bytes.size() + 1), " z");
+    }
     const std::string_view key = keys[random() % std::size(keys)];
     const ScanResult expected = ReferenceScan(bytes, key);
     for (const std::size_t capacity : kCapacities) {

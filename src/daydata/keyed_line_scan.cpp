@@ -51,6 +51,54 @@ struct WordStartFilter {
   bool any_third;
 };
 
+// A looser test than WordStartFilter's for a key of three bytes or more,
+// which every byte that passes that one passes too, and cheaper, for passing
+// over the bytes between records: any byte up to a space counts as
+// whitespace before (every whitespace byte is one, checked below). What it
+// lets through is tested again exactly.
+struct LooseWordStartFilter {
+  explicit LooseWordStartFilter(std::string_view key)
+      : initial(WordStartFilter::Byte(key, 0)), second(WordStartFilter::Byte(key, 1)),
+        third(WordStartFilter::Byte(key, 2)) {}
+
+  [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after,
+                            unsigned char after_next) const {
+    const bool key_start = (byte == initial) & (after == second) & (after_next == third);
+    return (before <= ' ') & (key_start | (byte == static_cast<unsigned char>(kEndWordInitial)));
+  }
+
+  unsigned char initial;
+  unsigned char second;
+  unsigned char third;
+};
+static_assert([] {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (IsWordSpaceWithoutBranches(static_cast<unsigned char>(byte)) && byte > ' ') return false;
+  }
+  return true;
+}());
+
+// Bytes tested at once by the loose filter; and by the exact one, a part of
+// such a block at a time, where the key is too short for the loose one.
+constexpr std::size_t kLooseBlock = 256;
+constexpr std::size_t kExactBlock = 64;
+
+// The first byte of the kExactBlock bytes at `at` that passes the exact
+// filter (with a byte before and two after each); nullptr when none does.
+// Inlined, so that it is built for AVX2 with its caller.
+[[gnu::always_inline]] inline const unsigned char* FirstPassingInBlock(const WordStartFilter& filter,
+                                                                       const unsigned char* at) {
+  const unsigned char* const before = at - 1;
+  const unsigned char* const after = at + 1;
+  const unsigned char* const after_next = at + 2;
+  std::array<unsigned char, kExactBlock> flags{};
+  for (std::size_t i = 0; i < kExactBlock; ++i) {
+    flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+  }
+  const auto* first = static_cast<const unsigned char*>(std::memchr(flags.data(), 1, kExactBlock));
+  return first == nullptr ? nullptr : at + (first - flags.data());
+}
+
 // The first byte in [from, end) that begins a word and may be the key or is
 // the end word; `end` when there is none. A byte begins a word when
 // whitespace stands before it, and `from` does when `from_starts_word`.
@@ -59,27 +107,47 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   if (from == end) return end;
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
   const WordStartFilter filter(key);
+  // A key of fewer than three bytes has no third byte to compare loosely:
+  // its blocks go straight to the exact test.
+  const bool loose = key.size() >= 3;
+  const LooseWordStartFilter loose_filter(key);
   // Blocks of bytes with a byte before and two after each, tested all at
-  // once; only a block where some byte passes is tested again into flags,
-  // to find which.
-  constexpr std::size_t kBlock = 64;
+  // once; only a block where some byte passes is tested again, to find
+  // which.
   const auto* at = reinterpret_cast<const unsigned char*>(from) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
-  for (; static_cast<std::size_t>(stop - at) > kBlock + 1; at += kBlock) {
-    const unsigned char* const before = at - 1;
-    const unsigned char* const after = at + 1;
-    const unsigned char* const after_next = at + 2;
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      any |= static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+  for (; static_cast<std::size_t>(stop - at) > kLooseBlock + 1; at += kLooseBlock) {
+    if (loose) {
+      const unsigned char* const before = at - 1;
+      const unsigned char* const after = at + 1;
+      const unsigned char* const after_next = at + 2;
+      unsigned char any = 0;
+      for (std::size_t i = 0; i < kLooseBlock; ++i) {
+        any |= static_cast<unsigned char>(loose_filter.Passes(before[i], at[i], after[i], after_next[i]));
+      }
+      if (any == 0) continue;
+      // Nearly always the first byte the loose test lets through is the
+      // one: the bytes it lets through are found through flags, then tested
+      // exactly one by one.
+      std::array<unsigned char, kLooseBlock> flags{};
+      for (std::size_t i = 0; i < kLooseBlock; ++i) {
+        flags[i] = static_cast<unsigned char>(loose_filter.Passes(before[i], at[i], after[i], after_next[i]));
+      }
+      for (const unsigned char* flag = flags.data();;) {
+        flag = static_cast<const unsigned char*>(
+            std::memchr(flag, 1, static_cast<std::size_t>(flags.data() + kLooseBlock - flag)));
+        if (flag == nullptr) break;
+        const unsigned char* const byte = at + (flag - flags.data());
+        if (filter.Passes(byte[-1], byte[0], byte[1], byte[2])) return reinterpret_cast<const char*>(byte);
+        ++flag;
+      }
+      continue;
     }
-    if (any == 0) continue;
-    std::array<unsigned char, kBlock> flags{};
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+    for (std::size_t part = 0; part < kLooseBlock; part += kExactBlock) {
+      if (const unsigned char* const found = FirstPassingInBlock(filter, at + part)) {
+        return reinterpret_cast<const char*>(found);
+      }
     }
-    const auto* first = static_cast<const unsigned char*>(std::memchr(flags.data(), 1, kBlock));
-    return reinterpret_cast<const char*>(at + (first - flags.data()));
   }
   for (; at < stop; ++at) {
     // Bytes past the end are still unread: take them to be the key's.

@@ -32,16 +32,28 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
 }
 
 // Whether a CR among the `size` bytes at `data` is followed by anything but
-// an LF, or, with `or_ctrl_z`, whether a Ctrl-Z stands among them (the last
+// an LF, or, with `kOrCtrlZ`, whether a Ctrl-Z stands among them (the last
 // byte excepted in both). Written without branches, so that the compiler
 // turns the loop into vector instructions: DOS text holds a CR on every line.
-YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size, bool or_ctrl_z) {
+// The tests are masks of all ones or none, as vector comparisons give them,
+// which spares the compiler turning them into 1 and 0.
+template <bool kOrCtrlZ>
+[[gnu::always_inline]] inline bool FindLoneCarriageReturn(const char* data, std::size_t size) {
+  const auto mask = [](bool test) { return static_cast<unsigned char>(-static_cast<int>(test)); };
   unsigned char found = 0;
   for (std::size_t at = 0; at + 1 < size; ++at) {
-    found |= static_cast<unsigned char>(((data[at] == '\r') & (data[at + 1] != '\n')) |
-                                        ((data[at] == kCtrlZ) & or_ctrl_z));
+    const unsigned char lone = mask(data[at] == '\r') & static_cast<unsigned char>(~mask(data[at + 1] == '\n'));
+    found |= kOrCtrlZ ? static_cast<unsigned char>(lone | mask(data[at] == kCtrlZ)) : lone;
   }
   return found != 0;
+}
+
+// Each of these is built for AVX2 too, so one per case.
+YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturnOrCtrlZ(const char* data, std::size_t size) {
+  return FindLoneCarriageReturn<true>(data, size);
+}
+YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size) {
+  return FindLoneCarriageReturn<false>(data, size);
 }
 
 // What the DOS text rules leave of a chunk just read.
@@ -58,8 +70,11 @@ struct DosChunk {
 DosChunk ApplyDosText(char* data, std::size_t size) {
   DosChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
   // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
-  // by one pass.
-  const bool plain = size > 0 && data[size - 1] != kCtrlZ && !HasLoneCarriageReturn(data, size, true);
+  // by one pass; for Unix text, without a CR, by two plain searches, which
+  // cost less than the test of each CR's next byte.
+  const bool plain = std::memchr(data, '\r', size) == nullptr
+                         ? size > 0 && std::memchr(data, kCtrlZ, size) == nullptr
+                         : data[size - 1] != kCtrlZ && !HasLoneCarriageReturnOrCtrlZ(data, size);
   if (!plain) {
     if (const void* ctrl_z = std::memchr(data, kCtrlZ, size)) {
       chunk.size = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
@@ -67,7 +82,7 @@ DosChunk ApplyDosText(char* data, std::size_t size) {
     }
   }
   while (chunk.size > 0 && data[chunk.size - 1] == '\r') --chunk.size;
-  if (!plain && HasLoneCarriageReturn(data, chunk.size, false)) {
+  if (!plain && HasLoneCarriageReturn(data, chunk.size)) {
     chunk.size = DropCarriageReturns(data, chunk.size);
     chunk.line_end_crs = false;
   }
