@@ -297,7 +297,8 @@ TEST(CheckFixTest, MendsFilesInPlaceAndReportsWhatIsLeft) {
                                 "--- yest.jan\n+++ yest.jan\n@@ -1,7 +1,7 @@\n-s01 New year\r\n"
                                 "-S02Gandhi at Pietermaritzburg\r\n+S01 New year\r\n"
                                 "+S02 Gandhi at Pietermaritzburg\r\n S40 never\r\n-S03: ok\r\n+S03 ok\r\n"
-                                " z\r\n S04 after\r\n \x1a\n" + left);
+                                " z\r\n S04 after\r\n \x1a\n" + left +
+                                "yestral-check: --dry-run: nothing was written; the counts are what --fix would leave\n");
   EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), day_file) << "a dry run writes nothing";
 
   const Outcome fix = Check(dir.path(), {"--fix", "yest.jan"});

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -234,6 +236,29 @@ TEST(OutputStream, FullDiskIsFoundAtTheLatestOnClose) {
   small.Write("more than four bytes\n");
   EXPECT_TRUE(small.Failed());
   EXPECT_FALSE(small.Close());
+}
+
+// --- Replacing files ----------------------------------------------------------------
+
+// A replaced file keeps its mode; through a symbolic link its target is
+// replaced and the link stays; nothing is left beside it.
+TEST(StagedFile, ReplacesTheFileALinkNamesAndKeepsItsMode) {
+  const TempDir dir;
+  const auto target = dir.Write("real/yest.jan", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::filesystem::create_symlink("real/yest.jan", dir.path() / "yest.jan");
+  const std::optional<StagedFile> staged = StageFile((dir.path() / "yest.jan").string(), "new");
+  ASSERT_TRUE(staged.has_value());
+  EXPECT_EQ(ReadWholeFile(target), "old") << "nothing replaced before the commit";
+  ASSERT_TRUE(CommitStagedFile(*staged));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "yest.jan"));
+  EXPECT_EQ(ReadWholeFile(target), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 }  // namespace

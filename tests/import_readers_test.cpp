@@ -274,11 +274,17 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
        {"f:4: note: skipped: a birthday that cannot be read: \"circa 1800\"\n",
         "f:9: note: skipped: a birthday that cannot be read: \"1815-13-10\"\n",
         "f:13: note: skipped: a birthday without a name\n"}},
-      {"malformed dates",
-       Card("FN:A\r\nBDAY:198506-07\r\n") + Card("FN:B\r\nBDAY:--02-30\r\n"),
-       {},
+      {"malformed dates, and 29 February of a year that has none",
+       Card("FN:A\r\nBDAY:198506-07\r\n") + Card("FN:B\r\nBDAY:--02-30\r\n") + Card("FN:C\r\nBDAY:19850229\r\n") +
+           Card("FN:Leap\r\nBDAY:2000-02-29\r\n"),
+       {"02-29 B Leap (2000)"},
        {"f:4: note: skipped: a birthday that cannot be read: \"198506-07\"\n",
-        "f:9: note: skipped: a birthday that cannot be read: \"--02-30\"\n"}},
+        "f:9: note: skipped: a birthday that cannot be read: \"--02-30\"\n",
+        "f:14: note: skipped: a birthday that cannot be read: \"19850229\"\n"}},
+      {"a byte order mark first, and a last card left open",
+       "\xEF\xBB\xBF" + Card("FN:Bom\r\nBDAY:--0101\r\n") + "BEGIN:VCARD\r\nFN:Open\r\nBDAY:--0202\r\n",
+       {"01-01 B Bom"},
+       {"f:8: note: skipped: the card of this birthday has no END:VCARD\n"}},
   };
   for (const VcardCase& c : cases) {
     const SourceReading reading = ReadVcards(c.bytes, "f");

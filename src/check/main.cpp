@@ -112,6 +112,10 @@ class Checker {
 
   [[nodiscard]] int Finish() const {
     platform::WriteReport(check::FormatSummary(summary_));
+    if (options_.fix && options_.dry_run) {
+      platform::WriteReport(std::string(kProgram) + "--dry-run: nothing was written; the counts are what --fix would"
+                                                     " leave\n");
+    }
     if (summary_.unread > 0 || unwritten_ > 0) return kExitTrouble;
     return summary_.warnings > 0 ? kExitFindings : kExitNothingFound;
   }

@@ -58,10 +58,14 @@ int DaysInLeapMonth(int month);
 std::string_view Trimmed(std::string_view text);
 
 // The lines of a source file one by one, each without its LF and without a
-// CR before that, numbered from 1. A last line without an LF counts.
+// CR before that, numbered from 1. A last line without an LF counts. A UTF-8
+// byte order mark, which some editors put at the start, is no part of the
+// first line.
 class LineReader {
  public:
-  explicit LineReader(std::string_view bytes) : rest_(bytes) {}
+  explicit LineReader(std::string_view bytes) : rest_(bytes) {
+    if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
+  }
   // False once every line has been read.
   bool Next() {
     if (rest_.empty()) return false;
@@ -76,6 +80,7 @@ class LineReader {
   [[nodiscard]] int number() const { return number_; }
 
  private:
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::string_view rest_;
   std::string_view line_;
   int number_ = 0;

@@ -17,16 +17,23 @@ struct InsertionPoint {
 };
 
 // Just before the line holding the first word a scan stops at (a word that
-// begins with "z", even inside a text), or the first Ctrl-Z: records there
-// are read by every scan. Otherwise the end of the file.
+// begins with "z", even inside a text): records there are read by every
+// scan. Otherwise at the first Ctrl-Z, where the file ends for the scan (so
+// what stands before it on its line stays where it is), or at the end of the
+// file; both then need an end word after the records.
 InsertionPoint FindInsertionPoint(std::string_view bytes) {
   std::size_t line_start = 0;
   bool word_start = true;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char byte = bytes[i];
-    if (byte == platform::kCtrlZ || (word_start && byte == daydata::kEndWordInitial)) {
+    if (byte == platform::kCtrlZ) {
+      return {.offset = i, .needs_line_end_before = i > 0 && bytes[i - 1] != '\n', .needs_end_word_after = true};
+    }
+    if (word_start && byte == daydata::kEndWordInitial) {
       return {.offset = line_start, .needs_line_end_before = false, .needs_end_word_after = false};
     }
+    // The scan drops every CR, so one joins the bytes around it into a word.
+    if (byte == '\r') continue;
     word_start = daydata::IsWordSpace(byte);
     if (byte == '\n') line_start = i + 1;
   }

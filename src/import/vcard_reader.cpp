@@ -159,6 +159,11 @@ std::optional<Birthday> ParseBirthday(std::string_view value) {
     return std::nullopt;
   }
   if (!ReadMonthDay(value, birthday)) return std::nullopt;
+  // 29 February only in a leap year, where a year is given.
+  if (!birthday.year.empty() && birthday.month == 2 && birthday.day == 29) {
+    const int year = std::stoi(birthday.year);
+    if (year % 4 != 0 || (year % 100 == 0 && year % 400 != 0)) return std::nullopt;
+  }
   return birthday;
 }
 
@@ -217,6 +222,10 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
     } else if (card && line.name == "BDAY" && !card->birthday) {
       card->birthday = line;
     }
+  }
+  if (card && card->birthday) {
+    reading.skipped.push_back({.origin = {.file = file, .line = card->birthday->line},
+                               .message = "skipped: the card of this birthday has no END:VCARD"});
   }
   return reading;
 }

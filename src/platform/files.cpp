@@ -52,9 +52,10 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
 
 std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes) {
   if (FaultStrikes(Fault::kStage)) return std::nullopt;
-  std::optional<std::string> staged = os::WriteFileBeside(name, bytes);
+  std::string replaced = os::ReplacedFile(name);
+  std::optional<std::string> staged = os::WriteFileBeside(replaced, bytes);
   if (!staged) return std::nullopt;
-  return StagedFile{.name = name, .staged_name = std::move(*staged)};
+  return StagedFile{.name = std::move(replaced), .staged_name = std::move(*staged)};
 }
 
 bool CommitStagedFile(const StagedFile& file) {

@@ -48,6 +48,9 @@ bool WriteAll(RawFile& file, const char* bytes, std::size_t size);
 // Closes the file; false when the close reported an error.
 bool Close(RawFilePtr file);
 
+// The file that replacing `name` replaces: the target of a symbolic link,
+// `name` itself otherwise.
+std::string ReplacedFile(const std::string& name);
 // Creates a new file in the directory of `name`, with the permission bits of
 // `name` (a new file's when it does not exist), writes `bytes`, flushes it to
 // disk and closes it. Its name, or nothing (and no file left) on failure.

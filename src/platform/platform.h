@@ -117,7 +117,7 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit);
 // one. Until that rename the old file stays exactly as it was.
 
 struct StagedFile {
-  std::string name;         // the file to replace, or to create
+  std::string name;         // the file to replace (a link's target), or to create
   std::string staged_name;  // the new file beside it
 };
 

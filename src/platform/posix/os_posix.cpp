@@ -282,6 +282,17 @@ bool Close(RawFilePtr file) {
   return ok;
 }
 
+std::string ReplacedFile(const std::string& name) {
+  if (HasNulByte(name)) return name;
+  // A link is followed to the file it names, so that the file is replaced
+  // and the link stays a link.
+  char* const target = ::realpath(name.c_str(), nullptr);
+  if (target == nullptr) return name;
+  std::string resolved(target);
+  std::free(target);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
+  return resolved;
+}
+
 std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes) {
   if (name.empty() || HasNulByte(name)) return std::nullopt;
   const std::size_t slash = name.rfind('/');
@@ -294,6 +305,9 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   mode_t mode = 0;
   if (::stat(name.c_str(), &existing) == 0) {
     mode = existing.st_mode & 07777;
+    // The owner too, where the user may give it (a file mended with sudo
+    // stays its owner's); where not, the new file is the user's own.
+    if (::fchown(descriptor, existing.st_uid, existing.st_gid) != 0) errno = 0;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

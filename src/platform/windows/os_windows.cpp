@@ -288,6 +288,8 @@ bool Close(RawFilePtr file) {
   return ok;
 }
 
+std::string ReplacedFile(const std::string& name) { return name; }
+
 std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes) {
   if (name.empty() || HasNulByte(name)) return std::nullopt;
   const DWORD existing = ::GetFileAttributesA(name.c_str());
