@@ -29,20 +29,25 @@ bool NeedsWriter(std::string_view text, const KeySet& keys) {
 }
 
 // "\"zoo\" joined to the word before it with a no-break space": the words
-// of a text that the record writer joins.
-std::string JoinedWords(std::string_view text) {
+// the record writer joined, as its pieces show them, the first few named.
+std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
+  constexpr std::size_t kNamedAtMost = 4;
   std::vector<std::string> words;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = WordEnd(text, at);
-    const std::string_view word = text.substr(at, end - at);
-    if (!word.empty() && (word.front() == daydata::kEndWordInitial || daydata::IsDateKey(UpToNul(word)))) {
-      words.push_back(msg::Quoted(word));
+  std::size_t joined = 0;
+  for (const std::string_view piece : written.pieces) {
+    for (std::size_t at = piece.find(no_break_space); at != std::string_view::npos;
+         at = piece.find(no_break_space, at + no_break_space.size())) {
+      const std::size_t begin = at + no_break_space.size();
+      const std::size_t end = std::min(WordEnd(piece, begin), piece.find(no_break_space, begin));
+      const std::string_view word = piece.substr(begin, end - begin);
+      if (!daydata::NeedsJoining(word)) continue;
+      if (++joined <= kNamedAtMost) words.push_back(msg::Quoted(word));
     }
-    at = end == at ? at + 1 : end;
   }
   if (words.empty()) return "words joined with no-break spaces";
-  return msg::JoinedList(words) + (words.size() == 1 ? " joined to the word before it with a no-break space"
-                                                     : " joined to the words before them with no-break spaces");
+  if (joined > kNamedAtMost) words.push_back(std::to_string(joined - kNamedAtMost) + " more");
+  return msg::JoinedList(words) + (joined == 1 ? " joined to the word before it with a no-break space"
+                                               : " joined to the words before them with no-break spaces");
 }
 
 }  // namespace
@@ -76,7 +81,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, std::string_view all, std
     const daydata::WrittenRecords written = daydata::WriteRecord(line.key, text, options);
     std::string lines = written.lines;
     if (std::string_view(lines).ends_with(options.line_end)) lines.resize(lines.size() - options.line_end.size());
-    if (written.changes.joined) what.push_back(JoinedWords(text));
+    if (written.changes.joined) what.push_back(JoinedWords(written, daydata::NoBreakSpaceBytes(options.no_break_space)));
     if (written.changes.wrapped) {
       what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + line.key);
     }
