@@ -212,15 +212,18 @@ TEST(CheckDataFileTest, FixedFilesAreLeftAloneByASecondFix) {
 }
 
 TEST(CheckDataFileTest, ChangesSayWhatTheyDoWhereTheyDoIt) {
-  const FixedFile fixed = FixDataFile("s01 a\nS02:b\nS03, c\nS04 the zoo and B05\nS06 " + Long(90) + "\nz\n", kJune);
+  const FixedFile fixed =
+      FixDataFile("s01 a\nS02:b\nS03, c\nS04 the zoo and B05\nS06 " + Long(90) + "\nS07 a S07 S08 zed\nz\n", kJune);
   EXPECT_EQ(AllChanges(fixed.changes),
             "f:1:1: fixed: key \"s01\" written S01\n"
             "f:2:1: fixed: space put after the key S02\n"
             "f:3:1: fixed: \",\" after the key S03 dropped\n"
             "f:4:1: fixed: \"zoo\" and \"B05\" joined to the words before them with no-break spaces\n"
-            "f:5:1: fixed: text wrapped into 2 records of S06 and a word too long for a line cut\n");
+            "f:5:1: fixed: text wrapped into 2 records of S06 and a word too long for a line cut\n"
+            // S08 stays apart: with "zed" joined to it, it is no word of its own.
+            "f:6:1: fixed: \"S07\" and \"zed\" joined to the words before them with no-break spaces\n");
   EXPECT_EQ(fixed.bytes, "S01 a\nS02 :b\nS03 c\nS04 the\xC2\xA0zoo and\xC2\xA0" "B05\nS06 " + Long(78) + "\nS06 " +
-                             Long(12) + "\nz\n");
+                             Long(12) + "\nS07 a\xC2\xA0S07 S08\xC2\xA0zed\nz\n");
   EXPECT_EQ(AllFindings(fixed.report), "");
 }
 
