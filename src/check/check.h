@@ -143,6 +143,10 @@ struct DataFile {
 // The twelve day files, January first, then the witticism file.
 using DataSet = std::array<DataFile, 13>;
 
+// The data files under the configured prefix, named as the run forms their
+// names, with their roles; not read yet.
+DataSet DataFilesUnder(const std::string& prefix);
+
 // Reads and checks every data file under the configured prefix.
 DataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
 

@@ -50,7 +50,7 @@ std::optional<FileRole> RoleFromName(std::string_view file_name) {
   return std::nullopt;
 }
 
-DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
+DataSet DataFilesUnder(const std::string& prefix) {
   DataSet data_set;
   for (std::size_t i = 0; i < data_set.size(); ++i) {
     DataFile& file = data_set[i];
@@ -58,6 +58,13 @@ DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
     const int month = static_cast<int>(i) + 1;
     file.name = prefix + std::string(witticisms ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(month));
     file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
+  }
+  return data_set;
+}
+
+DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
+  DataSet data_set = DataFilesUnder(prefix);
+  for (DataFile& file : data_set) {
     FileBytes bytes = platform::ReadFileBytes(file.name, kFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome != ReadOutcome::kCannotOpen && !bytes.name.empty()) file.name = std::move(bytes.name);

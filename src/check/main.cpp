@@ -178,8 +178,8 @@ int CheckConfiguredFiles(const Options& options) {
     return kExitTrouble;
   }
   const std::vector<check::Finding> configuration_findings = check::CheckConfigurationFile(configuration_bytes.bytes);
-  const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
   if (options.year) {
+    const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
     platform::WriteReport(check::FormatYear(data_set));
     bool unread = false;
     bool warned = !configuration_findings.empty();
@@ -197,25 +197,19 @@ int CheckConfiguredFiles(const Options& options) {
     if (unread) return kExitTrouble;
     return warned ? kExitFindings : kExitNothingFound;
   }
+  // Each file read once: checked, or mended and checked as it is then.
   checker.Add(configuration_bytes.name, configuration_findings);
-  for (const check::DataFile& file : data_set) {
-    if (file.read == check::ReadOutcome::kCannotOpen) {
-      checker.Add(file.name, {check::MissingFileFinding(file.role)});
+  for (const check::DataFile& file : check::DataFilesUnder(found->configuration->path)) {
+    const check::FileBytes bytes = platform::ReadFileBytes(file.name, check::kFileSizeLimit);
+    const std::string& name = bytes.outcome == check::ReadOutcome::kCannotOpen ? file.name : bytes.name;
+    if (bytes.outcome == check::ReadOutcome::kCannotOpen) {
+      checker.Add(name, {check::MissingFileFinding(file.role)});
       checker.Unread();
-    } else if (file.read != check::ReadOutcome::kRead) {
-      ComplainUnread(file.name, file.read);
+    } else if (bytes.outcome != check::ReadOutcome::kRead) {
+      ComplainUnread(name, bytes.outcome);
       checker.Unread();
-    } else if (options.fix) {
-      // Read again for its bytes: the data set keeps only what was found.
-      const check::FileBytes bytes = platform::ReadFileBytes(file.name, check::kFileSizeLimit);
-      if (bytes.outcome != check::ReadOutcome::kRead) {
-        ComplainUnread(file.name, bytes.outcome);
-        checker.Unread();
-        continue;
-      }
-      checker.AddDataFile(file.name, bytes, file.role);
     } else {
-      checker.Add(file.name, *file.report);
+      checker.AddDataFile(name, bytes, file.role);
     }
   }
   return checker.Finish();

@@ -99,8 +99,6 @@ std::string KeyOf(const SourceRecord& record) {
 }
 
 std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key) {
-  // An empty view may have no bytes behind it at all, which the stream must not copy from.
-  if (bytes.empty()) return {};
   platform::InputStream input(std::size_t{16} * 1024);
   input.OpenBytes(bytes);
   std::vector<std::string> texts;

@@ -147,7 +147,8 @@ bool InputStream::Refill() {
       if (result < 0) read_failed_ = true;
     } else {
       got = std::min(capacity_, memory_.size());
-      std::memcpy(data, memory_.data(), got);
+      // An empty view may have no bytes behind it at all.
+      if (got > 0) std::memcpy(data, memory_.data(), got);
       memory_.remove_prefix(got);
     }
     if (got == 0) {
