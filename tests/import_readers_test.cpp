@@ -187,7 +187,7 @@ TEST(FortuneFile, FortunesAreTheirLinesJoinedWithTheAttributionLast) {
 std::vector<platform::LocalDate> FirstDates(int count) {
   std::vector<platform::LocalDate> dates;
   for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
       if (static_cast<int>(dates.size()) < count) dates.push_back({.month = month, .day = day});
     }
   }

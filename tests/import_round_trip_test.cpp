@@ -81,7 +81,7 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
   std::size_t compared = 0;
   for (int month = 1; month <= 12; ++month) {
     const std::string day_file = ReadWholeFile(dir.path() / "data" / std::string(daydata::DayFileBaseName(month)));
-    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
       const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
       const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
       const std::string birthday_key = daydata::FormKey(daydata::KeyKind::kBirthday, digits);
@@ -127,7 +127,7 @@ TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
   for (const Fortune& fortune : ReadFortunes(ReadWholeFile(kFortunes), kFortunes)) texts.insert(fortune.text);
   std::set<std::vector<std::string>> shown;
   for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
       const std::string key = daydata::FormKey(daydata::KeyKind::kWitticism, daydata::FormKeyDigits(day, month));
       const std::vector<std::string> pieces = ScanTexts(wit, key);
       ASSERT_FALSE(pieces.empty()) << key;

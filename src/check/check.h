@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daydata/daydata.h"
 #include "platform/platform.h"
 
 namespace yestral::check {
@@ -176,8 +177,7 @@ std::string CountOf(std::size_t count, std::string_view one, std::string_view ma
 
 // --- Dates ---------------------------------------------------------------------
 
-// Days in `month` (1 to 12) of a leap year: the dates a bulletin can have.
-int DaysInMonth(int month);
+using daydata::DaysInMonth;
 // "January" to "December".
 std::string_view MonthName(int month);
 

@@ -27,11 +27,6 @@ std::optional<int> ReadNumber(std::string_view text, std::size_t digits) {
 
 }  // namespace
 
-int DaysInMonth(int month) {
-  static constexpr std::array<int, 12> kLongestMonth = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kLongestMonth.at(static_cast<std::size_t>(month - 1));
-}
-
 std::string_view MonthName(int month) {
   static constexpr std::array<std::string_view, 12> kMonthNames = {
       "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",

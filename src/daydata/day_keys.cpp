@@ -5,6 +5,11 @@
 
 namespace yestral::daydata {
 
+int DaysInMonth(int month) {
+  static constexpr std::array<int, 12> kLongestMonth = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kLongestMonth.at(static_cast<std::size_t>(month - 1));
+}
+
 std::string_view DayFileBaseName(int month) {
   static constexpr std::array<std::string_view, 12> kBaseNames = {
       "yest.jan", "yest.feb", "yest.mar", "yest.apr", "yest.may", "yest.jun",

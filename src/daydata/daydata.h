@@ -13,6 +13,9 @@ namespace yestral::daydata {
 
 // --- Names -------------------------------------------------------------------
 
+// Days in `month` (1 to 12) of a leap year: the dates a bulletin can have.
+int DaysInMonth(int month);
+
 // "yest.jan" to "yest.dec" for months 1 to 12.
 std::string_view DayFileBaseName(int month);
 inline constexpr std::string_view kWitticismFileBaseName = "wit.wit";

@@ -2,7 +2,6 @@
 // The rules it follows are listed with its interface in daydata.h.
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <optional>
 
 #include "daydata.h"
@@ -178,11 +177,7 @@ bool IsDateKey(std::string_view word) {
   if (word.size() != 5 || word[0] != 'W') return false;
   const std::optional<int> month = TwoDigits(word.substr(1, 2));
   const std::optional<int> day = TwoDigits(word.substr(3));
-  if (!month || !day) return false;
-  // 2000 was a leap year, so it has every date a bulletin can have.
-  const std::chrono::year_month_day date(std::chrono::year(2000), std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day)));
-  return date.ok();
+  return month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= DaysInMonth(*month);
 }
 
 bool NeedsJoining(std::string_view word) {

@@ -122,7 +122,7 @@ std::vector<std::string_view> DateWords(std::string_view field) {
 }
 
 CalendarDate Fixed(int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > DaysInLeapMonth(month)) {
+  if (month < 1 || month > 12 || day < 1 || day > daydata::DaysInMonth(month)) {
     return {.kind = CalendarDate::Kind::kNoSuchDate, .month = month, .day = day};
   }
   return {.kind = CalendarDate::Kind::kFixed, .month = month, .day = day};
@@ -335,7 +335,7 @@ class CalendarReader {
     const daydata::KeyKind kind = options_.birthdays ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
     for (int month = 1; month <= 12; ++month) {
       const bool every = done.date.kind == CalendarDate::Kind::kEveryMonth;
-      if (every ? done.date.day > DaysInLeapMonth(month) : month != done.date.month) continue;
+      if (every ? done.date.day > daydata::DaysInMonth(month) : month != done.date.month) continue;
       reading_.records.push_back(
           {.kind = kind, .month = month, .day = done.date.day, .text = done.text, .origin = done.origin});
     }

@@ -64,7 +64,7 @@ std::optional<platform::LocalDate> YearlyDate(icalcomponent* event, std::string&
     reason = "it has no start date";
     return std::nullopt;
   }
-  if (month < 1 || month > 12 || day < 1 || day > DaysInLeapMonth(month)) {
+  if (month < 1 || month > 12 || day < 1 || day > daydata::DaysInMonth(month)) {
     reason = "its date is on no day of the year";
     return std::nullopt;
   }

@@ -51,9 +51,6 @@ void AddNote(SourceReading& reading, const std::string& file, std::string messag
 // Every file a reader reads is read whole, up to this size.
 inline constexpr std::size_t kSourceSizeLimit = std::size_t{64} * 1024 * 1024;
 
-// Days in `month` (1 to 12) of a leap year.
-int DaysInLeapMonth(int month);
-
 // The text with leading and trailing whitespace dropped.
 std::string_view Trimmed(std::string_view text);
 

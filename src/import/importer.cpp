@@ -6,11 +6,6 @@
 
 namespace yestral::import {
 
-int DaysInLeapMonth(int month) {
-  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kDays.at(static_cast<std::size_t>(month - 1));
-}
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && daydata::IsWordSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && daydata::IsWordSpace(text.back())) text.remove_suffix(1);
@@ -162,7 +157,7 @@ class Import {
     std::vector<platform::LocalDate> free_dates;
     const std::string_view old_bytes = wit.old_bytes ? std::string_view(*wit.old_bytes) : std::string_view{};
     for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= DaysInLeapMonth(month); ++day) {
+      for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
         const SourceRecord probe{
             .kind = daydata::KeyKind::kWitticism, .month = month, .day = day, .text = {}, .origin = {}};
         if (ScanTexts(old_bytes, KeyOf(probe)).empty()) free_dates.push_back({.month = month, .day = day});

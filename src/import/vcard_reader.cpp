@@ -136,7 +136,7 @@ bool ReadMonthDay(std::string_view text, Birthday& birthday) {
   birthday.month = TwoDigits(digits);
   birthday.day = TwoDigits(std::string_view(digits).substr(2));
   return birthday.month >= 1 && birthday.month <= 12 && birthday.day >= 1 &&
-         birthday.day <= DaysInLeapMonth(birthday.month);
+         birthday.day <= daydata::DaysInMonth(birthday.month);
 }
 
 std::optional<Birthday> ParseBirthday(std::string_view value) {
