@@ -19,7 +19,7 @@ WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
 FUZZERS := scan configuration check_scan
-.PHONY: all build run test windows test-windows bench sanitize fuzz lint install clean
+.PHONY: all build run test test-release windows test-windows bench sanitize fuzz lint install clean
 .PHONY: package test-package package-windows test-package-windows
 
 all: build
@@ -40,6 +40,14 @@ test:
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug
+
+# The same tests on the release build, which is what users run and what the
+# benchmarks time.
+test-release:
+	@tools/ensure-packages $(TEST_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release
 
 # The Windows programs, cross-built and statically linked: build/windows/*.exe.
 windows:
