@@ -275,6 +275,8 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
+// Writing changes the file, though not the handle object.
+// cppcheck-suppress constParameter
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
   return WriteAllToHandle(file.handle(), bytes, size);
 }
