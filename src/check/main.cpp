@@ -8,7 +8,7 @@
 #include "check/check.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 
 namespace {
@@ -278,7 +278,7 @@ int ParseAndRun(int argc, char** argv) {
   year->excludes(fix);
   app.set_version_flag("--version", "yestral-check " YESTRAL_VERSION);
 
-  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, kExitNothingFound, kExitTrouble)) {
+  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, kExitNothingFound, kExitTrouble)) {
     return *ended;
   }
 

@@ -5,7 +5,7 @@
 
 #include "import/import.h"
 #include "platform/platform.h"
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 
 namespace {
@@ -70,7 +70,7 @@ int ParseAndRun(int argc, char** argv) {
       ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
   app.set_version_flag("--version", "yestral-import " YESTRAL_VERSION);
 
-  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, import::kExitAllIn, import::kExitTrouble)) {
+  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, import::kExitAllIn, import::kExitTrouble)) {
     return *ended;
   }
   options.source = sources.at(source);

@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/platform.h"
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 #include "setup/setup.h"
 
 namespace {
@@ -33,7 +33,7 @@ int ParseAndRun(int argc, char** argv) {
   app.add_flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
   app.set_version_flag("--version", "yestral-setup " YESTRAL_VERSION);
 
-  if (const std::optional<int> ended = tools::ParseCommandLine(app, argc, argv, setup::kExitDone, setup::kExitTrouble)) {
+  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, setup::kExitDone, setup::kExitTrouble)) {
     return *ended;
   }
   if (directory_option->count() > 0) request.directory = directory;

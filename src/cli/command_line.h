@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace yestral::tools {
+namespace yestral::cli {
 
 // Parses the command line into the options of `app`, which is named after
 // the tool. Returns the exit status when the run ends here: `shown` after
@@ -33,4 +33,4 @@ inline std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv,
   }
 }
 
-}  // namespace yestral::tools
+}  // namespace yestral::cli
