@@ -3,6 +3,7 @@
 // the imported records on their date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,39 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
   EXPECT_EQ(Import({"calendar", "--seed", "3", "--into", "out", "moving"}).status, 2);
   EXPECT_EQ(Import({"--help"}).status, 0);
   EXPECT_EQ(Import({"--version"}).output, "yestral-import " YESTRAL_VERSION "\n");
+}
+
+TEST_F(ImportProgramTest, NotesOfOneKindAreCountedOncePerFileAndVerboseListsThemAll) {
+  dir_.Write("out/.keep", "");
+  std::string fortunes;
+  for (int i = 0; i < 400; ++i) fortunes += "Fortune " + std::to_string(i) + " rings the \abell.\n%\n";
+  dir_.Write("bells", fortunes);
+  const ProcessOutcome brief = Import({"fortune", "--into", "out", "bells"});
+  EXPECT_EQ(brief.status, 0) << brief.errors;
+  const auto lines = [](const std::string& text) { return std::ranges::count(text, '\n'); };
+  EXPECT_LE(lines(brief.output), 20) << brief.output;
+  EXPECT_NE(brief.output.find("out/wit.wit: note: control bytes written as spaces: 366 in all, the first two above"
+                              " (--verbose lists every one)\n"),
+            std::string::npos)
+      << brief.output;
+
+  dir_.Write("out/wit.wit", "");
+  const ProcessOutcome verbose = Import({"fortune", "--verbose", "--into", "out", "bells"});
+  EXPECT_EQ(verbose.status, 0) << verbose.errors;
+  EXPECT_EQ(lines(verbose.output), 366 + 1) << verbose.output;
+
+  // Three of a kind are shown as three; the kinds are counted apart.
+  dir_.Write("moving", "May Sun+2\ta\nMay Sun+3\tb\nJun Sun+1\tc\nno tab\nno tab\nno tab\nno tab\n");
+  const ProcessOutcome calendar = Import({"calendar", "--into", "out", "moving"});
+  EXPECT_EQ(calendar.status, 1);
+  EXPECT_EQ(calendar.output,
+            "moving:1: note: skipped: the date moves from year to year\n"
+            "moving:2: note: skipped: the date moves from year to year\n"
+            "moving:3: note: skipped: the date moves from year to year\n"
+            "moving:4: note: skipped: no tab between the date and the text\n"
+            "moving:5: note: skipped: no tab between the date and the text\n"
+            "moving: note: skipped: no tab between the date and the text: 4 in all, the first two above"
+            " (--verbose lists every one)\n");
 }
 
 }  // namespace

@@ -25,8 +25,15 @@ struct Origin {
 struct Note {
   Origin origin;
   std::string message;
+  // What the notes of one kind say alike ("skipped: no tab between the date
+  // and the text"), so that a report can count them; empty: the message.
+  std::string kind = {};
 };
 std::string FormatNote(const Note& note);
+
+// The notes for a report: of each kind in each file the first two, then one
+// line that counts the rest; with `verbose`, every note.
+std::string FormatNotes(const std::vector<Note>& notes, bool verbose);
 
 // One record to import: an event, a birthday or a witticism on a date.
 struct SourceRecord {
@@ -188,6 +195,7 @@ struct ImportOptions {
   bool birthdays = false;
   bool crlf = false;
   bool dry_run = false;
+  bool verbose = false;  // every note, rather than two of each kind and a count
   std::uint64_t seed = 1;
   std::size_t max_lines = 3;
   daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;

@@ -1,6 +1,8 @@
 // The whole import: the source read, the records merged into the data files
 // they belong to, every new file staged before any is put in place.
 #include <array>
+#include <map>
+#include <utility>
 
 #include "import.h"
 
@@ -23,6 +25,33 @@ std::string FormatNote(const Note& note) {
   std::string out = note.origin.file;
   if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
   return out.append(": note: ").append(note.message).append("\n");
+}
+
+std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
+  const auto group_of = [](const Note& note) {
+    return std::pair<std::string_view, std::string_view>(note.origin.file,
+                                                         note.kind.empty() ? note.message : note.kind);
+  };
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> counts;
+  for (const Note& note : notes) ++counts[group_of(note)];
+  constexpr std::size_t kExamples = 2;
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> shown;
+  std::string out;
+  for (const Note& note : notes) {
+    const auto group = group_of(note);
+    const std::size_t count = counts[group];
+    const std::size_t index = shown[group]++;
+    if (verbose || count <= kExamples + 1) {
+      out += FormatNote(note);
+      continue;
+    }
+    if (index < kExamples) out += FormatNote(note);
+    if (index + 1 == kExamples) {
+      out += note.origin.file + ": note: " + std::string(group.second) + ": " + std::to_string(count) +
+             " in all, the first two above (--verbose lists every one)\n";
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -60,8 +89,8 @@ class Import {
 
   ImportOutcome Run() {
     SourceReading reading = ReadSource();
-    for (const Note& note : reading.skipped) outcome_.report += FormatNote(note);
-    for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
+    outcome_.report += FormatNotes(reading.skipped, options_.verbose);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose);
     for (const std::string& complaint : reading.unread) Complain(complaint);
     if (!reading.unread.empty()) return Finish(reading);
 
@@ -77,7 +106,7 @@ class Import {
     }
     for (const DataFile& file : files_) {
       if (file.records.empty()) continue;
-      for (const Note& note : file.merged.notes) outcome_.report += FormatNote(note);
+      outcome_.report += FormatNotes(file.merged.notes, options_.verbose);
       outcome_.report += file.name + ": " + Counted(file.merged.added, "record", "records") +
                          (options_.dry_run ? " to add, " : " added, ") + std::to_string(file.merged.present) +
                          " already there\n";
@@ -181,7 +210,7 @@ class Import {
               Counted(choice.usable, "fortune", "fortunes") + " for " + Counted(free_dates.size(), "date", "dates") +
                   ": each is used again, in the same order");
     }
-    for (const Note& note : reading.notes) outcome_.report += FormatNote(note);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose);
     reading.notes.clear();
     reading.records = std::move(choice.records);
     return true;

@@ -57,6 +57,8 @@ int ParseAndRun(int argc, char** argv) {
       app.add_flag("--birthdays", options.birthdays, "calendar, icalendar: the entries are birthdays, not events");
   app.add_flag("--crlf", options.crlf, "New data files get CR LF line ends (existing ones keep theirs)");
   app.add_flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
+  app.add_flag("--verbose", options.verbose,
+               "Note every entry; otherwise two of each kind of note in a file, and how many there are");
   CLI::Option* seed =
       app.add_option("--seed", options.seed, "fortune: the number that shuffles the fortunes (default 1)");
   CLI::Option* max_lines = app.add_option("--max-lines", options.max_lines,

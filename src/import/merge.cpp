@@ -138,7 +138,8 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
     ++merged.added;
     for (const std::string& words : ChangeWords(written)) {
       merged.notes.push_back(
-          {.origin = {.file = name, .line = line}, .message = words + " (from " + FormatOrigin(record->origin) + ")"});
+          {.origin = {.file = name, .line = line}, .message = words + " (from " + FormatOrigin(record->origin) + ")",
+           .kind = words});
     }
     block += written.lines;
     line += static_cast<int>(written.pieces.size());
