@@ -290,6 +290,7 @@ TEST(CheckDataFileTest, MissingFilesSayWhatTheBulletinLoses) {
             " reminder");
 }
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(ReplaceFileTest, AFailedStageOrCommitLeavesTheFileAsItWas) {
   TempDir dir;
   const std::filesystem::path file = dir.Write("yest.jun", "s01 a\nz\n");
@@ -303,6 +304,7 @@ TEST(ReplaceFileTest, AFailedStageOrCommitLeavesTheFileAsItWas) {
   EXPECT_TRUE(ReplaceFile(file.string(), "S01 a\nz\n"));
   EXPECT_EQ(ReadWholeFile(file), "S01 a\nz\n");
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 TEST(UnifiedDiffTest, ShowsChangedLinesWithContext) {
   EXPECT_EQ(UnifiedDiff("f", "a\nb\n", "a\nb\n"), "");
@@ -537,6 +539,7 @@ TEST(FormatYearTest, CellsCountWhatEachDateShowsAndMarkTraps) {
             "332 dates show nothing; 1 date loses 1 record to traps.\n");
 }
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing) {
   TempDir dir;
   for (int month = 1; month <= 12; ++month) {
@@ -571,6 +574,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
             std::string::npos)
       << year;
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 // --- Names and dates --------------------------------------------------------------------
 

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadConfigurationTest,
                                   std::to_string(std::get<1>(test_info.param));
                          });
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   const testing::TempDir dir;
   dir.Write("yestral.cfg", "data/\nout.txt\n");
@@ -69,6 +70,7 @@ TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   ASSERT_TRUE(read.configuration.has_value());
   EXPECT_EQ(read.configuration->outfile, "out.txt");
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 }  // namespace
 }  // namespace yestral::run

@@ -116,6 +116,7 @@ TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
   }
 }
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
   const TempDir dir;
   const std::string name = dir.Write("day.txt", "ab\r\ncd\r\nef\r\n").string();
@@ -130,6 +131,7 @@ TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
   EXPECT_EQ(ReadAll(input), "ab\ncd\nef\n");
   EXPECT_FALSE(input.ReadFailed()) << "a new open starts afresh";
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
   const TempDir dir;

@@ -195,6 +195,7 @@ TEST_F(ImportTest, ImportingTheSameSourcesTwiceChangesNothing) {
                 "/yest.dec: 0 records added, 1 already there\n");
 }
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST_F(ImportTest, AFailedWriteLeavesEveryFileAsItWas) {
   dir_.Write("data/yest.jan", "S09 old\nz\n");
   dir_.Write("data/yest.feb", "S09 old\r\n");
@@ -216,6 +217,7 @@ TEST_F(ImportTest, AFailedWriteLeavesEveryFileAsItWas) {
   EXPECT_EQ(RunImport(Options(Source::kCalendar, {"calendar"})).exit_status, kExitAllIn);
   EXPECT_EQ(ReadWholeFile(Data() / "yest.feb"), "S09 old\r\nS02 two\r\nz\r\n");
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 TEST_F(ImportTest, ExitStatusDryRunAndReport) {
   dir_.Write("data/.keep", "");

@@ -160,6 +160,7 @@ TEST_F(StagesTest, SecondRunGivesTheSameBytes) {
   EXPECT_EQ(first, ExpectedBulletin({" Ten"}, {" Born"}, {{" Ten ten"}}, 10));
 }
 
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten) {
   dir_.Write("yestral.cfg", "\nout.txt\n");
   dir_.Write("yest.jun", "S07 Event\nB07 Born\nz\n");
@@ -194,6 +195,7 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
   }
   EXPECT_EQ(Run(6, 7).status, 0) << "the next run reads as ever";
 }
+#endif  // YESTRAL_FAULT_SEAM
 
 TEST_F(StagesTest, DiskreadSplitsTheDateIntoItsKeyDigitsOnEveryDateOfALeapYear) {
   dir_.Write("yestral.cfg", "\nout.txt\n");

@@ -1,19 +1,33 @@
-// Where the operations a test can make fail pass through, inside this layer.
+// Faults a test can inject into this layer, to make reads, stagings and
+// renames fail as the system would. The seam is built only where the build
+// turns on YESTRAL_FAULT_SEAM (the test builds); a released program carries
+// no fault checks, and there FaultStrikes is false at compile time.
 #pragma once
-
-#include <cstddef>
-
-#include "os.h"
-#include "platform.h"
 
 namespace yestral::platform {
 
+// The operations a test can make fail.
+enum class Fault {
+  kRead,    // a read from an open file, as with EIO
+  kStage,   // StageFile
+  kCommit,  // CommitStagedFile
+};
+
+#if YESTRAL_FAULT_SEAM
+inline constexpr bool kFaultSeamBuilt = true;
+
+// Makes the operation fail once `after_successes` more of it have succeeded;
+// it keeps failing until ClearFaults.
+void InjectFault(Fault fault, int after_successes = 0);
+void ClearFaults();
+
 // True when an injected fault makes this call of `fault`'s operation fail.
 bool FaultStrikes(Fault fault);
+#else
+inline constexpr bool kFaultSeamBuilt = false;
 
-// os::ReadSome, or -1 where a read fault strikes.
-inline std::ptrdiff_t ReadThroughSeam(RawFile& file, char* buffer, std::size_t size) {
-  return FaultStrikes(Fault::kRead) ? -1 : os::ReadSome(file, buffer, size);
-}
+inline void ClearFaults() {}
+constexpr bool FaultStrikes(Fault /*fault*/) { return false; }
+#endif
 
 }  // namespace yestral::platform

@@ -1,36 +1,12 @@
 // Whole files: read as they are on disk, and replaced through a staged copy.
-#include <array>
 #include <memory>
 
+#include "dos_text.h"
 #include "faults.h"
 #include "os.h"
-#include "platform.h"
+#include "whole_files.h"
 
 namespace yestral::platform {
-namespace {
-
-struct FaultState {
-  bool armed = false;
-  int successes_left = 0;
-};
-std::array<FaultState, 3> fault_states;
-
-FaultState& StateOf(Fault fault) { return fault_states.at(static_cast<std::size_t>(fault)); }
-
-}  // namespace
-
-bool FaultStrikes(Fault fault) {
-  FaultState& state = StateOf(fault);
-  if (!state.armed) return false;
-  if (state.successes_left == 0) return true;
-  --state.successes_left;
-  return false;
-}
-
-void InjectFault(Fault fault, int after_successes) { StateOf(fault) = {.armed = true, .successes_left = after_successes}; }
-
-void ClearFaults() { fault_states = {}; }
-
 FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   RawFilePtr file = os::OpenForReading(name);
   if (!file) return {};

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
+#include "faults.h"
+#include "file_identity.h"
+#include "raw_file.h"
 
 namespace yestral::platform::os {
 
@@ -60,3 +62,12 @@ bool RenameOver(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& name);
 
 }  // namespace yestral::platform::os
+
+namespace yestral::platform {
+
+// os::ReadSome, or -1 where an injected read fault strikes.
+inline std::ptrdiff_t ReadThroughSeam(RawFile& file, char* buffer, std::size_t size) {
+  return FaultStrikes(Fault::kRead) ? -1 : os::ReadSome(file, buffer, size);
+}
+
+}  // namespace yestral::platform

@@ -1,0 +1,33 @@
+// The console and the clock: messages and reports on the screen, the screen
+// cleared, and today's local date.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace yestral::platform {
+
+// Clears the screen and homes the cursor, but only when standard output is a
+// terminal; a pipe or a file receives nothing from this.
+void ClearScreen();
+
+// Writes a message to standard output with every LF written as CR LF.
+void WriteMessage(std::string_view message);
+// The same on standard error, for when standard output carries a bulletin.
+void WriteErrorMessage(std::string_view message);
+
+// Writes the text of a tool's report as it is, LF line ends kept, to standard
+// output or standard error: for terminals, pipes and editors.
+void WriteReport(std::string_view text);
+void WriteErrorReport(std::string_view text);
+
+struct LocalDate {
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+};
+
+// Today's date in the local time zone (TZ is honoured); nothing when the
+// system cannot tell it.
+std::optional<LocalDate> CurrentLocalDate();
+
+}  // namespace yestral::platform

@@ -1,0 +1,140 @@
+// DOS text streams: files read with CRs dropped and Ctrl-Z as the end, and
+// written with every LF as CR LF.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include "file_identity.h"
+#include "raw_file.h"
+
+namespace yestral::platform {
+
+// Marks a function of vector loops that is also built for AVX2, the fitting
+// build being picked when the program loads; only where the loader can pick
+// (ELF on x86-64), elsewhere it is built once for the baseline processor.
+#if defined(__x86_64__) && defined(__ELF__)
+#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define YESTRAL_ALSO_FOR_AVX2
+#endif
+
+// Reads a file as DOS text: CR bytes are dropped wherever they stand and a
+// Ctrl-Z (0x1A) ends the file. Bytes are offered in chunks through Look and
+// taken with Consume, so callers can search a whole chunk at once.
+//
+// A CR directly before an LF ends no word and begins none, so readers that
+// only need words and lines can take CR LF as it is: LookKeepingLineEndCrs
+// offers the chunk as read, without the copying that dropping every CR of a
+// DOS file would cost.
+class InputStream {
+ public:
+  static constexpr std::size_t kDefaultCapacity = std::size_t{128} * 1024;
+
+  explicit InputStream(std::size_t capacity = kDefaultCapacity);
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // Opens an existing file for reading from its start. Where the directory
+  // has no entry of exactly that name, one that differs only in ASCII letter
+  // case is opened (YEST.JUN for yest.jun). Fails for a missing or unreadable
+  // file, for a directory, and when this stream is still open.
+  bool Open(const std::string& name);
+  // Reads from memory instead of a file; for tests and tools.
+  void OpenBytes(std::string_view bytes);
+  void Close();
+  [[nodiscard]] bool IsOpen() const { return open_; }
+  // True once a read from the file has failed (a failing disk, say); the
+  // stream then offers no more bytes, as at the end of the file.
+  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
+
+  // The bytes available now; empty only at the end of the file. Refills the
+  // buffer when it has been consumed.
+  std::span<const char> Look();
+  // The same bytes, except that each CR directly followed by an LF in the
+  // span may still be there; every other CR is dropped. A reader drops
+  // those CRs itself or treats them as whitespace.
+  std::span<const char> LookKeepingLineEndCrs();
+  // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
+  void Consume(std::size_t count) {
+    assert(count <= end_ - begin_);
+    begin_ += count;
+  }
+
+  // Reads bytes into `out` (replacing its contents) until a line feed, the end
+  // of the file or `limit` stored bytes. A line feed that ends the read is
+  // consumed and not stored; at the limit the next byte stays unread.
+  void ReadBoundedLine(std::string& out, std::size_t limit);
+
+ private:
+  bool Refill();
+  void DropLineEndCrs();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool open_ = false;
+  bool at_end_ = true;  // no more bytes will come from the source
+  bool read_failed_ = false;
+  bool line_end_crs_ = false;  // [begin_, end_) may hold a CR before an LF
+  RawFilePtr file_;
+  std::string_view memory_;  // the source when opened on bytes
+};
+
+// Writes a file as DOS text: every LF becomes CR LF. Output is buffered and
+// every failure is remembered, so a caller checks once, at Close.
+class OutputStream {
+ public:
+  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
+
+  explicit OutputStream(std::size_t capacity = kDefaultCapacity);
+  ~OutputStream();
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  // Creates the file, or empties an existing one, in a single open. Fails
+  // for an empty name, a missing directory, a directory, a FIFO or socket,
+  // a file that is read-only (one with no write permission bit, even for
+  // root), and a file that is one of `keep`, whether reached by `name` itself
+  // or by its letter-case fallback; an existing file is then left as it was.
+  // A character device (a terminal, /dev/null) is written as it is.
+  bool Create(const std::string& name, std::span<const FileIdentity> keep = {});
+  // Writes to standard output (or standard error) instead of a file.
+  void AttachStandardOutput();
+  void AttachStandardError();
+  [[nodiscard]] bool IsOpen() const { return open_; }
+
+  // With line_feeds_only, LF stays LF (for reading in a pipe).
+  void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
+  // Leaves out colour sequences: ESC [, digits and ;, then m.
+  void SetDropColours(bool drop_colours) { drop_colours_ = drop_colours; }
+
+  void Write(std::string_view bytes);
+  // True once a create, write or flush has failed.
+  [[nodiscard]] bool Failed() const { return failed_; }
+  // Writes out the buffer and closes; true when everything reached the file.
+  bool Close();
+
+ private:
+  void Attach(RawFilePtr file);
+  void Put(char byte);
+  void PutPendingColour();
+  void Flush();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool open_ = false;
+  bool failed_ = false;
+  bool line_feeds_only_ = false;
+  bool drop_colours_ = false;
+  std::string colour_sequence_;  // begun by ESC, not yet known to be a colour sequence
+  RawFilePtr file_;
+};
+
+}  // namespace yestral::platform

@@ -1,0 +1,32 @@
+// The fault seam of the test builds: which operation fails, and when.
+#include <array>
+#include <cstddef>
+
+#include "faults.h"
+
+namespace yestral::platform {
+namespace {
+
+struct FaultState {
+  bool armed = false;
+  int successes_left = 0;
+};
+std::array<FaultState, 3> fault_states;
+
+FaultState& StateOf(Fault fault) { return fault_states.at(static_cast<std::size_t>(fault)); }
+
+}  // namespace
+
+bool FaultStrikes(Fault fault) {
+  FaultState& state = StateOf(fault);
+  if (!state.armed) return false;
+  if (state.successes_left == 0) return true;
+  --state.successes_left;
+  return false;
+}
+
+void InjectFault(Fault fault, int after_successes) { StateOf(fault) = {.armed = true, .successes_left = after_successes}; }
+
+void ClearFaults() { fault_states = {}; }
+
+}  // namespace yestral::platform

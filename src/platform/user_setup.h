@@ -1,0 +1,33 @@
+// What yestral-setup needs to lay out a new data directory and configuration:
+// the home and current directories, the environment, new files and
+// directories.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace yestral::platform {
+
+// What yestral-setup needs to lay out a new data directory and configuration.
+
+// The user's home directory (HOME; USERPROFILE on Windows), or nothing.
+std::optional<std::string> HomeDirectory();
+// The current directory, or nothing when it cannot be read.
+std::optional<std::string> WorkingDirectory();
+// The value of an environment variable, or nothing when it is unset.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+// Whether an entry of exactly this name (of any kind) exists.
+bool NameExists(const std::string& name);
+// Whether `name` is a directory (or a link to one).
+bool NameIsDirectory(const std::string& name);
+// Creates the directory and any missing parents; true when it is a
+// directory afterwards.
+bool CreateDirectories(const std::string& name);
+
+enum class NewFileOutcome { kWritten, kExists, kFailed };
+// Creates `name` only if nothing of that name exists, and writes `bytes` to
+// it as they are; a file that could not be written whole is removed again.
+NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes);
+
+}  // namespace yestral::platform

@@ -1,0 +1,50 @@
+// Whole files: read as they are on disk, replaced through a staged copy,
+// and whether one could be created.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace yestral::platform {
+
+enum class ReadOutcome { kRead, kCannotOpen, kReadError, kTooLarge };
+struct FileBytes {
+  ReadOutcome outcome = ReadOutcome::kCannotOpen;
+  std::string bytes;
+  std::string name;  // the name it was opened under, as on disk: YEST.JUN for yest.jun
+};
+
+// Opens `name` as InputStream::Open does (so YEST.JUN serves for yest.jun)
+// and returns its bytes as they are, without the DOS text rules; for tools
+// that must count positions in the original file. A file of more than
+// `limit` bytes is not read.
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit);
+
+//
+// A file is replaced as editors do it: the new contents go to a new file in
+// the same directory, flushed to disk, which is then renamed over the old
+// one. Until that rename the old file stays exactly as it was.
+
+struct StagedFile {
+  std::string name;         // the file to replace (a link's target), or to create
+  std::string staged_name;  // the new file beside it
+};
+
+// Writes `bytes` to a new file beside `name`, with the permission bits of
+// the existing `name` (those of any new file when there is none), and
+// flushes it to disk. Nothing on failure, and no file is left behind.
+std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes);
+// Puts the staged file in place of `name`; false when that failed, and then
+// `name` is as it was.
+bool CommitStagedFile(const StagedFile& file);
+// Removes a staged file that will not be committed.
+void DiscardStagedFile(const StagedFile& file);
+
+// Whether `name` could be created or emptied for writing, found without
+// creating anything: its directory exists and can be written to, and `name`
+// is not a directory or a read-only file.
+bool CanCreateFile(const std::string& name);
+
+}  // namespace yestral::platform
