@@ -150,4 +150,6 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   return reading;
 }
 
+std::optional<std::string> IcalendarUnavailable() { return std::nullopt; }
+
 }  // namespace yestral::import

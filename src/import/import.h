@@ -152,6 +152,9 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file);
 // Birthday records with `birthdays`, otherwise event records.
 SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays);
 
+// Why this build reads no iCalendar files, or nothing when it does.
+std::optional<std::string> IcalendarUnavailable();
+
 // --- Merging into a data file (merge.cpp) -------------------------------------------
 
 struct MergeOptions {

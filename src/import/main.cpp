@@ -76,6 +76,12 @@ int ParseAndRun(int argc, char** argv) {
     return *ended;
   }
   options.source = sources.at(source);
+  if (options.source == import::Source::kIcalendar) {
+    if (const std::optional<std::string> unavailable = import::IcalendarUnavailable()) {
+      Complain(*unavailable);
+      return import::kExitTrouble;
+    }
+  }
   const bool fortune = options.source == import::Source::kFortune;
   if (birthdays->count() > 0 && (fortune || options.source == import::Source::kVcard)) {
     Complain("--birthdays is for calendar and icalendar; " + source + " gives " +
