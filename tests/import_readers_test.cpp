@@ -335,5 +335,22 @@ TEST(Icalendar, OnlyEventsThatComeBackOnTheSameDateEveryYear) {
   EXPECT_EQ(ReadIcalendar("", "f", false).unread, std::vector<std::string>{"f: not an iCalendar file"});
 }
 
+TEST(Icalendar, EventsInTheCategoryBirthdayAreBirthdays) {
+  const auto with = [](std::string_view summary, std::string_view categories) {
+    std::string event = Event(summary, "20000607", "FREQ=YEARLY");
+    if (!categories.empty()) {
+      event.insert(event.find("END:VEVENT"), "CATEGORIES:" + std::string(categories) + "\r\n");
+    }
+    return event;
+  };
+  const std::string bytes =
+      Calendar(with("Ada", "BIRTHDAY") + with("Bob", "family,birthday") + with("Cy", "Birthdays") + with("Di", "") +
+               with("Ed", "WORK") + "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20000607\r\nRRULE:FREQ=YEARLY\r\n"
+               "CATEGORIES:WORK\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:Flo\r\nEND:VEVENT\r\n");
+  EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", false)),
+            (std::vector<std::string>{"06-07 B Ada", "06-07 B Bob", "06-07 S Cy", "06-07 S Di", "06-07 S Ed",
+                                      "06-07 B Flo"}));
+}
+
 }  // namespace
 }  // namespace yestral::import

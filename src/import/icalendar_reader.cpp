@@ -19,6 +19,9 @@
 // no BYDAY, BYSETPOS, BYWEEKNO or BYYEARDAY, and at most one BYMONTH and one
 // BYMONTHDAY, which then give the date. Every other event is skipped with a
 // note naming its BEGIN:VEVENT line, and a last note counts them.
+//
+// An event in the category BIRTHDAY (CATEGORIES:BIRTHDAY, any letter case,
+// alone or in a list) is a birthday, as yestral-export writes birthdays.
 
 namespace yestral::import {
 namespace {
@@ -71,6 +74,22 @@ std::optional<platform::LocalDate> YearlyDate(icalcomponent* event, std::string&
   return platform::LocalDate{.month = month, .day = day};
 }
 
+bool IsBirthday(icalcomponent* event) {
+  for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY);
+       property != nullptr; property = icalcomponent_get_next_property(event, ICAL_CATEGORIES_PROPERTY)) {
+    const char* categories = icalproperty_get_categories(property);
+    if (categories == nullptr) continue;
+    // libical may keep a list in one value: "BIRTHDAY,FAMILY".
+    std::string_view rest = categories;
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      if (platform::EqualIgnoringAsciiCase(Trimmed(rest.substr(0, comma)), "BIRTHDAY")) return true;
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
 // The lines of `bytes` that begin a VEVENT, in file order.
 std::vector<int> EventLines(std::string_view bytes) {
   std::vector<int> lines;
@@ -114,7 +133,8 @@ class EventWalk {
       reading_.skipped.push_back({.origin = origin, .message = "skipped: an event without a summary"});
       return;
     }
-    reading_.records.push_back({.kind = birthdays_ ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent,
+    const bool birthday = birthdays_ || IsBirthday(event);
+    reading_.records.push_back({.kind = birthday ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent,
                                 .month = date->month,
                                 .day = date->day,
                                 .text = std::move(text),
