@@ -190,17 +190,16 @@ TEST(OutputStream, EmptiesAnExistingLongerFile) {
   EXPECT_EQ(ReadWholeFile(file), "new\r\n");
 }
 
-TEST(OutputStream, PlainFormDropsColoursAndKeepsLineFeeds) {
+TEST(OutputStream, LineFeedsOnlyKeepsLineFeedsAsTheyAre) {
   const TempDir dir;
   const std::string name = (dir.path() / "out.txt").string();
   OutputStream out(3);
   ASSERT_TRUE(out.Create(name));
   out.SetLineFeedsOnly(true);
-  out.SetDropColours(true);
-  out.Write("\n\033[1;35;40m Events\n\033[1;3");
-  out.Write("6;40m   text\n");
+  out.Write("\n\033[1;35;40m Events\n");
+  out.Write("   text\n");
   EXPECT_TRUE(out.Close());
-  EXPECT_EQ(ReadWholeFile(name), "\n Events\n   text\n");
+  EXPECT_EQ(ReadWholeFile(name), "\n\033[1;35;40m Events\n   text\n");
 }
 
 TEST(OutputStream, CreateFailsWhereNoFileCanBeWritten) {

@@ -4,6 +4,10 @@
 namespace yestral::bulletin {
 namespace {
 
+constexpr char kEscape = '\x1b';
+// ESC "[" and the parameters: a longer run is no colour sequence of ours.
+constexpr std::size_t kLongestColour = 32;
+
 struct SectionPieces {
   std::string_view heading;
   std::string_view line_prefix;
@@ -21,19 +25,48 @@ SectionPieces PiecesOf(Section section) {
   return {};
 }
 
+// Every piece is whole, and none ends inside a colour sequence that the next
+// one would finish (prefixes end in spaces, texts before a line feed), so
+// each can be stripped on its own.
+void WritePiece(platform::OutputStream& out, std::string_view piece, Colours colours) {
+  if (colours == Colours::kShown) {
+    out.Write(piece);
+  } else {
+    out.Write(WithoutColours(piece));
+  }
+}
+
 }  // namespace
 
-void WriteHeading(platform::OutputStream& out, Section section) { out.Write(PiecesOf(section).heading); }
+void WriteHeading(platform::OutputStream& out, Section section, Colours colours) {
+  WritePiece(out, PiecesOf(section).heading, colours);
+}
 
-void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text) {
-  out.Write(PiecesOf(section).line_prefix);
-  out.Write(text.substr(0, text.find('\0')));
+void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text, Colours colours) {
+  WritePiece(out, PiecesOf(section).line_prefix, colours);
+  WritePiece(out, text.substr(0, text.find('\0')), colours);
   out.Write("\n");
 }
 
-void WriteReminder(platform::OutputStream& out, int day_of_month) {
-  if (day_of_month <= 5) out.Write(kEarlyReminder);
-  if (day_of_month >= 27) out.Write(kLateReminder);
+void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours) {
+  if (day_of_month <= 5) WritePiece(out, kEarlyReminder, colours);
+  if (day_of_month >= 27) WritePiece(out, kLateReminder, colours);
+}
+
+std::string WithoutColours(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == kEscape && text.substr(at + 1).starts_with('[')) {
+      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && text[end] == 'm' && end - at <= kLongestColour) {
+        at = end + 1;
+        continue;
+      }
+    }
+    kept += text[at++];
+  }
+  return kept;
 }
 
 }  // namespace yestral::bulletin

@@ -3,6 +3,7 @@
 // the output stream.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -24,14 +25,24 @@ inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember
 
 enum class Section { kEvents, kBirthdays, kWitticism };
 
-void WriteHeading(platform::OutputStream& out, Section section);
+// The bulletin file has its colours; a plain bulletin, for reading in a pipe
+// or where colour is not wanted, leaves out every colour sequence, its
+// texts' own included.
+enum class Colours { kShown, kLeftOut };
+
+void WriteHeading(platform::OutputStream& out, Section section, Colours colours);
 
 // One record line: the section's prefix, the text up to its first NUL byte
 // (records are terminated strings), and a line feed.
-void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text);
+void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text, Colours colours);
 
 // The early reminder on days 1 to 5, the late one on days 27 to 31, whatever
 // the month's length; nothing on other days.
-void WriteReminder(platform::OutputStream& out, int day_of_month);
+void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours);
+
+// `text` without its colour sequences: ESC "[", digits and ";" (at most 30
+// of them), then "m". A bare ESC, and anything that only begins like a
+// colour sequence, stays as it is.
+std::string WithoutColours(std::string_view text);
 
 }  // namespace yestral::bulletin

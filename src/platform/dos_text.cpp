@@ -10,10 +10,6 @@
 namespace yestral::platform {
 namespace {
 
-constexpr char kEscape = '\x1b';
-// Longer runs of ESC "[" and parameters are not taken for colours.
-constexpr std::size_t kLongestColour = 32;
-
 // Removes every CR from the `size` bytes at `data`; returns the new size.
 std::size_t DropCarriageReturns(char* data, std::size_t size) {
   char* const end = data + size;
@@ -224,7 +220,6 @@ void OutputStream::AttachStandardError() { Attach(os::StandardError()); }
 void OutputStream::Attach(RawFilePtr file) {
   (void)Close();
   used_ = 0;
-  colour_sequence_.clear();
   file_ = std::move(file);
   open_ = file_ != nullptr;
   failed_ = !open_;
@@ -237,50 +232,21 @@ void OutputStream::Put(char byte) {
 
 void OutputStream::Write(std::string_view bytes) {
   if (!open_ || failed_) return;
-  if (!drop_colours_) {
-    // Whole runs between line feeds go into the buffer at once.
-    while (!bytes.empty()) {
-      const std::size_t run = std::min(bytes.find('\n'), bytes.size());
-      for (std::string_view rest = bytes.substr(0, run); !rest.empty();) {
-        if (used_ == capacity_) Flush();
-        const std::size_t take = std::min(capacity_ - used_, rest.size());
-        std::memcpy(buffer_.get() + used_, rest.data(), take);
-        used_ += take;
-        rest.remove_prefix(take);
-      }
-      if (run == bytes.size()) return;
-      if (!line_feeds_only_) Put('\r');
-      Put('\n');
-      bytes.remove_prefix(run + 1);
+  // Whole runs between line feeds go into the buffer at once.
+  while (!bytes.empty()) {
+    const std::size_t run = std::min(bytes.find('\n'), bytes.size());
+    for (std::string_view rest = bytes.substr(0, run); !rest.empty();) {
+      if (used_ == capacity_) Flush();
+      const std::size_t take = std::min(capacity_ - used_, rest.size());
+      std::memcpy(buffer_.get() + used_, rest.data(), take);
+      used_ += take;
+      rest.remove_prefix(take);
     }
-    return;
+    if (run == bytes.size()) return;
+    if (!line_feeds_only_) Put('\r');
+    Put('\n');
+    bytes.remove_prefix(run + 1);
   }
-  // Only a whole colour sequence, ESC "[" digits and ";" then "m", is left
-  // out, even one split between writes; a bare ESC and whatever follows it
-  // pass through.
-  for (const char byte : bytes) {
-    if (!colour_sequence_.empty()) {
-      const bool parameter = colour_sequence_.size() > 1 && ((byte >= '0' && byte <= '9') || byte == ';');
-      if ((colour_sequence_.size() == 1 && byte == '[') || (parameter && colour_sequence_.size() < kLongestColour)) {
-        colour_sequence_ += byte;
-        continue;
-      }
-      const bool ends = colour_sequence_.size() > 1 && byte == 'm';
-      if (!ends) PutPendingColour();
-      colour_sequence_.clear();
-      if (ends) continue;
-    }
-    if (byte == kEscape) {
-      colour_sequence_ = byte;
-      continue;
-    }
-    if (byte == '\n' && !line_feeds_only_) Put('\r');
-    Put(byte);
-  }
-}
-
-void OutputStream::PutPendingColour() {
-  for (const char byte : colour_sequence_) Put(byte);
 }
 
 void OutputStream::Flush() {
@@ -294,8 +260,6 @@ void OutputStream::Flush() {
 
 bool OutputStream::Close() {
   if (!open_) return !failed_;
-  PutPendingColour();  // begun like a colour sequence, but never ended as one
-  colour_sequence_.clear();
   Flush();
   if (!os::Close(std::move(file_))) failed_ = true;
   open_ = false;

@@ -111,8 +111,6 @@ class OutputStream {
 
   // With line_feeds_only, LF stays LF (for reading in a pipe).
   void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
-  // Leaves out colour sequences: ESC [, digits and ;, then m.
-  void SetDropColours(bool drop_colours) { drop_colours_ = drop_colours; }
 
   void Write(std::string_view bytes);
   // True once a create, write or flush has failed.
@@ -123,7 +121,6 @@ class OutputStream {
  private:
   void Attach(RawFilePtr file);
   void Put(char byte);
-  void PutPendingColour();
   void Flush();
 
   std::unique_ptr<char[]> buffer_;
@@ -132,8 +129,6 @@ class OutputStream {
   bool open_ = false;
   bool failed_ = false;
   bool line_feeds_only_ = false;
-  bool drop_colours_ = false;
-  std::string colour_sequence_;  // begun by ESC, not yet known to be a colour sequence
   RawFilePtr file_;
 };
 

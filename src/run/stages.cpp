@@ -28,6 +28,8 @@ void EndRun(std::string_view message) {
   state.exit_status = kExitFailed;
 }
 
+bulletin::Colours BulletinColours() { return state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown; }
+
 daydata::KeyDigits CurrentKeyDigits() { return {.e = state.e, .f = state.f, .g = state.g, .h = state.h}; }
 
 // Scans fpin for today's key of `kind` and writes a line for each record. A
@@ -38,7 +40,7 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std:
   // Whether the file ended at its end word or without one, the records found
   // stand and the stage goes on the same way.
   (void)daydata::ScanKeyedLines(state.fpin, key, state.text, [section](const std::string& text) {
-    bulletin::WriteRecordLine(state.fpout, section, text);
+    bulletin::WriteRecordLine(state.fpout, section, text, BulletinColours());
   });
   if (state.fpin.ReadFailed()) EndRun(message);
 }
@@ -62,7 +64,6 @@ std::vector<platform::FileIdentity> InputIdentities() {
 
 bool OpenBulletin() {
   state.fpout.SetLineFeedsOnly(state.plain);
-  state.fpout.SetDropColours(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
     return state.fpout.IsOpen();
@@ -157,7 +158,7 @@ void Diskread() {
   // A preview's screen is the bulletin itself: clearing it would add bytes.
   if (state.target == BulletinTarget::kConfiguredFile) platform::ClearScreen();
   FormKeyDigits();
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents);
+  bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents, BulletinColours());
 }
 
 void Specialevents() {
@@ -170,7 +171,7 @@ void Diskread2() {
     EndRun(kDayFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kBirthdays);
+  bulletin::WriteHeading(state.fpout, bulletin::Section::kBirthdays, BulletinColours());
 }
 
 void Births() {
@@ -184,7 +185,7 @@ void Diskread3() {
     EndRun(kWitticismFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kWitticism);
+  bulletin::WriteHeading(state.fpout, bulletin::Section::kWitticism, BulletinColours());
 }
 
 void Wit() {
@@ -192,7 +193,7 @@ void Wit() {
   // fpin stays open on the witticism file until the run ends.
 }
 
-void Remember() { bulletin::WriteReminder(state.fpout, state.RDay); }
+void Remember() { bulletin::WriteReminder(state.fpout, state.RDay, BulletinColours()); }
 
 int RunToday() {
   const std::optional<platform::LocalDate> today = platform::CurrentLocalDate();
