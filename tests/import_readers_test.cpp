@@ -352,5 +352,22 @@ TEST(Icalendar, EventsInTheCategoryBirthdayAreBirthdays) {
                                       "06-07 B Flo"}));
 }
 
+TEST(Icalendar, VeryLongLinesReadWhole) {
+  // Far longer than the pieces the parser takes a line in, folded in two
+  // places, with LF line ends as well as CR LF, and a NUL after the end.
+  std::string summary;
+  for (int word = 0; summary.size() < 300000; ++word) summary += "w" + std::to_string(word) + " ";
+  summary.pop_back();
+  const std::string folded = summary.substr(0, 1000) + "\r\n " + summary.substr(1000, 150000) + "\n\t" +
+                             summary.substr(151000);
+  const std::string bytes =
+      Calendar(Event("Short", "19850607", "FREQ=YEARLY") + Event(folded, "19850608", "FREQ=YEARLY")) +
+      std::string(1, '\0') + "BEGIN:VEVENT\r\n";
+  const SourceReading events = ReadIcalendar(bytes, "f", false);
+  EXPECT_EQ(Shown(events), (std::vector<std::string>{"06-07 S Short", "06-08 S " + summary}));
+  EXPECT_TRUE(events.skipped.empty());
+  EXPECT_TRUE(events.unread.empty());
+}
+
 }  // namespace
 }  // namespace yestral::import

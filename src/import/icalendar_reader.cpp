@@ -2,6 +2,8 @@
 // come back on the same date every year.
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "import.h"
@@ -30,6 +32,38 @@ struct ComponentFree {
   void operator()(icalcomponent* component) const { icalcomponent_free(component); }
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+struct ParserFree {
+  void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+using ParserPtr = std::unique_ptr<icalparser, ParserFree>;
+
+// Hands the parser the text a piece at a time, as fgets would: up to and
+// including the next line feed, and never more than fits in `out`. Only the
+// bytes that fit are searched, so a very long line costs no more than its
+// length (the library's own string reader searches the whole rest of the
+// line for every piece of it).
+char* NextPiece(char* out, std::size_t size, void* data) {
+  auto& rest = *static_cast<std::string_view*>(data);
+  if (rest.empty() || size < 2) return nullptr;
+  std::size_t take = std::min(rest.size(), size - 1);
+  if (const void* line_feed = std::memchr(rest.data(), '\n', take)) {
+    take = static_cast<std::size_t>(static_cast<const char*>(line_feed) - rest.data()) + 1;
+  }
+  std::memcpy(out, rest.data(), take);
+  out[take] = '\0';
+  rest.remove_prefix(take);
+  return out;
+}
+
+// The components of `text`, which ends at its first NUL: libical reads C
+// strings.
+ComponentPtr ParseText(std::string_view text) {
+  const ParserPtr parser(icalparser_new());
+  if (!parser) return nullptr;
+  icalparser_set_gen_data(parser.get(), &text);
+  return ComponentPtr(icalparser_parse(parser.get(), NextPiece));
+}
 
 bool IsEmptyList(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
 bool HasOneValue(const short* list) {
@@ -152,10 +186,8 @@ class EventWalk {
 
 SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays) {
   SourceReading reading;
-  // libical reads C strings: a NUL ends the text there.
-  const std::string text(bytes.substr(0, bytes.find('\0')));
   icalerror_set_errors_are_fatal(0);
-  const ComponentPtr root(icalparser_parse_string(text.c_str()));
+  const ComponentPtr root = ParseText(bytes.substr(0, bytes.find('\0')));
   icalerror_clear_errno();
   if (!root) {
     reading.unread.push_back(file + ": not an iCalendar file");
