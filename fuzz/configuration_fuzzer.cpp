@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "run/run.h"
+#include "config/config.h"
 
 namespace {
 
-yestral::run::Configuration Read(std::string_view bytes, std::size_t capacity) {
+yestral::config::Configuration Read(std::string_view bytes, std::size_t capacity) {
   yestral::platform::InputStream input(capacity);
   input.OpenBytes(bytes);
-  return yestral::run::ReadConfiguration(input);
+  return yestral::config::ReadConfiguration(input);
 }
 
 void Require(bool condition) {
@@ -25,11 +25,11 @@ bool FreeOfLineEnds(std::string_view value) { return value.find_first_of("\r\n")
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const yestral::run::Configuration whole = Read(bytes, yestral::platform::InputStream::kDefaultCapacity);
-  Require(whole.path.size() <= yestral::run::kPrefixLimit);
-  Require(whole.outfile.size() <= yestral::run::kBulletinNameLimit);
+  const yestral::config::Configuration whole = Read(bytes, yestral::platform::InputStream::kDefaultCapacity);
+  Require(whole.path.size() <= yestral::config::kPrefixLimit);
+  Require(whole.outfile.size() <= yestral::config::kBulletinNameLimit);
   Require(FreeOfLineEnds(whole.path) && FreeOfLineEnds(whole.outfile));
-  const yestral::run::Configuration tiny = Read(bytes, 1);
+  const yestral::config::Configuration tiny = Read(bytes, 1);
   Require(tiny.path == whole.path && tiny.outfile == whole.outfile);
   return 0;
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/run.h"
+#include "config/config.h"
 #include "test_support.h"
 
-namespace yestral::run {
+namespace yestral::config {
 namespace {
 
 struct ConfigurationCase {
@@ -73,4 +73,4 @@ TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
 #endif  // YESTRAL_FAULT_SEAM
 
 }  // namespace
-}  // namespace yestral::run
+}  // namespace yestral::config

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "check.h"
-#include "run/run.h"
+#include "config/config.h"
 
 namespace yestral::check {
 namespace {
@@ -37,32 +37,32 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw) {
   const auto add = [&](std::size_t at, std::string message) {
     findings.push_back({.position = PositionOfKept(raw, at), .message = std::move(message), .severity = Severity::kWarning});
   };
-  const std::string limit_of_prefix = std::to_string(run::kPrefixLimit);
+  const std::string limit_of_prefix = std::to_string(config::kPrefixLimit);
   const std::size_t first_end = std::min(read.find('\n'), read.size());
   std::size_t name_begin = first_end + 1;  // where the bulletin name is read from
-  if (first_end == run::kPrefixLimit && first_end < read.size()) {
+  if (first_end == config::kPrefixLimit && first_end < read.size()) {
     add(first_end - 1, "the data prefix fills all " + limit_of_prefix +
                            " bytes the run reads, so the line feed after it is left to end the bulletin name,"
                            " which is then empty: no bulletin is written; the prefix can have at most " +
-                           std::to_string(run::kPrefixLimit - 1) + " bytes");
+                           std::to_string(config::kPrefixLimit - 1) + " bytes");
     name_begin = first_end;
-  } else if (first_end > run::kPrefixLimit) {
-    add(run::kPrefixLimit, "the data prefix is " + std::to_string(first_end) + " bytes long, but the run reads only " +
+  } else if (first_end > config::kPrefixLimit) {
+    add(config::kPrefixLimit, "the data prefix is " + std::to_string(first_end) + " bytes long, but the run reads only " +
                                limit_of_prefix + "; it takes the rest of this line, from here, as the bulletin name");
-    name_begin = run::kPrefixLimit;
+    name_begin = config::kPrefixLimit;
   }
   name_begin = std::min(name_begin, read.size());
   const std::size_t name_end = std::min(read.find('\n', name_begin), read.size());
   const std::size_t name_length = name_end - name_begin;
-  if (name_length > run::kBulletinNameLimit) {
-    add(name_begin + run::kBulletinNameLimit,
+  if (name_length > config::kBulletinNameLimit) {
+    add(name_begin + config::kBulletinNameLimit,
         "the bulletin name is " + std::to_string(name_length) + " bytes long, but the run reads only " +
-            std::to_string(run::kBulletinNameLimit) + "; the bulletin is written to \"" +
-            read.substr(name_begin, run::kBulletinNameLimit) + "\"");
+            std::to_string(config::kBulletinNameLimit) + "; the bulletin is written to \"" +
+            read.substr(name_begin, config::kBulletinNameLimit) + "\"");
   }
-  const std::string name = read.substr(name_begin, std::min(name_length, run::kBulletinNameLimit));
+  const std::string name = read.substr(name_begin, std::min(name_length, config::kBulletinNameLimit));
   if (name.empty()) {
-    if (first_end != run::kPrefixLimit) {
+    if (first_end != config::kPrefixLimit) {
       add(name_begin, "no bulletin name: the run cannot create its bulletin and ends with \"Bulletin File Not Written\"");
     }
   } else if (!platform::CanCreateFile(name)) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check/check.h"
+#include "config/config.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
@@ -153,12 +154,12 @@ int CheckFiles(const Options& options) {
 
 // The configuration, found exactly as yestral finds it; nothing after a
 // complaint.
-std::optional<run::ConfigurationSearch> FindConfiguration() {
+std::optional<config::ConfigurationSearch> FindConfiguration() {
   platform::InputStream input;
-  run::ConfigurationSearch search = run::FindConfiguration(input);
-  if (search.passed_over) Complain(*search.passed_over);
+  config::ConfigurationSearch search = config::FindConfiguration(input);
+  for (const std::string& line : search.passed_over) Complain(line);
   if (!search.place) {
-    Complain(std::string(run::kConfigurationName) + " is neither in the current directory nor along PATH");
+    Complain(std::string(config::kConfigurationName) + " is neither in the current directory nor along PATH");
     return std::nullopt;
   }
   if (!search.configuration) {
@@ -169,7 +170,7 @@ std::optional<run::ConfigurationSearch> FindConfiguration() {
 }
 
 int CheckConfiguredFiles(const Options& options) {
-  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  const std::optional<config::ConfigurationSearch> found = FindConfiguration();
   if (!found) return kExitTrouble;
   Checker checker(options);
   const check::FileBytes configuration_bytes = platform::ReadFileBytes(*found->place, check::kFileSizeLimit);
@@ -230,7 +231,7 @@ int WriteBulletin(const Options& options) {
     Complain("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not \"" + options.date + "\"");
     return kExitTrouble;
   }
-  const std::optional<run::ConfigurationSearch> found = FindConfiguration();
+  const std::optional<config::ConfigurationSearch> found = FindConfiguration();
   if (!found) return kExitTrouble;
   const std::string day_file = found->configuration->path + std::string(daydata::DayFileBaseName(date->month));
   const std::string witticism_file = found->configuration->path + std::string(daydata::kWitticismFileBaseName);

@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
+#include "config/config.h"
 #include "import/import.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
-#include "run/run.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ void Complain(const std::string& message) { platform::WriteErrorReport("yestral-
 std::optional<std::string> DataPrefix(const std::string& into) {
   if (!into.empty()) return into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
   platform::InputStream input;
-  run::ConfigurationSearch search = run::FindConfiguration(input);
-  if (search.passed_over) Complain(*search.passed_over);
+  config::ConfigurationSearch search = config::FindConfiguration(input);
+  for (const std::string& line : search.passed_over) Complain(line);
   if (!search.place) {
-    Complain(std::string(run::kConfigurationName) +
+    Complain(std::string(config::kConfigurationName) +
              " is neither in the current directory nor along PATH; name the data directory with --into DIR");
     return std::nullopt;
   }

@@ -1,5 +1,5 @@
-// Run control: the run state shared by the stages, the stages in their fixed
-// order, and the configuration file reader.
+// Run control: the run state shared by the stages and the stages in their
+// fixed order.
 #pragma once
 
 #include <optional>
@@ -21,38 +21,6 @@ inline constexpr std::string_view kLocalDateUnreadable = "yestral: cannot read t
 
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitFailed = 1;
-
-// --- Configuration file ----------------------------------------------------------
-
-inline constexpr std::string_view kConfigurationName = "yestral.cfg";
-inline constexpr std::size_t kPrefixLimit = 23;
-inline constexpr std::size_t kBulletinNameLimit = 31;
-
-struct Configuration {
-  std::string path;     // data prefix, line 1, at most kPrefixLimit bytes
-  std::string outfile;  // bulletin file name, line 2, at most kBulletinNameLimit bytes
-};
-
-// Reads the two values from the start of `input`, verbatim (nothing trimmed).
-// Each read stops at a line feed, the end, or its limit; a read stopped by the
-// limit leaves the next byte, even a line feed, to the next read.
-Configuration ReadConfiguration(platform::InputStream& input);
-
-// The outcome of looking for the configuration file as a run does.
-struct ConfigurationSearch {
-  std::optional<std::string> place;            // where it was found
-  std::optional<Configuration> configuration;  // its values, when it could be opened
-  // Why a configuration in the current directory was passed over, for the
-  // caller to tell the user: "passing over yestral.cfg in the current ...".
-  std::optional<std::string> passed_over;
-};
-
-// Looks for kConfigurationName in the current directory, then along PATH, and
-// reads its values through `input`, which is closed again afterwards. One
-// in the current directory that belongs to another user is passed over, and
-// `passed_over` says so. A read error counts as a file that could not be
-// opened.
-ConfigurationSearch FindConfiguration(platform::InputStream& input);
 
 // --- Run state -----------------------------------------------------------------
 

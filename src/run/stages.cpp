@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "config/config.h"
 #include "daydata/daydata.h"
 #include "run.h"
 
@@ -110,26 +111,12 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.exit_status.reset();
 }
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input) {
-  platform::SearchResult found = platform::FindOnSearchPath(kConfigurationName);
-  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}};
-  if (found.passed_over) {
-    search.passed_over = "passing over " + *found.passed_over + " in the current directory: it belongs to user " +
-                         std::to_string(found.passed_over_owner) + ", neither to you nor to root";
-  }
-  if (!search.place || !input.Open(*search.place)) return search;
-  Configuration configuration = ReadConfiguration(input);
-  if (!input.ReadFailed()) search.configuration = std::move(configuration);
-  input.Close();
-  return search;
-}
-
 void Path() {
-  ConfigurationSearch search = FindConfiguration(state.fpin);
+  config::ConfigurationSearch search = config::FindConfiguration(state.fpin);
   // A preview is run by a tool that has found the configuration, and told
   // of one passed over, already.
-  if (search.passed_over && state.target == BulletinTarget::kConfiguredFile) {
-    platform::WriteErrorMessage("yestral: " + *search.passed_over + "\n");
+  if (state.target == BulletinTarget::kConfiguredFile) {
+    for (const std::string& line : search.passed_over) platform::WriteErrorMessage("yestral: " + line + "\n");
   }
   state.CfgPath = std::move(search.place);
   if (!search.configuration) {

@@ -81,7 +81,7 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   plan.bulletin = request.bulletin ? AbsoluteName(*request.bulletin, surroundings.working_directory)
                                    : home_slash + std::string(kBulletinNameInDirectory);
   plan.configuration_directory = home_slash + std::string(kConfigurationDirectory);
-  plan.configuration_file = plan.configuration_directory + "/" + std::string(run::kConfigurationName);
+  plan.configuration_file = plan.configuration_directory + "/" + std::string(config::kConfigurationName);
   plan.configuration_on_search_path = std::ranges::any_of(surroundings.search_path, [&](const std::string& entry) {
     return AbsoluteName(entry, surroundings.working_directory) == plan.configuration_directory;
   });

@@ -8,14 +8,14 @@
 #include <variant>
 #include <vector>
 
-#include "run/run.h"
+#include "config/config.h"
 
 namespace yestral::setup {
 
 // A first line of exactly kPrefixLimit bytes leaves the second read at its
 // line feed, so the bulletin's name would come out empty: one byte less.
-inline constexpr std::size_t kPrefixMost = run::kPrefixLimit - 1;
-inline constexpr std::size_t kBulletinNameMost = run::kBulletinNameLimit;
+inline constexpr std::size_t kPrefixMost = config::kPrefixLimit - 1;
+inline constexpr std::size_t kBulletinNameMost = config::kBulletinNameLimit;
 
 // Where the configuration goes, below the home directory: a directory that
 // is on PATH in most desktop set-ups.
