@@ -1,16 +1,16 @@
-// Fuzzes yestral-check's reading of the scan against the run's own scan: for
-// any bytes and every key of a day file and of wit.wit, the checker's one
-// pass over all keys must find the same texts, in the same order, and stop
-// at an end word exactly when the scan does.
+// Fuzzes the positional scan, which yestral-check and the other tools read
+// files through, against the run's own scan: for any bytes and every key of
+// a day file and of wit.wit, its one pass over all keys must find the same
+// texts, in the same order, and stop at an end word exactly when the scan
+// does.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "check/lines.h"
-#include "check/scan_reading.h"
 #include "daydata/daydata.h"
+#include "daydata/file_scan.h"
 
 namespace {
 
@@ -25,21 +25,6 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-class Outcomes : public check::ScanObserver {
- public:
-  Outcomes(std::string_view seen, std::size_t keys) : seen_(seen), outcomes_(keys) {}
-  void Matched(std::size_t key, std::size_t /*word*/, std::size_t text_begin, std::size_t text_end,
-               bool /*first_on_line*/) override {
-    outcomes_[key].texts.emplace_back(seen_.substr(text_begin, text_end - text_begin));
-  }
-  void Ended(std::size_t key, std::size_t /*word*/) override { outcomes_[key].ended_at_end_word = true; }
-  [[nodiscard]] const Outcome& operator[](std::size_t key) const { return outcomes_[key]; }
-
- private:
-  std::string_view seen_;
-  std::vector<Outcome> outcomes_;
-};
-
 Outcome RunScan(std::string_view bytes, std::string_view key) {
   platform::InputStream input(kCapacity);
   input.OpenBytes(bytes);
@@ -51,12 +36,17 @@ Outcome RunScan(std::string_view bytes, std::string_view key) {
   return outcome;
 }
 
-void Compare(std::string_view bytes, const check::FileRole& role) {
-  const check::DosText text(bytes);
-  const check::KeySet keys(role);
-  Outcomes outcomes(text.seen(), keys.size());
-  check::ReadScans(text.seen(), keys, outcomes);
+void Compare(std::string_view bytes, daydata::DataFileKind kind) {
+  const daydata::DataFileText text(bytes);
+  const daydata::ScanKeys keys(kind);
+  std::vector<Outcome> outcomes(keys.size());
+  const daydata::FileScanEnd end = daydata::ScanFileLines(text, keys, [&](const daydata::ScannedLine& line) {
+    for (const daydata::KeyMatch& match : line.matches) {
+      outcomes[match.key].texts.emplace_back(text.Bytes(match.text_begin, match.text_end));
+    }
+  });
   for (std::size_t i = 0; i < keys.size(); ++i) {
+    outcomes[i].ended_at_end_word = end.ended_at[i].has_value();
     if (!(outcomes[i] == RunScan(bytes, keys[i].key))) std::abort();
   }
 }
@@ -65,7 +55,7 @@ void Compare(std::string_view bytes, const check::FileRole& role) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Compare(bytes, check::FileRole{.kind = check::FileKind::kDay, .month = std::nullopt});
-  Compare(bytes, check::FileRole{.kind = check::FileKind::kWitticism, .month = std::nullopt});
+  Compare(bytes, daydata::DataFileKind::kDay);
+  Compare(bytes, daydata::DataFileKind::kWitticism);
   return 0;
 }

@@ -399,17 +399,15 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
-// The texts each key's scan shows, by the check's reading of the scan.
-class ShownTexts : public ScanObserver {
+// The texts each key's scan shows, by the positional scan the check reads
+// files through.
+class ShownTexts {
  public:
-  ShownTexts(std::string_view bytes, const FileRole& role) : text_(bytes), keys_(role), shown_(keys_.size()) {
-    ReadScans(text_.seen(), keys_, *this);
+  ShownTexts(std::string_view bytes, const FileRole& role) : text_(bytes), keys_(KeysFor(role)), shown_(keys_.size()) {
+    daydata::ScanFileLines(text_, keys_, [this](const Line& line) {
+      for (const daydata::KeyMatch& match : line.matches) shown_[match.key].emplace_back(ShownText(text_, match));
+    });
   }
-  void Matched(std::size_t key, std::size_t /*word*/, std::size_t text_begin, std::size_t text_end,
-               bool /*first_on_line*/) override {
-    shown_[key].emplace_back(UpToNul(text_.seen().substr(text_begin, text_end - text_begin)));
-  }
-  void Ended(std::size_t /*key*/, std::size_t /*word*/) override {}
   [[nodiscard]] const std::vector<std::string>& For(const std::string& key) const {
     static const std::vector<std::string> kNone;
     const std::optional<std::size_t> found = keys_.Find(key);
@@ -417,7 +415,7 @@ class ShownTexts : public ScanObserver {
   }
 
  private:
-  DosText text_;
+  DataFileText text_;
   KeySet keys_;
   std::vector<std::vector<std::string>> shown_;
 };

@@ -12,22 +12,6 @@ namespace {
 using daydata::IsWordSpace;
 namespace msg = messages;
 
-// Whether a text holds a word that would end the scan or match a key of the
-// file, or is longer than the scan takes.
-bool NeedsWriter(std::string_view text, const KeySet& keys) {
-  if (text.size() > daydata::kTextLimit) return true;
-  for (std::size_t at = 0; at < text.size();) {
-    if (IsWordSpace(text[at])) {
-      ++at;
-      continue;
-    }
-    const std::size_t end = WordEnd(text, at);
-    if (text[at] == daydata::kEndWordInitial || keys.Find(UpToNul(text.substr(at, end - at)))) return true;
-    at = end;
-  }
-  return false;
-}
-
 // "\"zoo\" joined to the word before it with a no-break space": the words
 // the record writer joined, as its pieces show them, the first few named.
 std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
@@ -52,6 +36,21 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
 
 }  // namespace
 
+bool NeedsWriter(std::string_view text, const KeySet& keys) {
+  if (text.size() > daydata::kTextLimit) return true;
+  for (std::size_t at = 0; at < text.size();) {
+    if (IsWordSpace(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t end = WordEnd(text, at);
+    const daydata::WordReading word = daydata::ParseWord(text.substr(at, end - at));
+    if (word.shape == KeyShape::kEndWord || keys.Find(word)) return true;
+    at = end;
+  }
+  return false;
+}
+
 daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
   switch (encoding) {
     case Encoding::kCp437:
@@ -64,37 +63,46 @@ daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
   return daydata::NoBreakSpace::kUtf8;
 }
 
-std::optional<LineFix> FixRecordLine(const Line& line, std::string_view all, std::size_t seen_size, const KeySet& keys,
+std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text, const KeySet& keys,
                                      const daydata::RecordWriteOptions& options) {
-  if (line.shape != KeyShape::kKey || !keys.Find(line.key)) return std::nullopt;
-  const auto bytes = [all](std::size_t begin, std::size_t end) { return all.substr(begin, end - begin); };
-  const std::size_t end = std::min(line.end, seen_size);  // a Ctrl-Z and what follows stay
-  const bool space_needed = line.tail == KeyTail::kGlued || line.tail == KeyTail::kRunIn;
+  const daydata::WordReading& meant = line.meant;
+  if (meant.shape != KeyShape::kKey || !keys.Find(meant.Key())) return std::nullopt;
+  const std::string key = meant.Key();
+  const auto bytes = [&text](std::size_t begin, std::size_t end) { return text.Bytes(begin, end); };
+  // Where the key's digits end in the file, and where the line's content
+  // ends: at a Ctrl-Z, which stays with what follows it, or before the CRs
+  // of its line end.
+  const std::size_t key_end = text.Offset(text.Index(line.meant_word) + meant.key_size);
+  std::size_t end = line.content_end;
+  if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
+  while (end > line.word_end && text.raw()[end - 1] == '\r') --end;
+  const bool space_needed = meant.tail == KeyTail::kGlued || meant.tail == KeyTail::kRunIn;
   std::vector<std::string> what;
-  if (line.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, line.key_end)) + " written " + line.key);
-  if (line.tail == KeyTail::kPunctuation) {
-    what.push_back(msg::Quoted(bytes(line.key_end, line.word_end)) + " after the key " + line.key + " dropped");
+  if (meant.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, key_end)) + " written " + key);
+  if (meant.tail == KeyTail::kPunctuation) {
+    what.push_back(msg::Quoted(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
   }
-  if (space_needed) what.push_back("space put after the key " + line.key);
-  const std::string text = (space_needed ? " " : "") + std::string(bytes(space_needed ? line.key_end : line.word_end, end));
-  if (NeedsWriter(text, keys)) {
-    const daydata::WrittenRecords written = daydata::WriteRecord(line.key, text, options);
+  if (space_needed) what.push_back("space put after the key " + key);
+  const std::string record_text =
+      (space_needed ? " " : "") + std::string(bytes(space_needed ? key_end : line.word_end, end));
+  if (NeedsWriter(record_text, keys)) {
+    const daydata::WrittenRecords written = daydata::WriteRecord(key, record_text, options);
     std::string lines = written.lines;
     if (std::string_view(lines).ends_with(options.line_end)) lines.resize(lines.size() - options.line_end.size());
     if (written.changes.joined) what.push_back(JoinedWords(written, daydata::NoBreakSpaceBytes(options.no_break_space)));
     if (written.changes.wrapped) {
-      what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + line.key);
+      what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + key);
     }
     if (written.changes.replaced) what.emplace_back("control bytes in the text written as spaces");
     if (written.changes.cut) what.emplace_back("a word too long for a line cut");
-    if (what.empty()) what.emplace_back("record " + line.key + " written again");
-    return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines), .to_line_end = true,
+    if (what.empty()) what.emplace_back("record " + key + " written again");
+    return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
                    .description = msg::JoinedList(what)};
   }
   if (what.empty()) return std::nullopt;
-  std::string word = line.key;
-  if (space_needed) word += " " + std::string(bytes(line.key_end, line.word_end));
-  return LineFix{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word), .to_line_end = false,
+  std::string word = key;
+  if (space_needed) word += " " + std::string(bytes(key_end, line.word_end));
+  return LineFix{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word),
                  .description = msg::JoinedList(what)};
 }
 

@@ -16,18 +16,22 @@ namespace yestral::check {
 
 daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding);
 
-// Bytes [begin, end) of DosText::all() replaced by `bytes`.
+// Bytes [begin, end) of the file, as on disk, replaced by `bytes`; a line's
+// CRs before its line feed stay.
 struct LineFix {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::string bytes;
-  bool to_line_end = false;  // `end` is the line's end: its CRs before the line feed stay
   std::string description;
 };
 
-// The fix of `line` (a key of `keys`) of `all`, whose scanned part ends at
-// `seen_size`; nothing when the line shows as meant already.
-std::optional<LineFix> FixRecordLine(const Line& line, std::string_view all, std::size_t seen_size, const KeySet& keys,
+// Whether a record's text holds a word that would end the scan or match a
+// key of `keys`, or is longer than the scan takes.
+bool NeedsWriter(std::string_view text, const KeySet& keys);
+
+// The fix of `line` (a key of `keys`) of `text`; nothing when the line shows
+// as meant already.
+std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text, const KeySet& keys,
                                      const daydata::RecordWriteOptions& options);
 
 }  // namespace yestral::check

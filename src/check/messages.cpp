@@ -116,7 +116,7 @@ std::string NoEndWord() { return "no end word: the file should end with a line h
 std::string ByteOrderMark(const Line& line, std::string_view first_word) {
   return "a UTF-8 byte order mark (EF BB BF) begins the file and is read as part of its first word, " +
          Quoted(first_word) + ", so " +
-         (line.shape == KeyShape::kEndWord ? std::string("that word does not end the scan")
+         (line.meant.shape == KeyShape::kEndWord ? std::string("that word does not end the scan")
                                            : std::string("this record is never shown"));
 }
 
@@ -207,7 +207,9 @@ std::string Phantom(const DateKey& key, std::string_view text) {
 std::string NulByte(const Line& line, std::size_t nul) {
   std::string message = "a NUL byte (0x00): ";
   if (nul < line.word_end) return message + "the word is compared only up to it";
-  if (line.shape == KeyShape::kKey) return message + "the bulletin shows the text of " + line.key + " only up to here";
+  if (line.meant.shape == KeyShape::kKey) {
+    return message + "the bulletin shows the text of " + line.meant.Key() + " only up to here";
+  }
   return message + "words are compared, and texts shown, only up to it";
 }
 

@@ -18,13 +18,6 @@ constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 // whitespace inside a text like a space, and stays.
 constexpr bool CannotStandInText(char byte) { return static_cast<unsigned char>(byte) < 0x20 && byte != '\t'; }
 
-// 0 to 99 for two decimal digits; nothing otherwise.
-std::optional<int> TwoDigits(std::string_view digits) {
-  const auto digit = [](char byte) { return byte >= '0' && byte <= '9'; };
-  if (digits.size() != 2 || !digit(digits[0]) || !digit(digits[1])) return std::nullopt;
-  return (digits[0] - '0') * 10 + (digits[1] - '0');
-}
-
 // The text with control bytes as spaces and without whitespace at either end.
 std::string CleanText(std::string_view text, RecordChanges& changes) {
   std::string clean(text);
@@ -118,8 +111,10 @@ CutPoint CutWord(std::string_view word, std::size_t from, std::size_t room, std:
                  bool utf8) {
   if (word.size() - from <= room) return {word.size(), false};
   const std::size_t limit = from + room;
-  const std::size_t space = word.rfind(no_break_space, limit);
-  if (space != std::string_view::npos && space > from) return {space, false};
+  // Only the bytes of this piece are searched, so that a long word costs
+  // time in proportion to its length.
+  const std::size_t space = word.substr(from, room + no_break_space.size()).rfind(no_break_space, room);
+  if (space != std::string_view::npos && space > 0) return {from + space, false};
   std::size_t at = limit;
   while (utf8 && at > from + 1 && InsideCharacter(word, at)) --at;
   return {at, true};
@@ -168,22 +163,6 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
 }
 
 }  // namespace
-
-bool IsDateKey(std::string_view word) {
-  if (word.size() == 3 && (word[0] == 'S' || word[0] == 'B')) {
-    const std::optional<int> day = TwoDigits(word.substr(1));
-    return day && *day >= 1 && *day <= 31;
-  }
-  if (word.size() != 5 || word[0] != 'W') return false;
-  const std::optional<int> month = TwoDigits(word.substr(1, 2));
-  const std::optional<int> day = TwoDigits(word.substr(3));
-  return month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= DaysInMonth(*month);
-}
-
-bool NeedsJoining(std::string_view word) {
-  if (word.empty()) return false;
-  return word.front() == kEndWordInitial || IsDateKey(word.substr(0, word.find('\0')));
-}
 
 std::string_view NoBreakSpaceBytes(NoBreakSpace encoding) {
   switch (encoding) {

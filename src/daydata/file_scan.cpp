@@ -1,0 +1,346 @@
+// The positional scan. The record format it reads is written above the
+// keyed line scan in daydata.h; this file reads it for every key at once.
+//
+// Every scan reads the same words, except inside the texts it takes: after a
+// match, the scan for that key passes over its text and, when the text was
+// cut at its limit inside a word, reads the rest of that word as a word of its
+// own. So one walk over the words serves all keys: each key remembers where
+// its scan reads again, and a word counts for a key only from there on. An
+// end word stops every scan that is not inside one of its texts.
+#include "file_scan.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace yestral::daydata {
+namespace {
+
+constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+constexpr bool IsAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+
+constexpr std::string_view kSeparatingMarks = ",:;-.";
+constexpr int kDaysAtMost = 31;
+constexpr std::size_t kDaySlots = 200;       // S and B, then two digits
+constexpr std::size_t kWitticismSlots = 10000;  // four digits
+
+std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+// The end of the word at `at`: the next whitespace byte, or the end.
+std::size_t WordEnd(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && !IsWordSpace(bytes[at])) ++at;
+  return at;
+}
+
+// Whether an exact key names a date some year has: S and B with days 1 to
+// 31, W with a month and a day it can have.
+bool NamesADate(const WordReading& word) {
+  if (!word.IsExactKey()) return false;
+  const auto number = [](std::string_view digits) {
+    int value = 0;
+    for (const char digit : digits) value = value * 10 + (digit - '0');
+    return value;
+  };
+  if (word.letter != 'W') {
+    const int day = number(word.digits);
+    return day >= 1 && day <= kDaysAtMost;
+  }
+  const int month = number(word.digits.substr(0, 2));
+  const int day = number(word.digits.substr(2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month);
+}
+
+}  // namespace
+
+WordReading ParseWord(std::string_view whole_word) {
+  WordReading reading;
+  if (whole_word.empty()) return reading;
+  if (whole_word.front() == kEndWordInitial) {
+    reading.shape = WordShape::kEndWord;
+    return reading;
+  }
+  const std::string_view word = UpToNul(whole_word);  // the scan compares up to a NUL
+  if (word.empty()) return reading;
+  const char letter = word.front();
+  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  if (upper != 'S' && upper != 'B' && upper != 'W') return reading;
+  std::size_t digits_end = 1;
+  while (digits_end < word.size() && IsDigit(word[digits_end])) ++digits_end;
+  const std::size_t digits = digits_end - 1;
+  if (digits == 0) return reading;
+  const std::string_view rest = word.substr(digits_end);
+  const bool run_in = !rest.empty() && IsAsciiLetter(rest.front());
+  reading.kind = upper == 'W' ? KeyKind::kWitticism : upper == 'S' ? KeyKind::kEvent : KeyKind::kBirthday;
+  if (digits != (upper == 'W' ? 4U : 2U)) {
+    if (letter == upper && !run_in) reading.shape = WordShape::kDigitCount;
+    return reading;
+  }
+  reading.shape = WordShape::kKey;
+  reading.letter = upper;
+  reading.digits = word.substr(1, digits);
+  reading.lower_case = letter != upper;
+  reading.key_size = digits_end;
+  if (rest.empty()) {
+    reading.tail = KeyTail::kNone;
+  } else if (run_in) {
+    reading.tail = KeyTail::kRunIn;
+  } else if (rest.size() == 1 && kSeparatingMarks.find(rest.front()) != std::string_view::npos) {
+    reading.tail = KeyTail::kPunctuation;
+  } else {
+    reading.tail = KeyTail::kGlued;
+  }
+  return reading;
+}
+
+bool IsDateKey(std::string_view word) {
+  return word.find('\0') == std::string_view::npos && NamesADate(ParseWord(word));
+}
+
+bool NeedsJoining(std::string_view word) {
+  const WordReading reading = ParseWord(word);
+  return reading.shape == WordShape::kEndWord || NamesADate(reading);
+}
+
+// --- ScanKeys ------------------------------------------------------------------------
+
+ScanKeys::ScanKeys(DataFileKind kind, std::optional<int> month)
+    : kind_(kind), number_(kind == DataFileKind::kDay ? kDaySlots : kWitticismSlots, -1) {
+  if (kind == DataFileKind::kDay) {
+    const int days = month ? DaysInMonth(*month) : kDaysAtMost;
+    for (int day = 1; day <= days; ++day) {
+      const KeyDigits digits = FormKeyDigits(day, month.value_or(1));
+      keys_.push_back({FormKey(KeyKind::kEvent, digits), 0, day});
+      keys_.push_back({FormKey(KeyKind::kBirthday, digits), 0, day});
+    }
+  } else {
+    for (int in_month = 1; in_month <= 12; ++in_month) {
+      for (int day = 1; day <= DaysInMonth(in_month); ++day) {
+        keys_.push_back({FormKey(KeyKind::kWitticism, FormKeyDigits(day, in_month)), in_month, day});
+      }
+    }
+  }
+  for (std::size_t i = 0; i < keys_.size(); ++i) number_[SlotOf(ParseWord(keys_[i].key))] = static_cast<int>(i);
+}
+
+// A place for every exact key of a letter: B after S, then the digits as a
+// number.
+std::size_t ScanKeys::SlotOf(const WordReading& word) {
+  std::size_t slot = 0;
+  for (const char digit : word.digits) slot = slot * 10 + static_cast<std::size_t>(digit - '0');
+  return word.letter == 'B' ? slot + 100 : slot;
+}
+
+std::optional<std::size_t> ScanKeys::Find(const WordReading& word) const {
+  if (!word.IsExactKey() || (word.letter == 'W') != (kind_ == DataFileKind::kWitticism)) return std::nullopt;
+  const int number = number_[SlotOf(word)];
+  if (number < 0) return std::nullopt;
+  return static_cast<std::size_t>(number);
+}
+
+std::optional<std::size_t> ScanKeys::Find(std::string_view word) const { return Find(ParseWord(word)); }
+
+std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ? keys_.size() / 2 : keys_.size(); }
+
+// --- DataFileText ------------------------------------------------------------------------
+
+DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
+  if (raw.find('\r') != std::string_view::npos) {
+    without_crs_.reserve(raw.size());
+    for (std::size_t at = 0; at < raw.size(); ++at) {
+      if (raw[at] == '\r') {
+        kept_before_cr_.push_back(static_cast<std::uint32_t>(at - kept_before_cr_.size()));
+      } else {
+        without_crs_ += raw[at];
+      }
+    }
+    all_ = without_crs_;
+  }
+  const std::size_t ctrl_z_at = all_.find(platform::kCtrlZ);
+  if (ctrl_z_at != std::string_view::npos) ctrl_z_ = ctrl_z_at;
+  seen_size_ = ctrl_z_.value_or(all_.size());
+}
+
+std::size_t DataFileText::Offset(std::size_t index) const {
+  // The CRs before the byte: those with at most `index` bytes of all() before them.
+  const auto crs = std::upper_bound(kept_before_cr_.begin(), kept_before_cr_.end(), index);
+  return index + static_cast<std::size_t>(crs - kept_before_cr_.begin());
+}
+
+std::size_t DataFileText::Index(std::size_t offset) const {
+  // The CRs before `offset`: CR number j stands at kept_before_cr_[j] + j.
+  std::size_t low = 0;
+  std::size_t high = kept_before_cr_.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (kept_before_cr_[middle] + middle < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return offset - low;
+}
+
+std::vector<DataFileText::Position> DataFileText::Locate(const std::vector<std::size_t>& offsets) const {
+  std::vector<std::size_t> order(offsets.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, {}, [&offsets](std::size_t i) { return offsets[i]; });
+  std::vector<Position> positions(offsets.size());
+  std::size_t at = 0;
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (const std::size_t i : order) {
+    const std::size_t wanted = std::min(offsets[i], raw_.size());
+    for (;;) {
+      const std::size_t feed = raw_.substr(0, wanted).find('\n', at);
+      if (feed == std::string_view::npos) break;
+      ++line;
+      line_start = feed + 1;
+      at = feed + 1;
+    }
+    at = std::max(at, wanted);
+    positions[i] = {.line = line, .column = offsets[i] - line_start + 1};
+  }
+  return positions;
+}
+
+// --- The walk ---------------------------------------------------------------------------
+
+FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
+                          const std::function<void(const ScannedLine&)>& on_line) {
+  const std::string_view all = text.all();
+  const std::string_view seen = text.seen();
+  FileScanEnd result;
+  result.size = text.raw().size();
+  if (text.ctrl_z()) result.ctrl_z = text.Offset(*text.ctrl_z());
+  result.ended_at.resize(keys.size());
+
+  struct KeyScan {
+    std::size_t reads_from = 0;  // before this, the scan is inside a text it took
+    bool ended = false;
+  };
+  std::vector<KeyScan> scans(keys.size());
+  std::vector<std::size_t> running(keys.size());  // keys whose scan has not ended
+  std::iota(running.begin(), running.end(), std::size_t{0});
+
+  ScannedLine line;
+  const auto end_scan = [&](std::size_t key, std::size_t at) {
+    scans[key].ended = true;
+    result.ended_at[key] = text.Offset(at);
+  };
+  // Takes the texts of the scan for `key` from the match at [word, word_end).
+  const auto take = [&](std::size_t key, std::size_t word, std::size_t word_end, bool first_on_line) {
+    for (;;) {
+      const std::size_t limit = std::min(seen.size(), word_end + kTextLimit);
+      const std::size_t line_feed = seen.substr(0, limit).find('\n', word_end);
+      const bool at_line_feed = line_feed != std::string_view::npos;
+      const std::size_t text_end = at_line_feed ? line_feed : limit;
+      const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen.size() && seen[limit] != '\n';
+      line.matches.push_back({.key = key, .word = text.Offset(word), .word_end = text.Offset(word_end),
+                              .text_begin = text.Offset(word_end), .text_end = text.Offset(text_end), .cut = cut,
+                              .first_on_line = first_on_line});
+      scans[key].reads_from = at_line_feed ? line_feed + 1 : limit;
+      if (at_line_feed || limit == seen.size() || IsWordSpace(seen[limit - 1]) || IsWordSpace(seen[limit])) return;
+      // Cut inside a word: its rest is a word of this scan alone.
+      const std::size_t rest_end = WordEnd(seen, limit);
+      const WordReading rest = ParseWord(seen.substr(limit, rest_end - limit));
+      if (rest.shape == WordShape::kEndWord) {
+        end_scan(key, limit);
+        std::erase(running, key);
+        line.end_words.push_back({.word = text.Offset(limit), .word_end = text.Offset(rest_end), .keys = {key}});
+        return;
+      }
+      scans[key].reads_from = rest_end;
+      if (keys.Find(rest) != key) return;
+      word = limit;
+      word_end = rest_end;
+      first_on_line = false;
+    }
+  };
+
+  std::size_t at = 0;  // the walk over the words of `seen`
+  std::size_t raw_begin = 0;
+  for (std::size_t begin = 0, number = 1;; ++number) {
+    const std::size_t found = all.find('\n', begin);
+    const std::size_t end = found == std::string_view::npos ? all.size() : found;
+    line.number = number;
+    line.begin = raw_begin;
+    line.end = text.Offset(end);
+    line.content_end = line.end;
+    while (line.content_end > line.begin && text.raw()[line.content_end - 1] == '\r') --line.content_end;
+    line.before_ctrl_z = begin < seen.size() || (begin == 0 && seen.empty() && !text.ctrl_z());
+    line.matches.clear();
+    line.end_words.clear();
+
+    std::size_t word = begin;
+    while (word < end && IsWordSpace(all[word])) ++word;
+    // A Ctrl-Z ends the word the scan reads.
+    const std::size_t word_limit = word < seen.size() ? std::min(end, seen.size()) : end;
+    const std::size_t word_end = WordEnd(all.substr(0, word_limit), word);
+    std::size_t meant_word = word;
+    if (begin == 0 && all.substr(word).starts_with(kByteOrderMark)) meant_word += kByteOrderMark.size();
+    line.word = text.Offset(word);
+    line.word_end = text.Offset(word_end);
+    line.meant_word = text.Offset(meant_word);
+    line.meant_bytes = all.substr(meant_word, word_end - std::min(word_end, meant_word));
+    line.meant = ParseWord(line.meant_bytes);
+
+    const std::size_t stop = std::min(end, seen.size());
+    at = std::max(at, begin);
+    while (!running.empty() && at < stop) {
+      while (at < stop && IsWordSpace(seen[at])) ++at;
+      if (at == stop) break;
+      const std::size_t next = WordEnd(seen, at);
+      const WordReading reading = ParseWord(seen.substr(at, next - at));
+      if (reading.shape == WordShape::kEndWord) {
+        EndWordMet met{.word = text.Offset(at), .word_end = text.Offset(next), .keys = {}};
+        std::erase_if(running, [&](std::size_t key) {
+          if (scans[key].reads_from > at) return false;
+          end_scan(key, at);
+          met.keys.push_back(key);
+          return true;
+        });
+        if (!met.keys.empty()) {
+          std::ranges::sort(met.keys);
+          line.end_words.push_back(std::move(met));
+        }
+      } else if (const std::optional<std::size_t> key = keys.Find(reading)) {
+        if (!scans[*key].ended && scans[*key].reads_from <= at) take(*key, at, next, at == word);
+      }
+      at = next;
+    }
+    std::ranges::sort(line.matches, {}, &KeyMatch::word);
+    std::ranges::sort(line.end_words, {}, &EndWordMet::word);
+    on_line(line);
+    if (end == all.size()) break;
+    begin = end + 1;
+    raw_begin = line.end + 1;
+  }
+  return result;
+}
+
+std::string_view ShownText(const DataFileText& text, const KeyMatch& match) {
+  return UpToNul(text.Bytes(match.text_begin, match.text_end));
+}
+
+// --- Where new records show ------------------------------------------------------------
+
+ShownRecords ReadShownRecords(std::string_view raw, DataFileKind kind) {
+  ShownRecords shown(kind);
+  shown.texts.resize(shown.keys.size());
+  const DataFileText text(raw);
+  std::optional<std::size_t> first_end_line;
+  const FileScanEnd end = ScanFileLines(text, shown.keys, [&](const ScannedLine& line) {
+    for (const KeyMatch& match : line.matches) shown.texts[match.key].emplace_back(ShownText(text, match));
+    if (!first_end_line && !line.end_words.empty()) first_end_line = line.begin;
+  });
+  if (first_end_line) {
+    shown.insertion = {.offset = *first_end_line, .needs_line_end_before = false, .needs_end_word_after = false};
+  } else {
+    const std::size_t offset = end.ctrl_z.value_or(raw.size());
+    shown.insertion = {.offset = offset, .needs_line_end_before = offset > 0 && raw[offset - 1] != '\n',
+                       .needs_end_word_after = true};
+  }
+  return shown;
+}
+
+}  // namespace yestral::daydata

@@ -1,0 +1,227 @@
+// The positional scan: one walk over a data file that tells, line by line,
+// what every date's keyed line scan sees there, with offsets into the file's
+// own bytes. The checker, --fix, the year at a glance, the importer and the
+// exporter read a file only through it; the run's scan for one key
+// (ScanKeyedLines) gives the same matches, faster.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "daydata.h"
+
+namespace yestral::daydata {
+
+// --- What a word is to the scan ------------------------------------------------
+
+enum class WordShape {
+  kNone,        // any other word
+  kEndWord,     // begins with "z": ends the scan
+  kKey,         // a key letter (either case) and the digits its kind has
+  kDigitCount,  // "S7", "W607": an upper-case key letter with too few or too many digits
+};
+
+// What stands right after a key's digits in its word.
+enum class KeyTail {
+  kNone,         // nothing: the word is the key
+  kPunctuation,  // one of , : ; - . and nothing else
+  kGlued,        // other bytes that are not letters or digits
+  kRunIn,        // a letter: "S02Gandhi"
+};
+
+struct WordReading {
+  WordShape shape = WordShape::kNone;
+  KeyKind kind = KeyKind::kEvent;  // kKey, kDigitCount: by its letter
+  char letter = 0;                 // kKey: S, B or W, in upper case
+  std::string_view digits;         // kKey: its digits, a view into the word
+  bool lower_case = false;         // kKey: its letter written in lower case
+  KeyTail tail = KeyTail::kNone;   // kKey
+  std::size_t key_size = 0;        // kKey: the bytes of its letter and digits
+
+  // kKey: the letter in upper case and the digits.
+  [[nodiscard]] std::string Key() const { return letter + std::string(digits); }
+  // A word that the scan for Key() matches: written exactly as the key.
+  [[nodiscard]] bool IsExactKey() const {
+    return shape == WordShape::kKey && !lower_case && tail == KeyTail::kNone;
+  }
+};
+
+// The one reading of a word, as the scan compares it (up to its first NUL
+// byte; the end word's "z" counts before that). Every tool that asks what a
+// word is asks this.
+WordReading ParseWord(std::string_view word);
+
+// --- The keys some date scans a file for --------------------------------------------
+
+enum class DataFileKind { kDay, kWitticism };
+
+struct DateKey {
+  std::string key;
+  int month = 0;  // 0 for a day file's keys
+  int day = 0;
+};
+
+// The keys of a file of `kind`, numbered from 0: for a day file S and B for
+// every day of `month` (1 to 31 when not known), for wit.wit W for every date
+// of a leap year.
+class ScanKeys {
+ public:
+  explicit ScanKeys(DataFileKind kind, std::optional<int> month = std::nullopt);
+  [[nodiscard]] std::size_t size() const { return keys_.size(); }
+  [[nodiscard]] const DateKey& operator[](std::size_t i) const { return keys_[i]; }
+  [[nodiscard]] DataFileKind kind() const { return kind_; }
+  // The number of the key that `word` is to the scan, or nothing.
+  [[nodiscard]] std::optional<std::size_t> Find(std::string_view word) const;
+  [[nodiscard]] std::optional<std::size_t> Find(const WordReading& word) const;
+  // The dates a file of this kind has: days for a day file, dates for wit.wit.
+  [[nodiscard]] std::size_t DatesInFile() const;
+
+ private:
+  static std::size_t SlotOf(const WordReading& word);
+
+  DataFileKind kind_;
+  std::vector<DateKey> keys_;
+  std::vector<int> number_;  // by letter and digits, the key's number or -1
+};
+
+// --- A file's bytes as the scan reads them ------------------------------------------
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes of a file with every CR dropped, as the scan reads them (a copy
+// only when there are CRs), and the way between those and the original
+// bytes. An index is a place in all(); an offset a place in raw().
+class DataFileText {
+ public:
+  explicit DataFileText(std::string_view raw);
+  DataFileText(const DataFileText&) = delete;
+  DataFileText& operator=(const DataFileText&) = delete;
+
+  [[nodiscard]] std::string_view raw() const { return raw_; }
+  // Everything the author wrote, CRs dropped; a Ctrl-Z is kept as a byte.
+  [[nodiscard]] std::string_view all() const { return all_; }
+  // What the scan reads: up to the first Ctrl-Z.
+  [[nodiscard]] std::string_view seen() const { return all_.substr(0, seen_size_); }
+  // The index of the first Ctrl-Z.
+  [[nodiscard]] std::optional<std::size_t> ctrl_z() const { return ctrl_z_; }
+
+  // The offset of the byte at `index` (all().size(): the end of the file);
+  // CRs right before it are passed over.
+  [[nodiscard]] std::size_t Offset(std::size_t index) const;
+  // The index of the first byte at or after `offset` that is not a CR.
+  [[nodiscard]] std::size_t Index(std::size_t offset) const;
+  // The bytes from `begin` to `end` (offsets), as the scan reads them.
+  [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const {
+    const std::size_t from = Index(begin);
+    return all_.substr(from, Index(end) - from);
+  }
+
+  // Line and column from 1 of each of `offsets`, counted in the original
+  // bytes (CRs included), in the order given; one pass over the file.
+  struct Position {
+    std::size_t line = 1;
+    std::size_t column = 1;
+  };
+  [[nodiscard]] std::vector<Position> Locate(const std::vector<std::size_t>& offsets) const;
+
+ private:
+  std::string_view raw_;
+  std::string without_crs_;
+  std::string_view all_;
+  std::vector<std::uint32_t> kept_before_cr_;  // for each CR, the bytes of all() before it
+  std::optional<std::size_t> ctrl_z_;
+  std::size_t seen_size_ = 0;
+};
+
+// --- Lines and what every scan sees on them -------------------------------------------
+//
+// Every offset below is an offset into the file's original bytes.
+
+// A match of the scan for a key: its key word and the text the scan takes.
+struct KeyMatch {
+  std::size_t key = 0;  // its number in the ScanKeys
+  std::size_t word = 0;
+  std::size_t word_end = 0;
+  std::size_t text_begin = 0;  // the text taken: CRs within these offsets are not part of it
+  std::size_t text_end = 0;
+  // The text filled all kTextLimit bytes before its line ended: the scan
+  // reads the rest of the line, from text_end, as words.
+  bool cut = false;
+  bool first_on_line = false;  // only whitespace stands before the word on its line
+};
+
+// A word that begins with "z" and the scans it ends there: every scan not
+// inside a text of its own, or, after a text cut inside a word, the rest of
+// that word for the one scan that took it ("Mozart" cut before "zart").
+struct EndWordMet {
+  std::size_t word = 0;
+  std::size_t word_end = 0;
+  std::vector<std::size_t> keys;  // their numbers, ascending
+};
+
+struct ScannedLine {
+  std::size_t number = 1;
+  std::size_t begin = 0;
+  std::size_t end = 0;          // the line feed, or the end of the file
+  std::size_t content_end = 0;  // `end` less the CRs right before it
+  // The first word as the scan reads it (CRs inside it dropped, ended by a
+  // Ctrl-Z); word == word_end when the line has none.
+  std::size_t word = 0;
+  std::size_t word_end = 0;
+  // Where the author's first word begins: after a byte order mark that
+  // begins the file, else `word`.
+  std::size_t meant_word = 0;
+  std::string_view meant_bytes;  // that word as the scan reads it
+  WordReading meant;             // and what it is
+  bool before_ctrl_z = true;     // the line begins before the file's first Ctrl-Z
+  std::vector<KeyMatch> matches;       // by their words
+  std::vector<EndWordMet> end_words;   // by their words
+};
+
+// How the scan of a whole file ended.
+struct FileScanEnd {
+  std::optional<std::size_t> ctrl_z;  // its offset, where the scan reads no further
+  std::size_t size = 0;               // the file's size
+  // For each key, where its scan ended at an end word; nothing when it ran
+  // to the Ctrl-Z or the end of the file.
+  std::vector<std::optional<std::size_t>> ended_at;
+};
+
+// Walks `text` once and hands `on_line` every line of the file, in order
+// (also those after the scans ended, with nothing matched on them), with
+// what the scan for each of `keys` sees on it.
+FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
+                          const std::function<void(const ScannedLine&)>& on_line);
+
+// The text a match takes, as the bulletin shows it: CRs dropped, up to its
+// first NUL byte.
+std::string_view ShownText(const DataFileText& text, const KeyMatch& match);
+
+// --- Where new records show ------------------------------------------------------------
+
+// Where lines of records go into a file so that every scan reads them: at the
+// start of the line on which the first scan ends; where none ends, at the
+// first Ctrl-Z or at the end of the file, and then an end word must follow.
+// Lines put there change nothing any scan reads elsewhere, since no scan is
+// inside a text at the start of a line.
+struct InsertionPoint {
+  std::size_t offset = 0;
+  bool needs_line_end_before = false;  // the bytes before it do not end a line
+  bool needs_end_word_after = false;   // no scan ends after it yet
+};
+
+// What the scans of a file show, for a tool that adds records to it.
+struct ShownRecords {
+  explicit ShownRecords(DataFileKind kind) : keys(kind) {}
+  ScanKeys keys;
+  std::vector<std::vector<std::string>> texts;  // by key number: the texts its scan shows, in order
+  InsertionPoint insertion;
+};
+ShownRecords ReadShownRecords(std::string_view raw, DataFileKind kind);
+
+}  // namespace yestral::daydata
