@@ -137,12 +137,10 @@ class FileCheck {
       if (!match.first_on_line || !match.cut) continue;
       // The same scan's next event, on this line only.
       std::optional<AfterCut> next;
-      for (const daydata::KeyMatch& later : line.matches) {
-        if (later.key == match.key && later.word > match.word) {
-          next = AfterCut{.match = true, .at = later.word};
-          break;
-        }
-      }
+      const auto later = std::ranges::find_if(line.matches, [&match](const daydata::KeyMatch& other) {
+        return other.key == match.key && other.word > match.word;
+      });
+      if (later != line.matches.end()) next = AfterCut{.match = true, .at = later->word};
       for (const daydata::EndWordMet& met : line.end_words) {
         if (met.word > match.word && (!next || met.word < next->at) && std::ranges::binary_search(met.keys, match.key)) {
           next = AfterCut{.match = false, .at = met.word};

@@ -23,6 +23,12 @@ constexpr int kDaysAtMost = 31;
 constexpr std::size_t kDaySlots = 200;       // S and B, then two digits
 constexpr std::size_t kWitticismSlots = 10000;  // four digits
 
+// The number decimal digits write.
+std::size_t DigitsValue(std::string_view digits) {
+  return std::accumulate(digits.begin(), digits.end(), std::size_t{0},
+                         [](std::size_t value, char digit) { return value * 10 + static_cast<std::size_t>(digit - '0'); });
+}
+
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 // The end of the word at `at`: the next whitespace byte, or the end.
@@ -35,11 +41,7 @@ std::size_t WordEnd(std::string_view bytes, std::size_t at) {
 // 31, W with a month and a day it can have.
 bool NamesADate(const WordReading& word) {
   if (!word.IsExactKey()) return false;
-  const auto number = [](std::string_view digits) {
-    int value = 0;
-    for (const char digit : digits) value = value * 10 + (digit - '0');
-    return value;
-  };
+  const auto number = [](std::string_view digits) { return static_cast<int>(DigitsValue(digits)); };
   if (word.letter != 'W') {
     const int day = number(word.digits);
     return day >= 1 && day <= kDaysAtMost;
@@ -124,8 +126,7 @@ ScanKeys::ScanKeys(DataFileKind kind, std::optional<int> month)
 // A place for every exact key of a letter: B after S, then the digits as a
 // number.
 std::size_t ScanKeys::SlotOf(const WordReading& word) {
-  std::size_t slot = 0;
-  for (const char digit : word.digits) slot = slot * 10 + static_cast<std::size_t>(digit - '0');
+  const std::size_t slot = DigitsValue(word.digits);
   return word.letter == 'B' ? slot + 100 : slot;
 }
 
