@@ -131,5 +131,16 @@ TEST_F(ImportProgramTest, NotesOfOneKindAreCountedOncePerFileAndVerboseListsThem
             " (--verbose lists every one)\n");
 }
 
+TEST_F(ImportProgramTest, TextsAreWrittenInTheDataFilesEncoding) {
+  dir_.Write("out/.keep", "");
+  dir_.Write("cal", "01/01\tCaf\xC3\xA9 for 5 \xE2\x82\xAC\n01/02\t\xD0\x94\xD0\xB5\xD0\xBD\xD1\x8C\n");
+  const ProcessOutcome latin1 = Import({"calendar", "--into", "out", "--encoding", "latin1", "cal"});
+  EXPECT_EQ(latin1.status, 1) << latin1.errors;
+  EXPECT_EQ(latin1.output,
+            "cal:2: note: skipped: a character that ISO-8859-1 cannot hold\n"
+            "out/yest.jan: 1 record added, 0 already there\n");
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out/yest.jan"), "S01 Caf\xE9 for 5 EUR\nz\n");
+}
+
 }  // namespace
 }  // namespace yestral

@@ -2,6 +2,7 @@
 // iCalendar rules, each a table of small fixtures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,82 @@ TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce
             (dir.path() / "home/broken").string() + ":2: cannot find the included file calendar.missing");
   EXPECT_EQ(ReadCalendarFiles({(dir.path() / "none").string()}, options).unread,
             std::vector<std::string>{"cannot read " + (dir.path() / "none").string()});
+}
+
+TEST(CalendarFile, TheEncodingAndMonthNamesOfTheLangLine) {
+  if (!platform::MonthNamesOf("ru_RU.KOI8-R") || !platform::MonthNamesOf("de_DE.ISO-8859-1")) {
+    GTEST_SKIP() << "the locales of Debian's locales-all are not installed (make test installs them)";
+  }
+  struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> records;
+    std::vector<std::string> skipped = {};
+  };
+  const std::vector<EncodingCase> cases = {
+      {"KOI8-R, with Russian month names, whole and cut short",
+       "LANG=ru_RU.KOI8-R\n12 \xD1\xCE\xD7.\t\xE4\xC5\xCE\xD8\n7 \xCE\xCF\xD1\xC2.\tx\nJan 2\ty\n",
+       {"01-12 S \xD0\x94\xD0\xB5\xD0\xBD\xD1\x8C", "11-07 S x", "01-02 S y"}},
+      {"Latin-1, with German month names",
+       "LANG=de_DE.ISO8859-1\nM\xE4rz 5\tFr\xFChling\n",
+       {"03-05 S Fr\xC3\xBChling"}},
+      {"UTF-8 by default; bytes that are not UTF-8 are skipped",
+       "01/01\tcaf\xC3\xA9\n01/02\tcaf\xE9\n",
+       {"01-01 S caf\xC3\xA9"},
+       {"f:2: note: skipped: bytes that are no text in UTF-8\n"}},
+      {"an encoding the system does not know",
+       "LANG=xx_XX.NO-SUCH-CODE\n01/03\tx\n",
+       {},
+       {"f:2: note: skipped: the system cannot read the encoding NO-SUCH-CODE\n"}},
+  };
+  for (const EncodingCase& c : cases) {
+    TempDir dir;
+    const std::string file = (dir.path() / "f").string();
+    dir.Write("f", c.bytes);
+    const SourceReading reading = ReadCalendarFiles({file}, {.birthdays = false, .include_directories = {}});
+    EXPECT_EQ(Shown(reading), c.records) << c.name;
+    std::vector<std::string> skipped = Notes(reading.skipped);
+    for (std::string& note : skipped) note.replace(0, file.size(), "f");
+    EXPECT_EQ(skipped, c.skipped) << c.name;
+  }
+}
+
+TEST(CalendarFile, OnlyBirthsAreBirthdaysAndTheRestIsCounted) {
+  TempDir dir;
+  dir.Write("f",
+            "01/07\tNikola Tesla died in New York, 1943\n01/08\tElvis Presley born, 1935\n"
+            "03/15\tJ.J. Robert's Birthday in Liberia\n04/26\tWilliam Shakespeare baptised, 1564\n"
+            "10/16\tDr. Jonathan B. Postel dies at age 55, 1998\n");
+  const std::string file = (dir.path() / "f").string();
+  const SourceReading reading = ReadCalendarFiles({file}, {.birthdays = true, .include_directories = {}});
+  EXPECT_EQ(Shown(reading), (std::vector<std::string>{"01-07 S Nikola Tesla died in New York, 1943",
+                                                      "01-08 B Elvis Presley born, 1935",
+                                                      "03-15 B J.J. Robert's Birthday in Liberia",
+                                                      "04-26 S William Shakespeare baptised, 1564",
+                                                      "10-16 S Dr. Jonathan B. Postel dies at age 55, 1998"}));
+  EXPECT_EQ(Notes(reading.notes),
+            std::vector<std::string>{
+                file + ": note: 3 entries that tell of no birth (a death, say) went to the events, not the birthdays\n"});
+}
+
+TEST(CalendarFile, FilesAreToldApartByIdentityNotBySpelling) {
+  TempDir dir;
+  dir.Write("cal/calendar", "01/01\tone\n#include \"./calendar\"\n#include \"calendar.two\"\n01/02\tafter\n");
+  dir.Write("cal/calendar.two", "02/01\ttwo\n#include \"../cal/calendar\"\n");
+  std::filesystem::create_symlink(dir.path() / "cal/calendar", dir.path() / "link");
+  const std::string file = (dir.path() / "cal/calendar").string();
+  const std::string link = (dir.path() / "link").string();
+  const std::string again = (dir.path() / "cal/../cal/calendar").string();
+  const SourceReading reading = ReadCalendarFiles({file, link, again}, {.birthdays = false, .include_directories = {}});
+  EXPECT_EQ(Shown(reading), (std::vector<std::string>{"01-01 S one", "02-01 S two", "01-02 S after"}));
+  EXPECT_EQ(Notes(reading.skipped),
+            (std::vector<std::string>{
+                file + ":2: note: skipped: an include loop: ./calendar is a file that is being read already\n",
+                (dir.path() / "cal/calendar.two").string() +
+                    ":2: note: skipped: an include loop: ../cal/calendar is a file that is being read already\n"}));
+  EXPECT_EQ(Notes(reading.notes), (std::vector<std::string>{link + ": note: the same file as " + file + ", read once\n",
+                                                            again + ": note: the same file as " + file + ", read once\n"}));
+  EXPECT_TRUE(reading.unread.empty());
 }
 
 // --- fortune files -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -26,14 +27,17 @@ constexpr const char* kHistory = "/usr/share/calendar/calendar.history";
 constexpr const char* kBirthdays = "/usr/share/calendar/calendar.birthday";
 
 // The entries calendar(1) prints for one date of 2024, each with its
-// continuation lines joined by single spaces.
-std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const char* file, int month, int day) {
+// continuation lines joined by single spaces, in the language `lang`.
+// Those it marks with "*" fall on another date in another year.
+std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const char* file, int month, int day,
+                                         const std::string& lang = "C.UTF-8") {
   char date[16];
   std::snprintf(date, sizeof date, "2024%02d%02d", month % 100, day % 100);
   const testing::ProcessOutcome run = RunProcess(dir, {kCalendarProgram, "-f", file, "-t", date, "-A", "0", "-B", "0"},
-                                                 {"LANG=C.UTF-8", "TZ=UTC", "PATH=/usr/bin:/bin"});
+                                                 {"LANG=" + lang, "TZ=UTC", "PATH=/usr/bin:/bin"});
   EXPECT_EQ(run.status, 0) << run.errors;
   std::vector<std::string> entries;
+  std::vector<bool> moving;
   std::string_view output = run.output;
   while (!output.empty()) {
     const std::size_t feed = output.find('\n');
@@ -42,11 +46,12 @@ std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     const std::string_view text = Trimmed(line.substr(tab + 1));
-    if (tab == 0 && !entries.empty()) {
-      if (!text.empty()) entries.back() += " " + std::string(text);
-    } else {
-      entries.emplace_back(text);
+    if (tab == 0) {
+      if (!text.empty() && !entries.empty() && moving.back() == false) entries.back() += " " + std::string(text);
+      continue;
     }
+    moving.push_back(line.substr(0, tab).find('*') != std::string_view::npos);
+    if (!moving.back()) entries.emplace_back(text);
   }
   return entries;
 }
@@ -60,6 +65,21 @@ std::vector<std::string> Written(std::string_view key, const std::vector<std::st
   return pieces;
 }
 
+// Whether a text tells of a death, as the words of calendar.birthday say it.
+bool TellsOfADeath(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view word : {" died", " dies", " die ", " death", "assassinated", "executed"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+  std::ranges::sort(texts);
+  return texts;
+}
+
 TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
   if (!std::filesystem::exists(kCalendarProgram) || !std::filesystem::exists(kHistory) ||
       !std::filesystem::exists(kBirthdays)) {
@@ -67,20 +87,28 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
   }
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "data");
+  std::filesystem::create_directory(dir.path() / "births");
   ImportOptions options;
   options.prefix = (dir.path() / "data").string() + "/";
   options.include_directories = {};
   options.files = {kHistory};
   const ImportOutcome events = RunImport(options);
   ASSERT_EQ(events.exit_status, kExitAllIn) << events.report << events.errors;
+  // Births go to the birthdays; deaths and the rest to the events of their date.
+  options.prefix = (dir.path() / "births").string() + "/";
   options.files = {kBirthdays};
   options.birthdays = true;
   const ImportOutcome births = RunImport(options);
   ASSERT_EQ(births.exit_status, kExitAllIn) << births.report << births.errors;
+  EXPECT_NE(births.report.find("that tell of no birth (a death, say) went to the events, not the birthdays"),
+            std::string::npos)
+      << births.report;
 
   std::size_t compared = 0;
+  std::size_t deaths = 0;
   for (int month = 1; month <= 12; ++month) {
     const std::string day_file = ReadWholeFile(dir.path() / "data" / std::string(daydata::DayFileBaseName(month)));
+    const std::string birth_file = ReadWholeFile(dir.path() / "births" / std::string(daydata::DayFileBaseName(month)));
     for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
       const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
       const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
@@ -88,11 +116,18 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
       const std::vector<std::string> history = CalendarEntries(dir.path(), kHistory, month, day);
       const std::vector<std::string> birthdays = CalendarEntries(dir.path(), kBirthdays, month, day);
       EXPECT_EQ(ScanTexts(day_file, event_key), Written(event_key, history)) << month << "-" << day;
-      EXPECT_EQ(ScanTexts(day_file, birthday_key), Written(birthday_key, birthdays)) << month << "-" << day;
+      const std::vector<std::string> wished = ScanTexts(birth_file, birthday_key);
+      std::vector<std::string> shown = ScanTexts(birth_file, event_key);
+      deaths += static_cast<std::size_t>(std::ranges::count_if(shown, TellsOfADeath));
+      for (const std::string& text : wished) EXPECT_FALSE(TellsOfADeath(text)) << month << "-" << day << text;
+      shown.insert(shown.end(), wished.begin(), wished.end());
+      // Pieces of one key; the key does not change what the writer makes of a text.
+      EXPECT_EQ(Sorted(shown), Sorted(Written(event_key, birthdays))) << month << "-" << day;
       compared += history.size() + birthdays.size();
     }
   }
   EXPECT_GT(compared, 1000U);  // the files were read at all
+  EXPECT_GE(deaths, 30U);
 
   for (int month = 1; month <= 12; ++month) {
     const std::string name(daydata::DayFileBaseName(month));
@@ -104,6 +139,41 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
       if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding(name, finding);
     }
     EXPECT_EQ(findings, "") << name;
+  }
+}
+
+// Files in other languages, read with the month names of their LANG= line.
+TEST(ImportRoundTrip, FilesInOtherLanguagesGiveWhatCalendarPrintsInThem) {
+  struct LanguageCase {
+    const char* file;
+    const char* lang;
+    std::size_t at_least;  // entries of fixed dates in the file
+  };
+  const std::vector<LanguageCase> cases = {{"/usr/share/calendar/ru_RU/calendar.common", "ru_RU.UTF-8", 60}};
+  for (const LanguageCase& c : cases) {
+    if (!std::filesystem::exists(kCalendarProgram) || !std::filesystem::exists(c.file) ||
+        !platform::MonthNamesOf(c.lang)) {
+      GTEST_SKIP() << "Debian's calendar and locales-all packages are not installed (make test installs them)";
+    }
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "data");
+    ImportOptions options;
+    options.prefix = (dir.path() / "data").string() + "/";
+    options.include_directories = {};
+    options.files = {c.file};
+    const ImportOutcome outcome = RunImport(options);
+    ASSERT_NE(outcome.exit_status, kExitTrouble) << outcome.report << outcome.errors;
+    std::size_t compared = 0;
+    for (int month = 1; month <= 12; ++month) {
+      const std::string day_file = ReadWholeFile(dir.path() / "data" / std::string(daydata::DayFileBaseName(month)));
+      for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
+        const std::string key = daydata::FormKey(daydata::KeyKind::kEvent, daydata::FormKeyDigits(day, month));
+        const std::vector<std::string> entries = CalendarEntries(dir.path(), c.file, month, day, c.lang);
+        EXPECT_EQ(ScanTexts(day_file, key), Written(key, entries)) << c.file << " " << month << "-" << day;
+        compared += entries.size();
+      }
+    }
+    EXPECT_GE(compared, c.at_least) << c.file;
   }
 }
 

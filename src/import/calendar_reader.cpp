@@ -16,7 +16,10 @@
 //   * 15<TAB>text          the 15th of every month, also "15 *"
 //   <TAB>more text         continues the entry before it, joined by a space
 //
-// Names of months are English, in any letter case, whole or in three letters.
+// A month is a word that begins with a month's name or abbreviation
+// ("Janv", "Sept."), English in any letter case, or of the language of the
+// file's LANG= line ("12 янв.", "8 февр." under LANG=ru_RU.UTF-8), as the
+// system's locale of that name spells them.
 // These dates move from year to year, so no record can hold them; each such
 // entry is skipped with one note:
 //
@@ -29,15 +32,24 @@
 //
 //   #include <name>  #include "name"   the named file, looked for in the
 //       including file's directory, ~/.calendar, /etc/calendar and
-//       /usr/share/calendar; a file already read is not read again
+//       /usr/share/calendar; a file already read, under any name, is not
+//       read again, and one that includes itself is an include loop
 //   #ifndef #ifdef #define #undef #endif   guards, passed over
 //   /* ... */                              comments, also over several lines
 //                                          and within an entry's text
-//   LANG=  Easter=  Paskha=  CALENDAR=  BODUN=   settings, passed over
+//   LANG=ru_RU.KOI8-R   the file's language and encoding from here on
+//       (LANG=UTF-8: an encoding alone; without one, UTF-8); every text is
+//       read in that encoding, and one that is no text in it is skipped
+//   Easter=  Paskha=    names for Easter in the dates that follow
+//   CALENDAR=  BODUN=   settings, passed over
 //   blank lines
 //
 // A line without a tab shows nothing in calendar(1) either; it is skipped
 // with a note, as are dates that name no day (02/30) or cannot be read.
+//
+// With --birthdays only the entries that tell of a birth ("born", "birth",
+// "birthday") are birthdays; the others, deaths among them, are events of
+// their date, and a note counts them.
 
 namespace yestral::import {
 namespace {
@@ -59,11 +71,21 @@ bool IsDigits(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The month a name or its three-letter abbreviation gives, 1 to 12, or 0.
-int MonthOfName(std::string_view word) {
+// The month a word names, 1 to 12, or 0: a word that begins with a month's
+// name or abbreviation, English or of the file's language, as calendar(1)
+// reads "Janv" and "февр" ("марта" begins with "мар"). Letter case counts
+// only outside ASCII.
+int MonthOfName(std::string_view word, const MonthNames& names) {
   const std::string lower = Lower(word);
   for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
-    if (lower == kMonthNames.at(i) || lower == kMonthNames.at(i).substr(0, 3)) return static_cast<int>(i) + 1;
+    if (lower.starts_with(kMonthNames.at(i).substr(0, 3))) return static_cast<int>(i) + 1;
+  }
+  for (std::size_t i = 0; i < names.size() && i < 12; ++i) {
+    for (const std::string& name : names.at(i)) {
+      std::string_view form = name;
+      if (form.ends_with('.')) form.remove_suffix(1);
+      if (!form.empty() && lower.starts_with(Lower(form))) return static_cast<int>(i) + 1;
+    }
   }
   return 0;
 }
@@ -130,7 +152,8 @@ CalendarDate Fixed(int month, int day) {
 
 }  // namespace
 
-CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::string>& easter_names) {
+CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::string>& easter_names,
+                               const MonthNames& month_names) {
   const std::vector<std::string_view> words = DateWords(Trimmed(field));
   const auto is_star = [](std::string_view word) { return word == "*"; };
   if (words.size() == 2 && (is_star(words[0]) || is_star(words[1]))) {
@@ -145,7 +168,7 @@ CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::st
       return {.kind = CalendarDate::Kind::kMoving};
     }
   }
-  if (words.size() == 1 && MonthOfName(words[0]) != 0) return Fixed(MonthOfName(words[0]), 1);
+  if (words.size() == 1 && MonthOfName(words[0], month_names) != 0) return Fixed(MonthOfName(words[0], month_names), 1);
   if (words.size() != 2) return {};
   if (IsDigits(words[0]) && IsDigits(words[1])) {
     const int first = NumberOf(words[0]);
@@ -153,8 +176,8 @@ CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::st
     // Month first, as calendar(1) reads them, unless only day first makes a date.
     return first > 12 && second >= 1 && second <= 12 ? Fixed(second, first) : Fixed(first, second);
   }
-  if (MonthOfName(words[0]) != 0 && IsDigits(words[1])) return Fixed(MonthOfName(words[0]), NumberOf(words[1]));
-  if (IsDigits(words[0]) && MonthOfName(words[1]) != 0) return Fixed(MonthOfName(words[1]), NumberOf(words[0]));
+  if (MonthOfName(words[0], month_names) != 0 && IsDigits(words[1])) return Fixed(MonthOfName(words[0], month_names), NumberOf(words[1]));
+  if (IsDigits(words[0]) && MonthOfName(words[1], month_names) != 0) return Fixed(MonthOfName(words[1], month_names), NumberOf(words[0]));
   return {};
 }
 
@@ -175,30 +198,94 @@ struct Entry {
   std::string text;
 };
 
+// What a file's settings lines said; they hold for that file only.
+struct FileSettings {
+  std::vector<std::string> easter_names;
+  std::string encoding = "UTF-8";
+  MonthNames month_names;
+};
+
+// Words that tell of a birth, in any letter case; an entry with none of
+// them ("died", "baptised", "founded") is no birthday.
+constexpr std::array<std::string_view, 4> kBirthWords = {"born", "birth", "birthday", "birthdays"};
+
+bool TellsOfABirth(std::string_view text) {
+  std::string word;
+  const auto is_birth = [&word] {
+    while (!word.empty() && (word.back() == ',' || word.back() == ';' || word.back() == ':' || word.back() == ')')) {
+      word.pop_back();
+    }
+    const bool birth = std::ranges::find(kBirthWords, word) != kBirthWords.end() || word.ends_with("birthday");
+    word.clear();
+    return birth;
+  };
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '(' || c == '"') {
+      if (is_birth()) return true;
+      continue;
+    }
+    word += platform::AsciiLower(c);
+  }
+  return is_birth();
+}
+
+// Files nested by #include deeper than this are not read.
+constexpr std::size_t kIncludeDepthLimit = 64;
+
 class CalendarReader {
  public:
   CalendarReader(const CalendarOptions& options, SourceReading& reading) : options_(options), reading_(reading) {}
 
-  // Reads `name` unless it was read before; false when it cannot be read.
-  bool ReadFile(const std::string& name) {
-    if (read_.contains(name)) return true;
-    return ReadOpened(name, platform::ReadFileBytes(name, kSourceSizeLimit));
+  // Reads the source `name`: nothing when it is a file already read, under
+  // this name or another.
+  void ReadSource(const std::string& name) {
+    const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(name);
+    if (identity) {
+      const auto earlier = FindRead(*identity);
+      if (earlier != read_.end()) {
+        AddNote(reading_, name, "the same file as " + earlier->name + ", read once");
+        return;
+      }
+    }
+    (void)ReadOpened(name, identity, platform::ReadFileBytes(name, kSourceSizeLimit));
   }
 
  private:
-  bool ReadOpened(const std::string& name, const platform::FileBytes& file) {
-    read_.insert(name);
+  struct ReadFile {
+    platform::FileIdentity identity;
+    std::string name;
+  };
+
+  [[nodiscard]] std::vector<ReadFile>::const_iterator FindRead(const platform::FileIdentity& identity) const {
+    return std::ranges::find_if(read_, [&identity](const ReadFile& file) { return file.identity == identity; });
+  }
+
+  bool ReadOpened(const std::string& name, const std::optional<platform::FileIdentity>& identity,
+                  const platform::FileBytes& file) {
     if (file.outcome != platform::ReadOutcome::kRead) {
       reading_.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
                                                                                  : "cannot read " + name);
       return false;
     }
-    return ReadLines(name, file.bytes);
+    if (identity) {
+      read_.push_back({.identity = *identity, .name = name});
+      open_.push_back(*identity);
+    }
+    std::size_t moved = 0;
+    const bool fine = ReadLines(name, file.bytes, moved);
+    if (moved > 0) {
+      AddNote(reading_, name,
+              std::to_string(moved) + (moved == 1 ? " entry" : " entries") +
+                  " that tell of no birth (a death, say) went to the events, not the birthdays");
+    }
+    if (identity) open_.pop_back();
+    return fine;
   }
 
-  bool ReadLines(const std::string& name, std::string_view bytes) {
+  // `moved` counts the entries that are no birthday.
+  bool ReadLines(const std::string& name, std::string_view bytes, std::size_t& moved) {
     std::optional<Entry> entry;
-    std::vector<std::string> easter_names;  // a file's settings hold for that file only
+    FileSettings settings;
     bool in_comment = false;
     bool fine = true;
     for (LineReader lines(bytes); lines.Next();) {
@@ -213,25 +300,23 @@ class CalendarReader {
         }
         continue;
       }
-      Finish(entry);
+      Finish(entry, settings, moved);
       if (line.front() == '#') {
         fine = Directive(line, name, origin) && fine;
         continue;
       }
-      if (const std::optional<std::string> easter = Setting(line)) {
-        if (!easter->empty()) easter_names.push_back(*easter);
-        continue;
-      }
+      if (Setting(line, origin, settings)) continue;
       const std::size_t tab = line.find('\t');
       if (tab == std::string::npos) {
         Skip(origin, "no tab between the date and the text");
         continue;
       }
-      entry = Entry{.date = ParseCalendarDate(std::string_view(line).substr(0, tab), easter_names),
-                    .origin = origin,
-                    .text = std::string(Trimmed(std::string_view(line).substr(tab + 1)))};
+      entry = Entry{
+          .date = ParseCalendarDate(std::string_view(line).substr(0, tab), settings.easter_names, settings.month_names),
+          .origin = origin,
+          .text = std::string(Trimmed(std::string_view(line).substr(tab + 1)))};
     }
-    Finish(entry);
+    Finish(entry, settings, moved);
     return fine;
   }
 
@@ -256,15 +341,40 @@ class CalendarReader {
     return out;
   }
 
-  // For a settings line: the Easter name it gives ("" for other settings).
-  static std::optional<std::string> Setting(std::string_view line) {
-    for (std::string_view setting : {"LANG=", "CALENDAR=", "BODUN="}) {
-      if (line.starts_with(setting)) return std::string();
+  // Whether `line` is a settings line; what it sets goes to `settings`.
+  bool Setting(std::string_view line, const Origin& origin, FileSettings& settings) {
+    for (std::string_view setting : {"CALENDAR=", "BODUN="}) {
+      if (line.starts_with(setting)) return true;
     }
     for (std::string_view setting : {"Easter=", "Paskha="}) {
-      if (line.starts_with(setting)) return std::string(Trimmed(line.substr(setting.size())));
+      if (!line.starts_with(setting)) continue;
+      const std::string_view easter = Trimmed(line.substr(setting.size()));
+      if (!easter.empty()) settings.easter_names.emplace_back(easter);
+      return true;
     }
-    return std::nullopt;
+    if (!line.starts_with("LANG=")) return false;
+    Language(Trimmed(line.substr(5)), origin, settings);
+    return true;
+  }
+
+  // LANG=ru_RU.KOI8-R: the encoding after the dot, the month names of the
+  // locale; LANG=UTF-8 names an encoding alone.
+  void Language(std::string_view value, const Origin& origin, FileSettings& settings) {
+    const std::size_t dot = value.find('.');
+    const bool has_language = value.find('_') != std::string_view::npos || dot != std::string_view::npos;
+    const std::string_view encoding = dot != std::string_view::npos ? value.substr(dot + 1)
+                                      : has_language               ? std::string_view{}
+                                                                   : value;
+    if (!encoding.empty()) settings.encoding = encoding;
+    settings.month_names.clear();
+    if (value.find('_') == std::string_view::npos) return;
+    if (std::optional<MonthNames> names = platform::MonthNamesOf(std::string(value))) {
+      settings.month_names = std::move(*names);
+    } else {
+      AddNote(reading_, origin.file,
+              "the system has no locale " + std::string(value) + " (line " + std::to_string(origin.line) +
+                  "): its month names are not read, only English ones");
+    }
   }
 
   bool Directive(std::string_view line, const std::string& name, const Origin& origin) {
@@ -302,10 +412,20 @@ class CalendarReader {
                              });
     }
     for (const std::string& place : places) {
-      if (read_.contains(place)) return true;
+      const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(place);
+      if (!identity) continue;
+      if (std::ranges::find(open_, *identity) != open_.end()) {
+        Skip(origin, "an include loop: " + included + " is a file that is being read already");
+        return true;
+      }
+      if (FindRead(*identity) != read_.end()) return true;
+      if (open_.size() >= kIncludeDepthLimit) {
+        Skip(origin, "files included more than " + std::to_string(kIncludeDepthLimit) + " deep");
+        return true;
+      }
       const platform::FileBytes file = platform::ReadFileBytes(place, kSourceSizeLimit);
       if (file.outcome == platform::ReadOutcome::kCannotOpen) continue;
-      return ReadOpened(place, file);
+      return ReadOpened(place, identity, file);
     }
     reading_.unread.push_back(origin.file + ":" + std::to_string(origin.line) + ": cannot find the included file " +
                               included);
@@ -316,9 +436,9 @@ class CalendarReader {
     reading_.skipped.push_back({.origin = origin, .message = "skipped: " + std::move(reason)});
   }
 
-  void Finish(std::optional<Entry>& entry) {
+  void Finish(std::optional<Entry>& entry, const FileSettings& settings, std::size_t& moved) {
     if (!entry) return;
-    const Entry done = std::move(*entry);
+    Entry done = std::move(*entry);
     entry.reset();
     switch (done.date.kind) {
       case CalendarDate::Kind::kMoving:
@@ -332,18 +452,30 @@ class CalendarReader {
         break;
     }
     if (done.text.empty()) return Skip(done.origin, "the entry has no text");
-    const daydata::KeyKind kind = options_.birthdays ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
+    platform::ConvertedText text = platform::ConvertText(done.text, settings.encoding, "UTF-8");
+    if (text.outcome == platform::ConversionOutcome::kUnknownEncoding) {
+      return Skip(done.origin, "the system cannot read the encoding " + settings.encoding);
+    }
+    if (text.outcome != platform::ConversionOutcome::kConverted) {
+      return Skip(done.origin, "bytes that are no text in " + settings.encoding);
+    }
+    daydata::KeyKind kind = daydata::KeyKind::kEvent;
+    if (options_.birthdays) {
+      kind = TellsOfABirth(text.text) ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
+      if (kind == daydata::KeyKind::kEvent) ++moved;
+    }
     for (int month = 1; month <= 12; ++month) {
       const bool every = done.date.kind == CalendarDate::Kind::kEveryMonth;
       if (every ? done.date.day > daydata::DaysInMonth(month) : month != done.date.month) continue;
       reading_.records.push_back(
-          {.kind = kind, .month = month, .day = done.date.day, .text = done.text, .origin = done.origin});
+          {.kind = kind, .month = month, .day = done.date.day, .text = text.text, .origin = done.origin});
     }
   }
 
   const CalendarOptions& options_;
   SourceReading& reading_;
-  std::set<std::string> read_;
+  std::vector<ReadFile> read_;                // every file read, by identity
+  std::vector<platform::FileIdentity> open_;  // the files being read, each including the next
 };
 
 }  // namespace
@@ -351,7 +483,7 @@ class CalendarReader {
 SourceReading ReadCalendarFiles(const std::vector<std::string>& files, const CalendarOptions& options) {
   SourceReading reading;
   CalendarReader reader(options, reading);
-  for (const std::string& file : files) (void)reader.ReadFile(file);
+  for (const std::string& file : files) reader.ReadSource(file);
   return reading;
 }
 

@@ -106,8 +106,14 @@ struct CalendarDate {
   int day = 0;
 };
 
-// `easter_names` are the names that Easter= and Paskha= lines gave.
-CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::string>& easter_names = {});
+// For each month, its names in a language other than English, as
+// platform::MonthNamesOf gives them.
+using MonthNames = std::vector<std::vector<std::string>>;
+
+// `easter_names` are the names that Easter= and Paskha= lines gave;
+// `month_names` those of the language a LANG= line named.
+CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::string>& easter_names = {},
+                               const MonthNames& month_names = {});
 
 struct CalendarOptions {
   bool birthdays = false;  // B records rather than S records

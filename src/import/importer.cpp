@@ -2,6 +2,7 @@
 // they belong to, every new file staged before any is put in place.
 #include <array>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "import.h"
@@ -89,8 +90,14 @@ class Import {
 
   ImportOutcome Run() {
     SourceReading reading = ReadSource();
+    if (options_.source == Source::kFortune) {
+      InDataSetEncoding(fortunes_, reading);
+    } else {
+      InDataSetEncoding(reading.records, reading);
+    }
     outcome_.report += FormatNotes(reading.skipped, options_.verbose);
     outcome_.report += FormatNotes(reading.notes, options_.verbose);
+    reading.notes.clear();
     for (const std::string& complaint : reading.unread) Complain(complaint);
     if (!reading.unread.empty()) return Finish(reading);
 
@@ -124,6 +131,48 @@ class Import {
   ImportOutcome Finish(const SourceReading& reading) {
     if (outcome_.exit_status != kExitTrouble && !reading.skipped.empty()) outcome_.exit_status = kExitSkipped;
     return std::move(outcome_);
+  }
+
+  // The texts, read as UTF-8, in the data files' encoding; those it cannot
+  // hold are left out with a note.
+  template <typename Item>
+  void InDataSetEncoding(std::vector<Item>& items, SourceReading& reading) const {
+    const std::string encoding = EncodingName(options_.no_break_space);
+    std::map<std::string, platform::ConvertedText> converted;
+    std::set<std::pair<std::string, int>> noted;
+    std::vector<Item> kept;
+    kept.reserve(items.size());
+    for (Item& item : items) {
+      auto found = converted.find(item.text);
+      if (found == converted.end()) {
+        found = converted.emplace(item.text, platform::ConvertText(item.text, "UTF-8", encoding)).first;
+      }
+      const platform::ConvertedText& text = found->second;
+      if (text.outcome == platform::ConversionOutcome::kConverted ||
+          text.outcome == platform::ConversionOutcome::kTransliterated) {
+        item.text = text.text;
+        kept.push_back(std::move(item));
+        continue;
+      }
+      if (!noted.emplace(item.origin.file, item.origin.line).second) continue;
+      const std::string reason = text.outcome == platform::ConversionOutcome::kNotHeld
+                                     ? "skipped: a character that " + encoding + " cannot hold"
+                                     : "skipped: bytes that are no UTF-8 text";
+      reading.skipped.push_back({.origin = item.origin, .message = reason});
+    }
+    items = std::move(kept);
+  }
+
+  static std::string EncodingName(daydata::NoBreakSpace encoding) {
+    switch (encoding) {
+      case daydata::NoBreakSpace::kCp437:
+        return "CP437";
+      case daydata::NoBreakSpace::kLatin1:
+        return "ISO-8859-1";
+      case daydata::NoBreakSpace::kUtf8:
+        break;
+    }
+    return "UTF-8";
   }
 
   // Bytes of a source file; nothing after a complaint.

@@ -10,12 +10,14 @@
 //   whole_files.h    whole files read as on disk, staged replacement
 //   user_setup.h     the home directory, the environment, new files
 //   dos_text.h       DOS text input and output streams
+//   foreign_text.h   other encodings, month names, character widths
 //   faults.h         faults for tests (in test builds only)
 #pragma once
 
 #include "console.h"
 #include "dos_text.h"
 #include "faults.h"
+#include "foreign_text.h"
 #include "file_identity.h"
 #include "file_search.h"
 #include "names.h"
