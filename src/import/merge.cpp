@@ -3,43 +3,20 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 
+#include "daydata/file_scan.h"
 #include "import.h"
 
 namespace yestral::import {
 namespace {
 
-// Where records go into `bytes`, and what the file needs around them.
-struct InsertionPoint {
-  std::size_t offset = 0;
-  bool needs_line_end_before = false;  // the last line has no line end
-  bool needs_end_word_after = false;   // no word ends the scan yet
-};
-
-// Just before the line holding the first word a scan stops at (a word that
-// begins with "z", even inside a text): records there are read by every
-// scan. Otherwise at the first Ctrl-Z, where the file ends for the scan (so
-// what stands before it on its line stays where it is), or at the end of the
-// file; both then need an end word after the records.
-InsertionPoint FindInsertionPoint(std::string_view bytes) {
-  std::size_t line_start = 0;
-  bool word_start = true;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char byte = bytes[i];
-    if (byte == platform::kCtrlZ) {
-      return {.offset = i, .needs_line_end_before = i > 0 && bytes[i - 1] != '\n', .needs_end_word_after = true};
-    }
-    if (word_start && byte == daydata::kEndWordInitial) {
-      return {.offset = line_start, .needs_line_end_before = false, .needs_end_word_after = false};
-    }
-    // The scan drops every CR, so one joins the bytes around it into a word.
-    if (byte == '\r') continue;
-    word_start = daydata::IsWordSpace(byte);
-    if (byte == '\n') line_start = i + 1;
-  }
-  return {.offset = bytes.size(),
-          .needs_line_end_before = !bytes.empty() && bytes.back() != '\n',
-          .needs_end_word_after = true};
+// The text as a reader of the bulletin sees it: blanks at its end show as
+// nothing, so "S05 Opening of the new bridge " holds what the writer writes
+// without the last space.
+std::string_view AsShown(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 std::string FormatOrigin(const Origin& origin) {
@@ -58,22 +35,35 @@ std::vector<std::string> ChangeWords(const daydata::WrittenRecords& written) {
   return words;
 }
 
-// What the scan finds already for one key. An imported record whose pieces
-// equal a run of these texts claims the run, so a record the source holds
-// twice is there already only if the file holds it twice.
+// What the scan finds already for one key, looked up by text. An imported
+// record whose pieces equal a run of these texts claims the run, so a
+// record the source holds twice is there already only if the file holds it
+// twice.
 class FoundTexts {
  public:
-  explicit FoundTexts(std::vector<std::string> texts) : texts_(std::move(texts)), claimed_(texts_.size(), false) {}
+  explicit FoundTexts(const std::vector<std::string>& texts) : claimed_(texts.size(), false) {
+    texts_.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts_.emplace_back(AsShown(texts[i]));
+      starts_[texts_.back()].push_back(i);
+    }
+  }
 
   // False when no unclaimed run equals `pieces`.
   bool Claim(const std::vector<std::string>& pieces) {
-    if (pieces.empty() || pieces.size() > texts_.size()) return false;
-    for (std::size_t start = 0; start + pieces.size() <= texts_.size(); ++start) {
+    if (pieces.empty()) return false;
+    const auto candidates = starts_.find(std::string(AsShown(pieces.front())));
+    if (candidates == starts_.end()) return false;
+    for (const std::size_t start : candidates->second) {
+      if (start + pieces.size() > texts_.size()) break;
       bool fits = true;
-      for (std::size_t i = 0; i < pieces.size() && fits; ++i)
-        fits = !claimed_[start + i] && texts_[start + i] == pieces[i];
+      for (std::size_t i = 0; i < pieces.size() && fits; ++i) {
+        fits = !claimed_[start + i] && texts_[start + i] == AsShown(pieces[i]);
+      }
       if (!fits) continue;
       std::fill_n(claimed_.begin() + static_cast<std::ptrdiff_t>(start), pieces.size(), true);
+      // Claimed runs are passed over from now on.
+      std::erase(candidates->second, start);
       return true;
     }
     return false;
@@ -82,6 +72,7 @@ class FoundTexts {
  private:
   std::vector<std::string> texts_;
   std::vector<bool> claimed_;
+  std::unordered_map<std::string, std::vector<std::size_t>> starts_;  // by text, where it stands, in order
 };
 
 }  // namespace
@@ -90,6 +81,10 @@ std::string_view LineEndOf(const std::optional<std::string>& existing, bool crlf
   if (existing) {
     const std::size_t feed = existing->find('\n');
     if (feed != std::string::npos) return feed > 0 && (*existing)[feed - 1] == '\r' ? "\r\n" : "\n";
+    // Line ends of a CR alone, as old Macs wrote them: the run drops every CR,
+    // so a record ended by one never shows. CR LF shows, and is what
+    // yestral-check --fix makes of all the file's line ends.
+    if (existing->find('\r') != std::string::npos) return "\r\n";
   }
   return crlf ? "\r\n" : "\n";
 }
@@ -112,7 +107,11 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
   const daydata::RecordWriteOptions writing{.line_end = LineEndOf(existing, options.crlf),
                                             .no_break_space = options.no_break_space};
   const std::string_view old_bytes = existing ? std::string_view(*existing) : std::string_view{};
-  const InsertionPoint point = FindInsertionPoint(old_bytes);
+  const bool witticisms = std::ranges::any_of(
+      records, [](const SourceRecord& record) { return record.kind == daydata::KeyKind::kWitticism; });
+  const daydata::ShownRecords shown =
+      daydata::ReadShownRecords(old_bytes, witticisms ? daydata::DataFileKind::kWitticism : daydata::DataFileKind::kDay);
+  const daydata::InsertionPoint point = shown.insertion;
 
   std::map<std::string, FoundTexts> found;
 
@@ -130,7 +129,11 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record->text, writing);
     if (written.pieces.empty()) continue;
     auto entry = found.find(key);
-    if (entry == found.end()) entry = found.emplace(key, FoundTexts(ScanTexts(old_bytes, key))).first;
+    if (entry == found.end()) {
+      static const std::vector<std::string> kNone;
+      const std::optional<std::size_t> number = shown.keys.Find(key);
+      entry = found.emplace(key, FoundTexts(number ? shown.texts[*number] : kNone)).first;
+    }
     if (entry->second.Claim(written.pieces)) {
       ++merged.present;
       continue;
@@ -151,7 +154,11 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
   }
   merged.bytes.reserve(old_bytes.size() + block.size() + 4);
   merged.bytes = old_bytes.substr(0, point.offset);
-  if (point.needs_line_end_before) merged.bytes += writing.line_end;
+  if (point.needs_line_end_before) {
+    // A CR that ends the file becomes the CR of a CR LF.
+    const bool after_cr = merged.bytes.ends_with('\r') && writing.line_end == "\r\n";
+    merged.bytes += after_cr ? std::string_view("\n") : writing.line_end;
+  }
   merged.bytes += block;
   if (point.needs_end_word_after) {
     merged.bytes += daydata::kEndWordInitial;
