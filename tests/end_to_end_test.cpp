@@ -1,10 +1,14 @@
 // The built program, run in a temporary directory at a chosen moment through
 // libfaketime: the bulletin's bytes, standard output and exit status.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +16,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bulletin/bulletin.h"
@@ -302,6 +308,113 @@ TEST_F(EndToEndTest, ConfigurationOfAnotherUserIsPassedOverForTheOwnAlongPath) {
     EXPECT_EQ(Bulletin(), Expected({.events = {" Own event"}}, 7));
     EXPECT_EQ(Bulletin("victim.txt"), "the user's own file");
   }
+}
+
+// Two user and group ids that no account has, or nothing when there are none.
+std::optional<std::pair<uid_t, uid_t>> UnusedIds() {
+  std::vector<uid_t> found;
+  for (uid_t id = 42420; id < 43420 && found.size() < 2; ++id) {
+    if (::getpwuid(id) == nullptr && ::getgrgid(id) == nullptr) found.push_back(id);
+  }
+  if (found.size() < 2) return std::nullopt;
+  return std::pair{found[0], found[1]};
+}
+
+// Becomes `id` (user and group, no other groups) in a child process; false
+// when the system refuses.
+bool BecomeUser(uid_t id) {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0;
+}
+
+// In a shared sticky directory, another user keeps creating, renaming and
+// removing yestral.cfg (files, links, another letter case) as fast as it
+// can, while the user runs yestral there: the owner rule is applied to the
+// file that is read, so no run may ever obey the planted configuration.
+TEST_F(EndToEndTest, OwnerRuleCannotBeRacedInASharedDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as two other users";
+  const std::optional<std::pair<uid_t, uid_t>> ids = UnusedIds();
+  if (!ids) GTEST_SKIP() << "no two unused user ids";
+  const auto [user, other] = *ids;
+  constexpr int kRunsForEachPath = 200;
+  // The user's own configuration, and a planted one that would create
+  // victim.txt in the shared directory.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const std::filesystem::path shared = dir_.path() / "shared";
+  const std::filesystem::path own = dir_.path() / "own";
+  for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
+    dir_.Write(std::string("own/yest.") + month, "z\n");
+    dir_.Write(std::string("shared/planted/yest.") + month, "z\n");
+  }
+  dir_.Write("own/wit.wit", "z\n");
+  dir_.Write("shared/planted/wit.wit", "z\n");
+  dir_.Write("own/yestral.cfg", "../own/\n../own/today.txt\n");
+  const std::string planted_text = "planted/\nvictim.txt\n";
+  dir_.Write("shared/planted.cfg", planted_text);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    const bool owns = entry.path().string().starts_with(own.string());
+    const uid_t owner = owns ? user : other;
+    ASSERT_EQ(::lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (!BecomeUser(other) || ::chdir(shared.c_str()) != 0) ::_exit(1);
+    const char* const names[] = {"yestral.cfg", "YESTRAL.CFG"};
+    for (unsigned round = 0;; ++round) {
+      const char* const name = names[(round / 8) % 2];
+      switch (round % 4) {
+        case 0: {  // a complete file renamed into place
+          const int file = ::open("next.cfg", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (file >= 0) {
+            (void)!::write(file, planted_text.data(), planted_text.size());
+            ::close(file);
+          }
+          (void)::rename("next.cfg", name);
+          break;
+        }
+        case 1:
+          (void)::unlink(name);
+          (void)::symlink("planted.cfg", name);
+          break;
+        case 2: {  // written in place
+          (void)::unlink(name);
+          const int file = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (file >= 0) {
+            (void)!::write(file, planted_text.data(), planted_text.size());
+            ::close(file);
+          }
+          break;
+        }
+        default:
+          (void)::unlink(name);
+          break;
+      }
+    }
+  }
+
+  const std::string user_id = std::to_string(user);
+  const std::vector<std::string> as_user = {"/usr/bin/setpriv", "--reuid=" + user_id, "--regid=" + user_id,
+                                            "--clear-groups", YESTRAL_PROGRAM};
+  int obeyed = 0;
+  int passed_over = 0;
+  int runs = 0;
+  for (const std::string& path : {own.string(), ".:" + own.string()}) {
+    for (int run = 0; run < kRunsForEachPath; ++run, ++runs) {
+      const ProcessOutcome outcome = RunProcess(shared, as_user, {"PATH=" + path, "TZ=UTC"});
+      if (outcome.errors.find("passing over") != std::string::npos) ++passed_over;
+      if (std::filesystem::exists(shared / "victim.txt")) {
+        ++obeyed;
+        std::filesystem::remove(shared / "victim.txt");
+      }
+    }
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(obeyed, 0) << "of " << runs << " runs, " << passed_over << " of which passed a planted file over";
+  RecordProperty("runs_passing_over", passed_over);
 }
 
 TEST_F(EndToEndTest, OwnConfigurationInTheCurrentDirectoryIsTaken) {

@@ -1,5 +1,6 @@
 // Finding the configuration file in the current directory and along PATH.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,7 +36,7 @@ TEST_F(FileSearchTest, CurrentDirectoryComesFirst) {
   dir_.Write("bin/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "yestral.cfg");
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, "yestral.cfg");
 }
 
 TEST_F(FileSearchTest, EntriesAreSearchedInOrder) {
@@ -44,14 +45,14 @@ TEST_F(FileSearchTest, EntriesAreSearchedInOrder) {
   const ScopedCurrentDirectory cd(here_);
   const std::string entries = Abs("empty") + ":" + Abs("missing") + ":" + Abs("second") + "/:" + Abs("third");
   const ScopedEnvironment path("PATH", entries.c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, Abs("second") + "/yestral.cfg");
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, Abs("second") + "/yestral.cfg");
 }
 
 TEST_F(FileSearchTest, RelativeEntryIsBelowTheCurrentDirectory) {
   dir_.Write("here/etc/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", ("/nonexistent:etc:" + Abs("empty")).c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "etc/yestral.cfg");
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, "etc/yestral.cfg");
 }
 
 TEST_F(FileSearchTest, DirectoryOfThatNameWins) {
@@ -59,14 +60,16 @@ TEST_F(FileSearchTest, DirectoryOfThatNameWins) {
   dir_.Write("bin/yestral.cfg", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, "yestral.cfg");
+  const SearchResult result = OpenOnSearchPath("yestral.cfg");
+  EXPECT_EQ(result.place, "yestral.cfg");
+  EXPECT_EQ(result.file, nullptr);
 }
 
 TEST_F(FileSearchTest, NameInOtherLetterCaseIsFound) {
   dir_.Write("bin/YESTRAL.CFG", "");
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, Abs("bin") + "/YESTRAL.CFG");
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, Abs("bin") + "/YESTRAL.CFG");
 }
 
 TEST_F(FileSearchTest, NothingFoundWithoutPath) {
@@ -74,57 +77,106 @@ TEST_F(FileSearchTest, NothingFoundWithoutPath) {
   const ScopedCurrentDirectory cd(here_);
   {
     const ScopedEnvironment path("PATH", nullptr);
-    EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, std::nullopt);
+    EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, std::nullopt);
   }
   const ScopedEnvironment path("PATH", "");
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, std::nullopt);
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, std::nullopt);
 }
 
 // Anyone who can write to the current directory could have put the entry
 // there; it counts only when the user or root owns it, and for a link also
-// its target.
-TEST_F(FileSearchTest, CurrentDirectoryEntryOfAnotherUserIsPassedOver) {
+// its target. A relative PATH entry is below the current directory and gets
+// the same rule.
+TEST_F(FileSearchTest, EntryOfAnotherUserInTheCurrentDirectoryIsPassedOver) {
   constexpr uid_t kOtherUser = 4242;
   const uid_t self = ::geteuid();
-  dir_.Write("bin/yestral.cfg", "");
+  dir_.Write("bin/yestral.cfg", "own\n");
   const auto own_target = dir_.Write("own-target", "");
   const auto other_target = dir_.Write("other-target", "");
   if (::chown(other_target.c_str(), kOtherUser, kOtherUser) != 0) {
     GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
   }
+  using Why = PassedOver::Why;
   const struct {
     const char* name;
+    const char* entry;                     // the candidate, from the current directory
+    const char* path;                      // PATH before the own bin
     const std::filesystem::path* link_to;  // none: a plain file
     uid_t owner;                           // of the file, or of the link itself
-    bool passed_over;
+    std::optional<Why> why;                // none: taken
   } cases[] = {
-      {"own file", nullptr, self, false},
-      {"file of another user", nullptr, kOtherUser, true},
-      {"own link to an own file", &own_target, self, false},
-      {"own link to a file of another user", &other_target, self, true},
-      {"link of another user to an own file", &own_target, kOtherUser, true},
+      {"own file", "yestral.cfg", "", nullptr, self, std::nullopt},
+      {"file of another user", "yestral.cfg", "", nullptr, kOtherUser, Why::kOwner},
+      {"another letter case", "YESTRAL.CFG", "", nullptr, kOtherUser, Why::kOwner},
+      {"own link to an own file", "yestral.cfg", "", &own_target, self, std::nullopt},
+      {"own link to a file of another user", "yestral.cfg", "", &other_target, self, Why::kTargetOwner},
+      {"link of another user to an own file", "yestral.cfg", "", &own_target, kOtherUser, Why::kLinkOwner},
+      {"relative entry", "etc/yestral.cfg", "etc:", nullptr, kOtherUser, Why::kOwner},
+      {"own file through a relative entry", "etc/yestral.cfg", "etc:", nullptr, self, std::nullopt},
   };
   const ScopedCurrentDirectory cd(here_);
-  const ScopedEnvironment path("PATH", Abs("bin").c_str());
   for (const auto& c : cases) {
-    const std::filesystem::path entry = here_ / "yestral.cfg";
-    std::filesystem::remove(entry);
+    SCOPED_TRACE(c.name);
+    // Emptied, not removed: it is the current directory.
+    for (const auto& old : std::filesystem::directory_iterator(here_)) std::filesystem::remove_all(old.path());
+    std::filesystem::create_directories(here_ / "etc");
+    const std::filesystem::path entry = here_ / c.entry;
     if (c.link_to != nullptr) {
       std::filesystem::create_symlink(*c.link_to, entry);
     } else {
-      dir_.Write("here/yestral.cfg", "");
+      dir_.Write(std::filesystem::path("here") / c.entry, "planted\n");
     }
-    ASSERT_EQ(::lchown(entry.c_str(), c.owner, c.owner), 0) << c.name;
-    const SearchResult result = FindOnSearchPath("yestral.cfg");
-    if (c.passed_over) {
-      EXPECT_EQ(result.place, Abs("bin") + "/yestral.cfg") << c.name;
-      EXPECT_EQ(result.passed_over, "yestral.cfg") << c.name;
-      EXPECT_EQ(result.passed_over_owner, kOtherUser) << c.name;
+    ASSERT_EQ(::lchown(entry.c_str(), c.owner, c.owner), 0);
+    const ScopedEnvironment path("PATH", (c.path + Abs("bin")).c_str());
+    const SearchResult result = OpenOnSearchPath("yestral.cfg");
+    const std::string place = c.entry;
+    if (c.why) {
+      EXPECT_EQ(result.place, Abs("bin") + "/yestral.cfg");
+      ASSERT_EQ(result.passed_over.size(), 1U) << "each entry is passed over once";
+      EXPECT_EQ(result.passed_over[0].place, place);
+      EXPECT_EQ(result.passed_over[0].why, *c.why);
+      EXPECT_EQ(result.passed_over[0].owner, kOtherUser);
     } else {
-      EXPECT_EQ(result.place, "yestral.cfg") << c.name;
-      EXPECT_EQ(result.passed_over, std::nullopt) << c.name;
+      EXPECT_EQ(result.place, place);
+      EXPECT_TRUE(result.passed_over.empty());
     }
+    EXPECT_NE(result.file, nullptr);
   }
+}
+
+// "" and "." reach the passed-over entry again, and so does an absolute
+// entry naming the current directory: none of them takes it, and it is
+// named once.
+TEST_F(FileSearchTest, EntryPassedOverIsNotTakenThroughAnotherName) {
+  const auto planted = dir_.Write("here/yestral.cfg", "");
+  dir_.Write("bin/yestral.cfg", "");
+  if (::chown(planted.c_str(), 4242, 4242) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  const ScopedCurrentDirectory cd(here_);
+  const std::string entries = ":.:./:" + here_.string() + ":" + Abs("here/../here") + ":" + Abs("bin");
+  const ScopedEnvironment path("PATH", entries.c_str());
+  const SearchResult result = OpenOnSearchPath("yestral.cfg");
+  EXPECT_EQ(result.place, Abs("bin") + "/yestral.cfg");
+  ASSERT_EQ(result.passed_over.size(), 1U);
+  EXPECT_TRUE(result.passed_over[0].in_current_directory);
+}
+
+// What the search found is opened as it was checked; a FIFO, a directory or
+// a device is a find that cannot be read, and the search does not wait.
+TEST_F(FileSearchTest, FindThatIsNoRegularFileIsNotOpened) {
+  dir_.Write("bin/yestral.cfg", "");
+  const ScopedCurrentDirectory cd(here_);
+  const ScopedEnvironment path("PATH", Abs("bin").c_str());
+  ASSERT_EQ(::mkfifo("yestral.cfg", 0600), 0);
+  SearchResult result = OpenOnSearchPath("yestral.cfg");
+  EXPECT_EQ(result.place, "yestral.cfg");
+  EXPECT_EQ(result.file, nullptr);
+  std::filesystem::remove("yestral.cfg");
+  std::filesystem::create_symlink("/dev/zero", "yestral.cfg");
+  result = OpenOnSearchPath("yestral.cfg");
+  EXPECT_EQ(result.place, "yestral.cfg");
+  EXPECT_EQ(result.file, nullptr);
 }
 
 TEST_F(FileSearchTest, PathEntriesAreTakenWhoeverOwnsThem) {
@@ -134,7 +186,7 @@ TEST_F(FileSearchTest, PathEntriesAreTakenWhoeverOwnsThem) {
   }
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
-  EXPECT_EQ(FindOnSearchPath("yestral.cfg").place, Abs("bin") + "/yestral.cfg");
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, Abs("bin") + "/yestral.cfg");
 }
 
 }  // namespace

@@ -10,15 +10,35 @@ Configuration ReadConfiguration(platform::InputStream& input) {
   return configuration;
 }
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input) {
-  platform::SearchResult found = platform::FindOnSearchPath(kConfigurationName);
-  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}};
-  if (found.passed_over) {
-    search.passed_over.push_back("passing over " + *found.passed_over +
-                                 " in the current directory: it belongs to user " +
-                                 std::to_string(found.passed_over_owner) + ", neither to you nor to root");
+namespace {
+
+// Why a candidate was passed over, in the tools' words.
+std::string PassedOverLine(const platform::PassedOver& passed) {
+  const std::string who = "user " + std::to_string(passed.owner);
+  std::string why;
+  switch (passed.why) {
+    case platform::PassedOver::Why::kOwner:
+      why = "it belongs to " + who + ", neither to you nor to root";
+      break;
+    case platform::PassedOver::Why::kLinkOwner:
+      why = "it is a symbolic link that belongs to " + who + ", neither to you nor to root";
+      break;
+    case platform::PassedOver::Why::kTargetOwner:
+      why = "it links to a file that belongs to " + who + ", neither to you nor to root";
+      break;
   }
-  if (!search.place || !input.Open(*search.place)) return search;
+  return "passing over " + passed.place + (passed.in_current_directory ? " in the current directory" : "") + ": " +
+         why;
+}
+
+}  // namespace
+
+ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+  platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
+  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}};
+  for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
+  // What was checked is what is read: the file the search opened.
+  if (!search.place || !input.Open(std::move(found.file))) return search;
   Configuration configuration = ReadConfiguration(input);
   if (!input.ReadFailed()) search.configuration = std::move(configuration);
   input.Close();

@@ -103,8 +103,12 @@ InputStream::~InputStream() = default;
 
 bool InputStream::Open(const std::string& name) {
   if (open_) return false;
-  file_ = os::OpenForReading(name);
-  if (!file_) return false;
+  return Open(os::OpenForReading(name));
+}
+
+bool InputStream::Open(RawFilePtr file) {
+  if (open_ || !file) return false;
+  file_ = std::move(file);
   open_ = true;
   at_end_ = false;
   read_failed_ = false;

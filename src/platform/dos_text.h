@@ -44,6 +44,9 @@ class InputStream {
   // case is opened (YEST.JUN for yest.jun). Fails for a missing or unreadable
   // file, for a directory, and when this stream is still open.
   bool Open(const std::string& name);
+  // Reads from a file this layer has opened already (the configuration
+  // search opens what it checks); false for none or while still open.
+  bool Open(RawFilePtr file);
   // Reads from memory instead of a file; for tests and tools.
   void OpenBytes(std::string_view bytes);
   void Close();

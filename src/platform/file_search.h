@@ -1,4 +1,5 @@
-// Looking for a file in the current directory and along PATH.
+// Looking for a file in the current directory and along PATH, and opening
+// what was found in the same step.
 #pragma once
 
 #include <optional>
@@ -6,23 +7,41 @@
 #include <string_view>
 #include <vector>
 
+#include "raw_file.h"
+
 namespace yestral::platform {
+
+// A place that held the name but was not taken: anyone who may write to the
+// directory could have put the entry there.
+struct PassedOver {
+  enum class Why {
+    kOwner,        // the entry belongs neither to the user nor to root
+    kLinkOwner,    // it is a symbolic link that belongs neither to the user nor to root
+    kTargetOwner,  // it is the user's link, to a file of someone else's
+  };
+  std::string place;  // as found: "yestral.cfg", "etc/YESTRAL.CFG"
+  bool in_current_directory = false;
+  Why why = Why::kOwner;
+  unsigned long owner = 0;  // the user id of the entry, the link or its target
+};
 
 struct SearchResult {
   std::optional<std::string> place;  // the full name of the first place holding the name
-  // On POSIX, an entry in the current directory that was passed over because
-  // it belongs neither to the user running the program nor to root (anyone
-  // who can write to a shared directory could have put it there): its name
-  // and its owner's user id.
-  std::optional<std::string> passed_over;
-  unsigned long passed_over_owner = 0;
+  // That place opened for reading, when it is a regular file that could be
+  // opened; its checks were made on this open file, not on the name.
+  RawFilePtr file;
+  std::vector<PassedOver> passed_over;  // in the order met, each entry once
 };
 
 // Looks for `name` in the current directory, then in each directory of PATH,
-// in order. The first place holding an entry of that name (of any kind) wins,
-// except an entry passed over in the current directory, which is not taken
-// through PATH either (an empty or "." entry reaches it again).
-SearchResult FindOnSearchPath(std::string_view name);
+// in order, and opens it without waiting (a FIFO cannot hold the search up).
+// The first place holding an entry of that name (of any kind, in any letter
+// case when there is no exact one) wins. On POSIX, where the directory is the
+// current one or is reached through a relative PATH entry ("", ".", "etc"),
+// an entry counts only when it belongs to the user or to root, and a link
+// only when the link and the file it leads to do; an entry passed over is not
+// taken through any later entry either.
+SearchResult OpenOnSearchPath(std::string_view name);
 
 // The entries of PATH in order, as the search splits them.
 std::vector<std::string> SearchPathEntries();

@@ -18,19 +18,9 @@
 
 #include "../os.h"
 #include "../platform.h"
+#include "raw_file_posix.h"
 
 namespace yestral::platform {
-
-class RawFile {
- public:
-  RawFile(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
-  [[nodiscard]] int descriptor() const { return descriptor_; }
-  [[nodiscard]] bool owned() const { return owned_; }
-
- private:
-  int descriptor_;
-  bool owned_;  // false for standard output, which stays open
-};
 
 namespace {
 
@@ -97,18 +87,6 @@ bool IsKept(const FileIdentity& identity, std::span<const FileIdentity> keep) {
   return std::ranges::find(keep, identity) != keep.end();
 }
 
-bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
-// The owner of `name` when it is neither the user running the program nor
-// root; for a symbolic link, that of the link or else of its target.
-std::optional<uid_t> ForeignOwner(const std::string& name) {
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0) return std::nullopt;
-  if (!TrustedOwner(info.st_uid)) return info.st_uid;
-  if (S_ISLNK(info.st_mode) && ::stat(name.c_str(), &info) == 0 && !TrustedOwner(info.st_uid)) return info.st_uid;
-  return std::nullopt;
-}
-
 // Whether a bulletin may be written into an open file of this kind: a
 // terminal or /dev/null as it is, a regular file only when some write
 // permission bit is set (so "read-only" holds even for root). A FIFO would
@@ -148,42 +126,6 @@ std::optional<LocalDate> CurrentLocalDate() {
   std::tm local {};
   if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) return std::nullopt;
   return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday};
-}
-
-// --- File search -----------------------------------------------------------
-
-SearchResult FindOnSearchPath(std::string_view name) {
-  SearchResult result;
-  const std::string base(name);
-  // The entry passed over, as the directory holds it (a link itself, not its
-  // target): an empty or "." PATH entry reaches the same one again.
-  std::optional<FileIdentity> passed_over;
-  if (std::optional<std::string> found = FindEntry("", base)) {
-    // Anyone who may write to the current directory (a shared one such as
-    // /tmp) could have put this entry there: only the user's own or root's
-    // is taken. PATH entries are the user's own choice.
-    if (const std::optional<uid_t> owner = ForeignOwner(*found)) {
-      struct stat info {};
-      if (::lstat(found->c_str(), &info) == 0) passed_over = IdentityOf(info);
-      result.passed_over = std::move(found);
-      result.passed_over_owner = *owner;
-    } else {
-      result.place = std::move(found);
-      return result;
-    }
-  }
-  for (std::string directory : SearchPathEntries()) {
-    // An empty entry is the current directory; any other gets a "/" unless
-    // it ends in one already.
-    if (!directory.empty() && directory.back() != '/') directory += '/';
-    std::optional<std::string> found = FindEntry(directory, base);
-    if (!found) continue;
-    struct stat info {};
-    if (passed_over && ::lstat(found->c_str(), &info) == 0 && IdentityOf(info) == *passed_over) continue;
-    result.place = std::move(found);
-    return result;
-  }
-  return result;
 }
 
 // --- Which file a name reaches -------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "../os.h"
 #include "../platform.h"
@@ -169,25 +170,44 @@ std::optional<LocalDate> CurrentLocalDate() {
 
 // --- File search -----------------------------------------------------------
 
-// The current directory's entry is taken whoever owns it, as on DOS.
-SearchResult FindOnSearchPath(std::string_view name) {
-  SearchResult result;
-  if (const std::optional<std::string> here = CurrentDirectory()) {
-    std::string place = JoinName(*here, name);
-    if (EntryExists(place)) {
-      result.place = std::move(place);
-      return result;
-    }
+namespace {
+
+// Opens `place` once and checks the open handle: a file on disk that is no
+// directory is read from that same handle; anything else there (a
+// directory, a device, a pipe, a file that cannot be opened) is a find that
+// cannot be read. False when nothing of that name is there.
+bool OpenPlace(const std::string& place, RawFilePtr& file) {
+  // Backup semantics let a directory be opened too, so that it is told
+  // from a missing entry by its handle.
+  const HANDLE handle = ::CreateFileA(place.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+                                      nullptr);
+  // Nothing is read from an entry that did not open; whether it is there
+  // only decides whether the search ends.
+  if (handle == INVALID_HANDLE_VALUE) return EntryExists(place);
+  if (::GetFileType(handle) != FILE_TYPE_DISK || HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(handle);
+    return true;
   }
+  file = RawFilePtr(new RawFile(handle, true));
+  return true;
+}
+
+}  // namespace
+
+// The current directory's entry is taken whoever owns it, as on DOS.
+SearchResult OpenOnSearchPath(std::string_view name) {
+  SearchResult result;
+  std::vector<std::string> places;
+  if (const std::optional<std::string> here = CurrentDirectory()) places.push_back(JoinName(*here, name));
   // Entries stand as written, spaces included; a ";" at the end adds none.
   for (const std::string& entry : SearchPathEntries()) {
-    const std::optional<std::string> directory = EntryDirectory(entry);
-    if (!directory) continue;
-    std::string place = JoinName(*directory, name);
-    if (EntryExists(place)) {
-      result.place = std::move(place);
-      return result;
-    }
+    if (const std::optional<std::string> directory = EntryDirectory(entry)) places.push_back(JoinName(*directory, name));
+  }
+  for (std::string& place : places) {
+    if (os::HasNulByte(place) || !OpenPlace(place, result.file)) continue;
+    result.place = std::move(place);
+    return result;
   }
   return result;
 }
