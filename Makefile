@@ -2,7 +2,7 @@
 # WERROR=1 turns compiler warnings into errors (as CI does).
 
 BUILD_PACKAGES := cmake g++ make libcli11-dev libical-dev libdtl-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev faketime calendar cpp fortunes-min locales-all
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev faketime calendar cpp fortunes-min fortunes bsdextrautils locales-all
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 

@@ -261,6 +261,87 @@ TEST(FortuneFile, FortunesAreTheirLinesJoinedWithTheAttributionLast) {
   EXPECT_TRUE(ReadFortunes("%\n%\n", "f").empty());
 }
 
+// What col -bx makes of each line of `lines`: the terminal's view of them.
+std::vector<std::string> ColumnFilter(const TempDir& dir, const std::vector<std::string>& lines) {
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  dir.Write("overstruck", input);
+  const testing::ProcessOutcome run =
+      testing::RunProcess(dir.path(), {"/bin/sh", "-c", "col -bx < overstruck"}, {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::vector<std::string> out;
+  std::string_view rest = run.output;
+  while (!rest.empty()) {
+    const std::size_t feed = rest.find('\n');
+    std::string line(rest.substr(0, feed));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(std::move(line));
+    rest = feed == std::string_view::npos ? std::string_view{} : rest.substr(feed + 1);
+  }
+  return out;
+}
+
+TEST(FortuneFile, OverstruckLinesReadAsATerminalShowsThem) {
+  if (!std::filesystem::exists("/usr/bin/col")) GTEST_SKIP() << "col(1) is not installed";
+  std::vector<std::string> lines = {"b\bbo\bol\bld\bd and _\bu_\bn_\bd_\be_\br", "x\b_ under", "\b\bat the start",
+                                    "back\b\b\b\bBACK", "caf\xC3\xA9\b\xC3\xA8 wide", "no overstrike"};
+  constexpr const char* kComputers = "/usr/share/games/fortunes/computers";
+  if (std::filesystem::exists(kComputers)) {
+    // Every overstruck line of Debian's file, next to the small cases.
+    std::string_view bytes;
+    const std::string file = testing::ReadWholeFile(kComputers);
+    bytes = file;
+    for (LineReader reader(bytes); reader.Next();) {
+      if (reader.line().find('\b') != std::string_view::npos) lines.emplace_back(reader.line());
+    }
+  }
+  TempDir dir;
+  const std::vector<std::string> shown = ColumnFilter(dir, lines);
+  ASSERT_EQ(shown.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string ours = WithoutOverstrike(lines[i]);
+    while (!ours.empty() && ours.back() == ' ') ours.pop_back();
+    EXPECT_EQ(ours, shown[i]) << lines[i];
+  }
+}
+
+TEST(FortuneFile, ARotatedFileIsReadDecodedAndOneWithoutFortunesIsRefused) {
+  TempDir dir;
+  dir.Write("out/.keep", "");
+  dir.Write("rotated", "Gur dhvpx oebja sbk.\n%\nWhzcf bire gur ynml qbt!\n%\n");
+  // strfile's header: version 2, 2 fortunes, longest, shortest, flags 4 (rotated), "%".
+  dir.Write("rotated.dat", std::string("\0\0\0\x02\0\0\0\x02\0\0\0\x18\0\0\0\x14\0\0\0\x04%\0\0\0", 24));
+  ImportOptions options;
+  options.source = Source::kFortune;
+  options.prefix = (dir.path() / "out").string() + "/";
+  options.files = {(dir.path() / "rotated").string()};
+  ImportOutcome outcome = RunImport(options);
+  EXPECT_EQ(outcome.exit_status, kExitAllIn) << outcome.errors;
+  const std::string wit = testing::ReadWholeFile(dir.path() / "out/wit.wit");
+  EXPECT_NE(wit.find(" The quick brown fox.\n"), std::string::npos) << wit;
+  EXPECT_NE(wit.find(" Jumps over the lazy dog!\n"), std::string::npos) << wit;
+
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  const std::vector<Refused> refused = {
+      {"empty", "", "not a fortune file (no fortunes of text, separated by lines of \"%\")"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\0\0\0junk", 13),
+       "not a fortune file (no fortunes of text, separated by lines of \"%\")"},
+      {"long", std::string(400, 'x') + "\n%\n", "no fortune fits in 3 bulletin lines (--max-lines), so nothing was imported"},
+  };
+  for (const Refused& r : refused) {
+    std::filesystem::remove(dir.path() / "out/wit.wit");
+    dir.Write(r.name, r.bytes);
+    options.files = {(dir.path() / r.name).string()};
+    outcome = RunImport(options);
+    EXPECT_EQ(outcome.exit_status, kExitTrouble) << r.name;
+    EXPECT_EQ(outcome.errors, "yestral-import: " + options.files[0] + ": " + r.error + "\n") << r.name;
+  }
+}
+
 std::vector<platform::LocalDate> FirstDates(int count) {
   std::vector<platform::LocalDate> dates;
   for (int month = 1; month <= 12; ++month) {

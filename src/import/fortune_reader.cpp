@@ -17,6 +17,12 @@
 // attribution comes last; runs of spaces and tabs become one space, and
 // blank lines are dropped. A fortune without text is left out; one whose text
 // an earlier fortune has already is not chosen again.
+//
+// Fortunes written for a terminal make bold and underlined letters by
+// overstriking: "X", backspace, "X" or "_", backspace, "X". Such a line is
+// read as the terminal shows it, the last character written to each column.
+// A file whose index (FILE.dat, made by strfile) has the rotated flag holds
+// its fortunes in rot13, and is read decoded.
 
 namespace yestral::import {
 namespace {
@@ -46,7 +52,53 @@ std::size_t Draw(std::mt19937_64& generator, std::size_t bound) {
   return static_cast<std::size_t>(value % range);
 }
 
+// Big-endian 32-bit words of strfile's header: version, count, longest,
+// shortest, flags; the rotated flag is 4.
+constexpr std::size_t kFlagsOffset = 16;
+constexpr std::uint32_t kRotatedFlag = 4;
+
 }  // namespace
+
+std::string WithoutOverstrike(std::string_view line) {
+  if (line.find('\b') == std::string_view::npos) return std::string(line);
+  std::vector<std::string> columns;  // the character shown in each column
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    if (line[at] == '\b') {
+      if (column > 0) --column;
+      ++at;
+      continue;
+    }
+    // A UTF-8 character takes its continuation bytes along.
+    std::size_t end = at + 1;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    const std::string_view character = line.substr(at, end - at);
+    at = end;
+    if (column >= columns.size()) columns.resize(column + 1, " ");
+    columns[column] = character;
+    ++column;
+  }
+  std::string out;
+  for (const std::string& character : columns) out += character;
+  return out;
+}
+
+bool RotatedFortuneFile(const std::string& file) {
+  const platform::FileBytes index = platform::ReadFileBytes(file + ".dat", 4096);
+  if (index.outcome != platform::ReadOutcome::kRead || index.bytes.size() < kFlagsOffset + 4) return false;
+  std::uint32_t flags = 0;
+  for (std::size_t i = 0; i < 4; ++i) flags = (flags << 8) | static_cast<unsigned char>(index.bytes[kFlagsOffset + i]);
+  return (flags & kRotatedFlag) != 0;
+}
+
+std::string Rot13(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+  }
+  return out;
+}
 
 std::vector<Fortune> ReadFortunes(std::string_view bytes, const std::string& file) {
   std::vector<Fortune> fortunes;
@@ -61,7 +113,7 @@ std::vector<Fortune> ReadFortunes(std::string_view bytes, const std::string& fil
       continue;
     }
     if (current.text.empty()) current.origin.line = lines.number();
-    AppendSpaced(current.text, lines.line());
+    AppendSpaced(current.text, WithoutOverstrike(lines.line()));
   }
   finish();
   return fortunes;

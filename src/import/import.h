@@ -134,7 +134,19 @@ struct Fortune {
 };
 
 // The fortunes of a file, in file order; those without text are left out.
+// Overstruck characters (X, backspace, Y) are read as a terminal shows them.
 std::vector<Fortune> ReadFortunes(std::string_view bytes, const std::string& file);
+
+// `line` as a terminal shows it, as col -b writes it: after a backspace
+// the next character takes the column of the one before, and the last one
+// written to a column stays.
+std::string WithoutOverstrike(std::string_view line);
+
+// Whether strfile's index beside `file` (`file`.dat) marks it as rotated.
+bool RotatedFortuneFile(const std::string& file);
+
+// The letters rotated by 13 places; other bytes as they are.
+std::string Rot13(std::string_view text);
 
 struct FortuneChoice {
   std::vector<SourceRecord> records;  // one witticism for each free date, in date order

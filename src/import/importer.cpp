@@ -194,7 +194,16 @@ class Import {
       const std::optional<std::string> bytes = ReadSourceFile(name, reading);
       if (!bytes) continue;
       if (options_.source == Source::kFortune) {
-        std::ranges::move(ReadFortunes(*bytes, name), std::back_inserter(fortunes_));
+        std::vector<Fortune> fortunes = ReadFortunes(*bytes, name);
+        if (fortunes.empty() || bytes->find('\0') != std::string::npos) {
+          reading.unread.push_back(name + ": not a fortune file (no fortunes of text, separated by lines of \"%\")");
+          continue;
+        }
+        if (RotatedFortuneFile(name)) {
+          for (Fortune& fortune : fortunes) fortune.text = Rot13(fortune.text);
+          AddNote(reading, name, "its index says it is rotated: its fortunes are read decoded");
+        }
+        std::ranges::move(fortunes, std::back_inserter(fortunes_));
         continue;
       }
       SourceReading part = options_.source == Source::kVcard ? ReadVcards(*bytes, name)
@@ -261,6 +270,11 @@ class Import {
     }
     outcome_.report += FormatNotes(reading.notes, options_.verbose);
     reading.notes.clear();
+    if (choice.usable == 0) {
+      Complain(files + ": no fortune fits in " + Counted(options_.max_lines, "bulletin line", "bulletin lines") +
+               " (--max-lines), so nothing was imported");
+      return false;
+    }
     reading.records = std::move(choice.records);
     return true;
   }
