@@ -11,7 +11,7 @@ struct FaultState {
   bool armed = false;
   int successes_left = 0;
 };
-std::array<FaultState, 3> fault_states;
+std::array<FaultState, 4> fault_states;
 
 FaultState& StateOf(Fault fault) { return fault_states.at(static_cast<std::size_t>(fault)); }
 

@@ -11,6 +11,7 @@ enum class Fault {
   kRead,    // a read from an open file, as with EIO
   kStage,   // StageFile
   kCommit,  // CommitStagedFile
+  kNewFile, // WriteNewFile, as on a full disk
 };
 
 #if YESTRAL_FAULT_SEAM

@@ -24,6 +24,12 @@ bool NameIsDirectory(const std::string& name);
 // Creates the directory and any missing parents; true when it is a
 // directory afterwards.
 bool CreateDirectories(const std::string& name);
+// Whether new entries can be made in the existing directory `name`.
+bool DirectoryTakesNewEntries(const std::string& name);
+// Removes a file, or an empty directory; true when it is gone. For taking
+// back what a failed setup wrote.
+bool RemoveFile(const std::string& name);
+bool RemoveEmptyDirectory(const std::string& name);
 
 enum class NewFileOutcome { kWritten, kExists, kFailed };
 // Creates `name` only if nothing of that name exists, and writes `bytes` to

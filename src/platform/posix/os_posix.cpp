@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "../faults.h"
 #include "../os.h"
 #include "../platform.h"
 #include "raw_file_posix.h"
@@ -346,8 +347,20 @@ bool CreateDirectories(const std::string& name) {
   return NameIsDirectory(name);
 }
 
+bool DirectoryTakesNewEntries(const std::string& name) {
+  return NameIsDirectory(name) && ::access(name.c_str(), W_OK | X_OK) == 0;
+}
+
+bool RemoveFile(const std::string& name) {
+  return !os::HasNulByte(name) && (::unlink(name.c_str()) == 0 || errno == ENOENT);
+}
+
+bool RemoveEmptyDirectory(const std::string& name) {
+  return !os::HasNulByte(name) && (::rmdir(name.c_str()) == 0 || errno == ENOENT);
+}
+
 NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
-  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  if (name.empty() || os::HasNulByte(name) || FaultStrikes(Fault::kNewFile)) return NewFileOutcome::kFailed;
   const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (descriptor < 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
   const bool written = WriteAllToDescriptor(descriptor, bytes.data(), bytes.size());

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../faults.h"
 #include "../os.h"
 #include "../platform.h"
 
@@ -413,8 +414,22 @@ bool CreateDirectories(const std::string& name) {
   return IsDirectory(name);
 }
 
+// Windows tells what an access list allows only on trying; the write itself
+// reports a refusal.
+bool DirectoryTakesNewEntries(const std::string& name) { return NameIsDirectory(name); }
+
+bool RemoveFile(const std::string& name) {
+  if (os::HasNulByte(name)) return false;
+  return ::DeleteFileA(name.c_str()) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool RemoveEmptyDirectory(const std::string& name) {
+  if (os::HasNulByte(name)) return false;
+  return ::RemoveDirectoryA(name.c_str()) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 NewFileOutcome WriteNewFile(const std::string& name, std::string_view bytes) {
-  if (name.empty() || os::HasNulByte(name)) return NewFileOutcome::kFailed;
+  if (name.empty() || os::HasNulByte(name) || FaultStrikes(Fault::kNewFile)) return NewFileOutcome::kFailed;
   const HANDLE handle =
       ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
