@@ -1,7 +1,9 @@
 // yestral-setup as its users run it, in a home directory of its own: what it
-// writes, the limits of the configuration file, and its refusal to overwrite.
+// writes for homes of any length, the limits of the configuration file, its
+// refusal to overwrite, taking back a failed setup, and the login block.
 #include <gtest/gtest.h>
 #include <stdlib.h>  // mkdtemp
+#include <unistd.h>  // geteuid
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "setup/setup.h"
 #include "test_support.h"
 
@@ -17,28 +20,37 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadWholeFile;
+using testing::Snapshot;
 
 const std::vector<std::string> kDataFiles = {"yest.jan", "yest.feb", "yest.mar", "yest.apr", "yest.may",
                                              "yest.jun", "yest.jul", "yest.aug", "yest.sep", "yest.oct",
                                              "yest.nov", "yest.dec", "wit.wit"};
 
-// A home directory with a name short enough for ~/yestral/ (13 bytes, so
-// ~/yestral/ has exactly the 22 bytes the prefix may hold). It lies in /tmp
-// whatever TMPDIR says: a long TMPDIR would make every name too long.
-class ShortHome {
+// A directory of 13 bytes (so that its yestral/ has exactly the 22 bytes a
+// prefix may hold), in /tmp whatever TMPDIR says; a home directory is this
+// or one below it, made up to a length.
+class ShortDirectory {
  public:
-  ShortHome() {
+  ShortDirectory() {
     std::string pattern = "/tmp/ysXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
     path_ = pattern;
   }
-  ~ShortHome() {
+  ~ShortDirectory() {
     std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
   }
-  ShortHome(const ShortHome&) = delete;
-  ShortHome& operator=(const ShortHome&) = delete;
+  ShortDirectory(const ShortDirectory&) = delete;
+  ShortDirectory& operator=(const ShortDirectory&) = delete;
   [[nodiscard]] const std::string& path() const { return path_; }
+  // A home directory of exactly `bytes` bytes below this one.
+  [[nodiscard]] std::string HomeOf(std::size_t bytes) const {
+    if (bytes == path_.size()) return path_;
+    std::string home = path_ + "/" + std::string(bytes - path_.size() - 1, 'h');
+    fs::create_directory(home);
+    return home;
+  }
 
  private:
   std::string path_;
@@ -52,140 +64,308 @@ testing::ProcessOutcome RunSetup(const std::string& home, const std::vector<std:
                              {"HOME=" + home, "PATH=" + search_path, "YESTRAL_EXAMPLES_DIR=" YESTRAL_EXAMPLES});
 }
 
+// yestral run in `directory` with a PATH of the system's directories only,
+// as in a new login's shell before ~/.local/bin is on it.
+testing::ProcessOutcome RunYestral(const std::string& directory, const std::string& search_path = "/usr/bin:/bin") {
+  return testing::RunProcess(directory, {YESTRAL_PROGRAM}, {"PATH=" + search_path, "TZ=UTC"});
+}
+
+const std::string kEventsHeading = "\r\n\r\n\x1b[1;35;40m Events on this day...";
+
 std::string Advice(const std::string& bulletin) {
-  return "\nRun yestral once a day, in either of two ways:\n"
+  return "\nWrite today's bulletin and show it:\n"
+         "    cd && yestral && cat " + bulletin + "\n"
+         "Run yestral once a day, in either of two ways:\n"
          "  - the systemd timer, at midnight and at every login:\n"
          "        systemctl --user enable --now yestral.timer\n"
-         "  - a line in a login script such as ~/.profile, which also shows the bulletin:\n"
-         "        yestral && cat " + bulletin + "\n";
+         "  - a block in ~/.profile that writes and shows the bulletin at every login:\n"
+         "        yestral-setup --login\n";
 }
 
-std::string PathNote(const std::string& home) {
-  return "Note: " + home + "/.local/bin is not on PATH yet, where yestral looks for yestral.cfg. The ~/.profile"
-         " that Debian gives new users puts it there at the next login, now that it exists; otherwise add this line"
-         " to ~/.profile (the timer needs nothing):\n    PATH=\"$HOME/.local/bin:$PATH\"\n";
+const std::string kPathNote =
+    "Note: ~/.local/bin is not on PATH yet; from the next login, runs started in other directories find the"
+    " configuration there too\n";
+const std::string kHomeOnlyNote =
+    "yestral reads its configuration from the home directory: start it there, as the timer and the login block do\n";
+
+std::string HomeConfigurationLine(const std::string& home, const std::string& prefix, const std::string& bulletin) {
+  return "Wrote " + home + "/yestral.cfg (names relative to the home directory): data in " + prefix + ", bulletin " +
+         bulletin + "\n";
 }
 
-TEST(SetupTest, WritesTheSamplesAndAConfigurationThatYestralRunsWith) {
-  const ShortHome home;
-  const std::string& h = home.path();
+TEST(SetupTest, WritesTheSamplesAndConfigurationsThatYestralRunsWith) {
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
   const testing::ProcessOutcome outcome = RunSetup(h, {"--examples"}, h + "/.local/bin/:/usr/bin");
   EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(outcome.output, "Wrote 13 data files (the samples) to " + h + "/yestral/\nWrote " + h +
+  EXPECT_EQ(outcome.output, "Wrote 13 data files (the samples) to " + h + "/yestral/\n" +
+                                HomeConfigurationLine(h, "yestral/", "today.txt") + "Wrote " + h +
                                 "/.local/bin/yestral.cfg: data in " + h + "/yestral/, bulletin " + h +
-                                "/today.txt\n" + Advice("~/today.txt"));
+                                "/today.txt\n" + Advice("today.txt"));
   ASSERT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "yestral/\ntoday.txt\n");
   EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/yestral/\n" + h + "/today.txt\n");
   for (const std::string& name : kDataFiles) {
     EXPECT_EQ(ReadWholeFile(h + "/yestral/" + name), ReadWholeFile(fs::path(YESTRAL_EXAMPLES) / name)) << name;
   }
-  // yestral, run from anywhere, finds the configuration along PATH.
-  const testing::ProcessOutcome run =
-      testing::RunProcess("/", {YESTRAL_PROGRAM}, {"PATH=" + h + "/.local/bin", "TZ=UTC"});
+  // In the home directory with the login's PATH, and from anywhere along
+  // ~/.local/bin: the same bulletin.
+  testing::ProcessOutcome run = RunYestral(h);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(ReadWholeFile(h + "/today.txt").starts_with("\r\n\r\n\x1b[1;35;40m Events on this day..."));
+  const std::string bulletin = ReadWholeFile(h + "/today.txt");
+  EXPECT_TRUE(bulletin.starts_with(kEventsHeading));
+  fs::remove(h + "/today.txt");
+  run = RunYestral("/", h + "/.local/bin");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadWholeFile(h + "/today.txt"), bulletin);
 }
 
-TEST(SetupTest, WithoutSamplesEachFileHoldsOnlyTheEndWordAndThePathIsNoted) {
-  const ShortHome home;
-  const std::string& h = home.path();
+// However long the home directory, its configuration holds names relative to
+// it; the absolute ones go to ~/.local/bin only where they fit.
+TEST(SetupTest, AHomeOfAnyLengthIsSetUpWithoutRoot) {
+  struct Case {
+    std::size_t home_bytes;
+    bool along_search_path;  // whether ~/.local/bin/yestral.cfg is written
+  };
+  for (const Case& c : {Case{13, true}, Case{15, false}, Case{22, false}, Case{48, false}, Case{200, false}}) {
+    const ShortDirectory directory;
+    const std::string h = directory.HomeOf(c.home_bytes);
+    const testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
+    EXPECT_EQ(outcome.status, 0) << c.home_bytes << outcome.errors;
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "yestral/\ntoday.txt\n");
+    EXPECT_EQ(fs::exists(h + "/.local"), c.along_search_path) << c.home_bytes;
+    EXPECT_EQ(outcome.output.find(kHomeOnlyNote) != std::string::npos, !c.along_search_path) << outcome.output;
+    const testing::ProcessOutcome run = RunYestral(h);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(ReadWholeFile(h + "/today.txt").starts_with(kEventsHeading)) << c.home_bytes;
+  }
+}
+
+TEST(SetupTest, WithoutSamplesEachFileHoldsOnlyTheEndWord) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(30);
   fs::create_directory(h + "/data");
   const testing::ProcessOutcome outcome = RunSetup(h, {"data", "--bulletin", "data/b.txt"});
-  EXPECT_EQ(outcome.output, "Wrote 13 data files (empty, ready for yestral-import) to " + h + "/data/\nWrote " + h +
-                                "/.local/bin/yestral.cfg: data in " + h + "/data/, bulletin " + h + "/data/b.txt\n" +
-                                PathNote(h) + Advice("~/data/b.txt"));
+  EXPECT_EQ(outcome.output, "Wrote 13 data files (empty, ready for yestral-import) to " + h + "/data/\n" +
+                                HomeConfigurationLine(h, "data/", "data/b.txt") + kHomeOnlyNote +
+                                Advice("data/b.txt"));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/data/\n" + h + "/data/b.txt\n");
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "data/\ndata/b.txt\n");
   for (const std::string& name : kDataFiles) EXPECT_EQ(ReadWholeFile(h + "/data/" + name), "z\n") << name;
 }
 
-TEST(SetupTest, NeverOverwritesAndForceReplacesTheConfigurationOnly) {
-  const ShortHome home;
-  const std::string& h = home.path();
-  fs::create_directories(h + "/.local/bin");
-  testing::ProcessOutcome outcome;
-  {
-    std::ofstream(h + "/.local/bin/yestral.cfg") << "old\n";
-  }
-  outcome = RunSetup(h, {});
-  EXPECT_EQ(outcome.errors, "yestral-setup: there is a configuration already: " + h +
-                                "/.local/bin/yestral.cfg (--force replaces it, and leaves the data files as they "
-                                "are)\nNothing was written.\n");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_FALSE(fs::exists(h + "/yestral"));
-
-  // A data file in another letter case is one yestral would read: kept too.
-  fs::create_directories(h + "/yestral");
-  { std::ofstream(h + "/yestral/YEST.MAR") << "S01 mine\nz\n"; }
-  fs::remove(h + "/.local/bin/yestral.cfg");
-  outcome = RunSetup(h, {"--examples"});
-  EXPECT_EQ(outcome.errors, "yestral-setup: there are data files already, which yestral-setup never overwrites: " +
-                                h + "/yestral/YEST.MAR\nNothing was written.\n");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_FALSE(fs::exists(h + "/.local/bin/yestral.cfg"));
-  EXPECT_EQ(fs::directory_iterator(h + "/yestral")->path().filename(), "YEST.MAR");
-
-  { std::ofstream(h + "/.local/bin/yestral.cfg") << "old\n"; }
-  outcome = RunSetup(h, {"--force", "--bulletin", h + "/new.txt"});
-  EXPECT_EQ(outcome.output, "Wrote 12 data files (empty, ready for yestral-import) to " + h +
-                                "/yestral/\nKept 1 data file already there in " + h + "/yestral/\nWrote " + h +
-                                "/.local/bin/yestral.cfg: data in " + h + "/yestral/, bulletin " + h + "/new.txt\n" +
-                                PathNote(h) + Advice("~/new.txt"));
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/yestral/\n" + h + "/new.txt\n");
-  EXPECT_EQ(ReadWholeFile(h + "/yestral/YEST.MAR"), "S01 mine\nz\n");
-  EXPECT_FALSE(fs::exists(h + "/yestral/yest.mar"));
+TEST(SetupTest, NamesOutsideTheHomeDirectoryStayAbsolute) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(40);
+  const std::string elsewhere = directory.path() + "/x";
+  fs::create_directory(elsewhere);
+  const testing::ProcessOutcome outcome = RunSetup(h, {elsewhere, "--bulletin", elsewhere + "/b.txt"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), elsewhere + "/\n" + elsewhere + "/b.txt\n");
+  // Absolute names that fit: the configuration along PATH has them too.
+  EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), elsewhere + "/\n" + elsewhere + "/b.txt\n");
+  EXPECT_EQ(outcome.output.find("(names relative"), std::string::npos);
 }
 
-// The home directory's name has 13 bytes; the names are made up to a length.
-TEST(SetupTest, TheDataDirectoryMayHave22BytesAndTheBulletin31) {
+// The limits apply to the names as the configuration holds them: below the
+// home directory, relative to it. The home has 40 bytes here.
+TEST(SetupTest, TheDataDirectoryMayHave22BytesAndTheBulletin31AsWritten) {
   struct Case {
     std::size_t directory_bytes;  // with its final "/"
     std::size_t bulletin_bytes;
-    int status;
+    std::string errors;
   };
-  for (const Case& c : {Case{22, 31, 0}, Case{23, 31, 1}, Case{22, 32, 1}}) {
-    const ShortHome home;
-    const std::string& h = home.path();
-    const std::string directory = h + "/" + std::string(c.directory_bytes - h.size() - 2, 'd') + "/";
-    const std::string bulletin = h + "/" + std::string(c.bulletin_bytes - h.size() - 1, 'b');
-    const testing::ProcessOutcome outcome = RunSetup(h, {directory, "--bulletin", bulletin});
-    EXPECT_EQ(outcome.status, c.status) << c.directory_bytes << " " << c.bulletin_bytes << outcome.errors;
-    EXPECT_EQ(fs::exists(h + "/.local/bin/yestral.cfg"), c.status == 0);
-    EXPECT_EQ(fs::exists(directory), c.status == 0);
-    if (c.status == 0) {
-      EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), directory + "\n" + bulletin + "\n");
+  const std::string too_long_directory =
+      "yestral-setup: the data directory " + std::string(22, 'd') + "/ has 23 bytes with its final \"/\", but yestral"
+      " reads at most 22 bytes of it\n";
+  const std::string too_long_bulletin = "yestral-setup: the bulletin " + std::string(32, 'b') +
+                                        " has 32 bytes, but yestral reads at most 31 bytes of its name\n";
+  for (const Case& c : {Case{22, 31, ""}, Case{23, 31, too_long_directory}, Case{22, 32, too_long_bulletin}}) {
+    const ShortDirectory directory;
+    const std::string h = directory.HomeOf(40);
+    const std::string data = std::string(c.directory_bytes - 1, 'd') + "/";
+    const std::string bulletin = std::string(c.bulletin_bytes, 'b');
+    const testing::ProcessOutcome outcome = RunSetup(h, {data, "--bulletin", bulletin});
+    if (c.errors.empty()) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), data + "\n" + bulletin + "\n");
+    } else {
+      EXPECT_EQ(outcome.errors, c.errors + "Nothing was written. Names below the home directory " + h +
+                                    " are written relative to it, so a shorter name there will do, such as the"
+                                    " default yestral/.\n");
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_TRUE(fs::is_empty(h));
     }
   }
 }
 
-TEST(SetupTest, ALongHomeDirectoryGetsAShorterPlaceProposed) {
-  // Refused before anything is touched, so the home need not exist.
-  const testing::ProcessOutcome outcome = RunSetup("/home/annabelle", {"--examples"});
-  EXPECT_EQ(outcome.errors,
-            "yestral-setup: the data directory /home/annabelle/yestral/ has 24 bytes with its final \"/\", but "
-            "yestral reads at most 22 bytes of it\nNothing was written. A shorter place will do, such as "
-            "/yestral/annabelle/, a real directory (not a link into the home directory) that root creates for "
-            "you:\n    sudo mkdir -p /yestral && sudo mkdir /yestral/annabelle && sudo chown \"$(id -un)\": /yestral/annabelle\n"
-            "    yestral-setup --examples /yestral/annabelle\n");
-  EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(outcome.status, 1);
+TEST(SetupTest, NeverOverwritesAConfigurationInAnyLetterCaseAndForceReplacesOnlyThat) {
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
+  struct Case {
+    std::string existing;  // below the home directory
+  };
+  for (const Case& c : {Case{"yestral.cfg"}, Case{"YESTRAL.CFG"}, Case{".local/bin/Yestral.Cfg"}}) {
+    fs::remove_all(h + "/.local");
+    for (const fs::directory_entry& entry : fs::directory_iterator(h)) fs::remove_all(entry.path());
+    fs::create_directories(fs::path(h + "/" + c.existing).parent_path());
+    { std::ofstream(h + "/" + c.existing) << "mine/\nmine.txt\n"; }
+    const auto before = Snapshot(h);
+    const testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
+    EXPECT_EQ(outcome.errors, "yestral-setup: there is a configuration already: " + h + "/" + c.existing +
+                                  " (--force replaces it, and leaves the data files as they are)\nNothing was "
+                                  "written.\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(Snapshot(h), before) << c.existing;
+  }
 
-  const testing::ProcessOutcome both = RunSetup("/home/annabelle.smithson", {});
-  EXPECT_EQ(both.errors,
-            "yestral-setup: the data directory /home/annabelle.smithson/yestral/ has 33 bytes with its final \"/\", "
-            "but yestral reads at most 22 bytes of it\nthe bulletin /home/annabelle.smithson/today.txt has 34 bytes, "
-            "but yestral reads at most 31 bytes of its name\nNothing was written. A shorter place will do, such as "
-            "/yestral/annabelle.sm/, a real directory (not a link into the home directory) that root creates for "
-            "you:\n    sudo mkdir -p /yestral && sudo mkdir /yestral/annabelle.sm && sudo chown \"$(id -un)\": /yestral/annabelle.sm\n"
-            "    yestral-setup --bulletin /yestral/annabelle.sm/today.txt /yestral/annabelle.sm\n");
-  EXPECT_EQ(both.status, 1);
+  // A data file in another letter case is one yestral would read: kept too.
+  fs::create_directories(h + "/yestral");
+  { std::ofstream(h + "/yestral/YEST.MAR") << "S01 mine\nz\n"; }
+  fs::remove(h + "/.local/bin/Yestral.Cfg");
+  testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
+  EXPECT_EQ(outcome.errors, "yestral-setup: there are data files already, which yestral-setup never overwrites: " +
+                                h + "/yestral/YEST.MAR\nNothing was written.\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(fs::exists(h + "/yestral.cfg"));
+
+  // --force: the configurations are replaced where they are (YESTRAL.CFG
+  // keeps its name), the data files kept.
+  { std::ofstream(h + "/YESTRAL.CFG") << "old\n"; }
+  fs::permissions(h + "/YESTRAL.CFG", fs::perms(0600));
+  outcome = RunSetup(h, {"--force", "--bulletin", h + "/new.txt"});
+  EXPECT_EQ(outcome.output, "Wrote 12 data files (empty, ready for yestral-import) to " + h +
+                                "/yestral/\nKept 1 data file already there in " + h + "/yestral/\n" + "Wrote " + h +
+                                "/YESTRAL.CFG (names relative to the home directory): data in yestral/, bulletin"
+                                " new.txt\nWrote " + h + "/.local/bin/yestral.cfg: data in " + h +
+                                "/yestral/, bulletin " + h + "/new.txt\n" + kPathNote + Advice("new.txt"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadWholeFile(h + "/YESTRAL.CFG"), "yestral/\nnew.txt\n");
+  EXPECT_EQ(fs::status(h + "/YESTRAL.CFG").permissions(), fs::perms(0600));
+  EXPECT_FALSE(fs::exists(h + "/yestral.cfg"));
+  EXPECT_EQ(ReadWholeFile(h + "/yestral/YEST.MAR"), "S01 mine\nz\n");
+  EXPECT_FALSE(fs::exists(h + "/yestral/yest.mar"));
+}
+
+// --- All or nothing -------------------------------------------------------------
+
+setup::Request RequestOf(bool examples, bool force = false, std::optional<std::string> directory = std::nullopt) {
+  setup::Request request;
+  request.examples = examples;
+  request.force = force;
+  request.directory = std::move(directory);
+  return request;
+}
+
+setup::Surroundings SurroundingsOf(const std::string& home) {
+  return {.home = home, .working_directory = home, .search_path = {"/usr/bin"}, .examples_directory = YESTRAL_EXAMPLES};
+}
+
+#if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
+// Whatever write fails, the home directory is left as it was, and a second
+// try succeeds.
+TEST(SetupTest, AFailedWriteTakesBackEverythingThisRunWrote) {
+  struct Case {
+    platform::Fault fault;
+    int after_successes;
+    std::string failed;  // below the home directory
+  };
+  const std::vector<Case> cases = {
+      {platform::Fault::kNewFile, 0, "yestral/yest.jan"},
+      {platform::Fault::kNewFile, 7, "yestral/yest.aug"},
+      {platform::Fault::kNewFile, 13, "yestral.cfg"},
+      {platform::Fault::kNewFile, 14, ".local/bin/yestral.cfg"},
+  };
+  for (const Case& c : cases) {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    { std::ofstream(h + "/notes") << "mine"; }
+    const auto before = Snapshot(h);
+    platform::InjectFault(c.fault, c.after_successes);
+    const setup::Outcome failed = setup::Setup(RequestOf(true), SurroundingsOf(h));
+    platform::ClearFaults();
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.errors, "cannot write " + h + "/" + c.failed +
+                                 "; what this run had written is removed again, so a second try starts afresh\n");
+    EXPECT_EQ(Snapshot(h), before) << c.failed;
+    EXPECT_EQ(setup::Setup(RequestOf(true), SurroundingsOf(h)).status, 0) << c.failed;
+  }
+}
+
+// With --force the old configurations are replaced last, once every new
+// file is staged; a failure there leaves the old ones as they were.
+TEST(SetupTest, AFailedReplacementLeavesTheOldConfigurations) {
+  {
+    const platform::Fault fault = platform::Fault::kStage;
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    fs::create_directories(h + "/.local/bin");
+    { std::ofstream(h + "/yestral.cfg") << "home/\nhome.txt\n"; }
+    { std::ofstream(h + "/.local/bin/yestral.cfg") << "path/\npath.txt\n"; }
+    const auto before = Snapshot(h);
+    platform::InjectFault(fault, 1);  // the second replacement fails
+    const setup::Outcome failed = setup::Setup(RequestOf(false, true), SurroundingsOf(h));
+    platform::ClearFaults();
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(Snapshot(h), before);
+  }
+}
+
+#endif  // YESTRAL_FAULT_SEAM
+
+// Every target is checked before the first is written.
+TEST(SetupTest, ATargetThatCannotBeWrittenStopsItBeforeAnythingIsWritten) {
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
+  { std::ofstream(h + "/file") << "mine"; }
+  const auto before = Snapshot(h);
+  setup::Outcome outcome = setup::Setup(RequestOf(false, false, "file/data"), SurroundingsOf(h));
+  EXPECT_EQ(outcome.errors, "cannot create files in the data directory " + h + "/file/data/\nNothing was written.\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(Snapshot(h), before);
+
+  // ~/.local a file: the configuration in the home directory is enough.
+  { std::ofstream(h + "/.local") << "mine"; }
+  outcome = setup::Setup(RequestOf(false), SurroundingsOf(h));
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_NE(outcome.output.find(kHomeOnlyNote), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(h + "/.local"), "mine");
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "yestral/\ntoday.txt\n");
+
+  // A home directory the user cannot write to: root can, so as root the
+  // program runs as an unused user id that owns the directory.
+  fs::remove_all(h + "/yestral");
+  fs::remove(h + "/yestral.cfg");
+  const auto read_only_before = Snapshot(h);
+  fs::permissions(h, fs::perms(0500));
+  std::string errors;
+  int status = 0;
+  if (::geteuid() == 0) {
+    constexpr const char* kUnusedId = "64917";
+    ASSERT_EQ(::chown(h.c_str(), 64917, 64917), 0);
+    const testing::ProcessOutcome run = testing::RunProcess(
+        h, {"/usr/bin/setpriv", std::string("--reuid=") + kUnusedId, std::string("--regid=") + kUnusedId,
+            "--clear-groups", YESTRAL_SETUP_PROGRAM},
+        {"HOME=" + h, "PATH=/usr/bin:/bin"});
+    errors = run.errors;
+    status = run.status;
+  } else {
+    outcome = setup::Setup(RequestOf(false), SurroundingsOf(h));
+    errors = "yestral-setup: " + outcome.errors;
+    status = outcome.status;
+  }
+  fs::permissions(h, fs::perms(0700));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors, "yestral-setup: cannot create files in the data directory " + h +
+                        "/yestral/\nNothing was written.\n");
+  EXPECT_EQ(Snapshot(h), read_only_before);
 }
 
 TEST(SetupTest, RefusesNamesTheConfigurationCannotCarryOrABulletinWithoutADirectory) {
-  const ShortHome home;
-  const std::string& h = home.path();
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
@@ -207,8 +387,8 @@ TEST(SetupTest, RefusesNamesTheConfigurationCannotCarryOrABulletinWithoutADirect
 
 // Every run empties the bulletin: it may name nothing that holds other bytes.
 TEST(SetupTest, RefusesABulletinThatNamesAFileOfTheUsersOrOneYestralReads) {
-  const ShortHome home;
-  const std::string& h = home.path();
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
   {
     std::ofstream(h + "/notes.txt") << "my notes";
   }
@@ -223,20 +403,29 @@ TEST(SetupTest, RefusesABulletinThatNamesAFileOfTheUsersOrOneYestralReads) {
       {{"--bulletin", "yestral/WIT.WIT"},
        "yestral-setup: the bulletin " + h + "/yestral/WIT.WIT would be one of the files yestral reads; name another"
        " with --bulletin\nNothing was written.\n"},
+      {{"--bulletin", "Yestral.cfg"},
+       "yestral-setup: the bulletin " + h + "/Yestral.cfg would be one of the files yestral reads; name another"
+       " with --bulletin\nNothing was written.\n"},
+      {{"--bulletin", ".local/bin/yestral.cfg"},
+       "yestral-setup: the bulletin " + h + "/.local/bin/yestral.cfg would be one of the files yestral reads; name"
+       " another with --bulletin\nNothing was written.\n"},
   };
   fs::create_directory(h + "/yestral");
+  fs::create_directories(h + "/.local/bin");
   for (const Case& c : cases) {
     const testing::ProcessOutcome outcome = RunSetup(h, c.arguments);
     EXPECT_EQ(outcome.errors, c.errors);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(fs::is_empty(h + "/yestral"));
+    EXPECT_FALSE(fs::exists(h + "/yestral.cfg"));
     EXPECT_EQ(ReadWholeFile(h + "/notes.txt"), "my notes");
   }
   // An empty file, or a bulletin of an earlier run, is the bulletin's to take.
   {
     std::ofstream(h + "/today.txt") << "\r\n\r\n\033[1;35;40m Events on this day...  \r\n";
   }
-  EXPECT_EQ(RunSetup(h, {}).status, 0);
+  const testing::ProcessOutcome outcome = RunSetup(h, {});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
 }
 
 TEST(SetupTest, NamesAreMadeAbsoluteAndTidy) {
@@ -244,6 +433,85 @@ TEST(SetupTest, NamesAreMadeAbsoluteAndTidy) {
   EXPECT_EQ(setup::AbsoluteName("../x//./y/", "/home/ann"), "/home/x/y");
   EXPECT_EQ(setup::AbsoluteName("/srv//y/", "/home/ann"), "/srv/y");
   EXPECT_EQ(setup::AbsoluteName(".", "/"), "/");
+}
+
+// --- The login block ------------------------------------------------------------
+
+// Removing the block gives back the script as it was, whatever it held.
+TEST(SetupLoginTest, TheBlockIsAddedOnceAndRemovedExactly) {
+  for (const std::string script : {"", "PATH=$HOME/bin:$PATH\n", "umask 022\n\n# the end\n"}) {
+    const std::optional<std::string> with = setup::WithLoginBlock(script, "today.txt");
+    ASSERT_TRUE(with);
+    EXPECT_EQ(*with, script + setup::LoginBlock("today.txt"));
+    EXPECT_FALSE(setup::WithLoginBlock(*with, "today.txt"));
+    EXPECT_EQ(setup::WithoutLoginBlock(*with), script);
+    EXPECT_EQ(setup::WithoutLoginBlock(*with + "alias ll='ls -l'\n"), script + "alias ll='ls -l'\n");
+    EXPECT_FALSE(setup::WithoutLoginBlock(script));
+  }
+  // A last line without its line feed gets one, so the block starts a line.
+  EXPECT_EQ(setup::WithLoginBlock("umask 022", "b.txt"), "umask 022\n" + setup::LoginBlock("b.txt"));
+  // The name is quoted as the shell needs it.
+  EXPECT_NE(setup::LoginBlock("my bulletin").find("cat 'my bulletin';"), std::string::npos);
+}
+
+// Runs ~/.profile as a login shell does, from the root directory, with the
+// built programs on PATH.
+testing::ProcessOutcome RunProfile(const std::string& home, bool interactive) {
+  const std::string programs = fs::path(YESTRAL_PROGRAM).parent_path().string();
+  std::vector<std::string> words = {"/bin/sh"};
+  if (interactive) words.emplace_back("-i");
+  words.insert(words.end(), {"-c", ". \"$HOME/.profile\""});
+  return testing::RunProcess("/", words, {"HOME=" + home, "PATH=" + programs + ":/usr/bin:/bin", "TZ=UTC"});
+}
+
+TEST(SetupLoginTest, TheLoginBlockShowsTheBulletinInInteractiveShellsOnly) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(45);
+  testing::ProcessOutcome outcome = RunSetup(h, {"--login"});
+  EXPECT_EQ(outcome.errors, "yestral-setup: there is no yestral.cfg in the home directory " + h +
+                                " yet; run yestral-setup first\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(fs::exists(h + "/.profile"));
+
+  ASSERT_EQ(RunSetup(h, {"--examples"}).status, 0);
+  { std::ofstream(h + "/.profile") << "echo welcome\n"; }
+  fs::permissions(h + "/.profile", fs::perms(0640));
+  outcome = RunSetup(h, {"--login"});
+  EXPECT_EQ(outcome.output, "Added the login block to " + h + "/.profile: every login in a terminal writes today's"
+                            " bulletin and shows it (yestral-setup --undo-login removes the block)\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadWholeFile(h + "/.profile"), "echo welcome\n" + setup::LoginBlock("today.txt"));
+  EXPECT_EQ(fs::status(h + "/.profile").permissions(), fs::perms(0640));
+  EXPECT_EQ(RunSetup(h, {"--login"}).output, h + "/.profile holds the login block already\n");
+
+  // A shell that is not interactive (scp, a script) gets nothing from it.
+  outcome = RunProfile(h, false);
+  EXPECT_EQ(outcome.output, "welcome\n");
+  EXPECT_FALSE(fs::exists(h + "/today.txt"));
+  // An interactive one: what the login printed stays, then the bulletin,
+  // then the colours reset.
+  outcome = RunProfile(h, true);
+  EXPECT_EQ(outcome.status, 0);
+  const std::string bulletin = ReadWholeFile(h + "/today.txt");
+  EXPECT_TRUE(bulletin.starts_with(kEventsHeading));
+  EXPECT_EQ(outcome.output, "welcome\n" + bulletin + "\x1b[0m\n");
+  // A failed run shows its message instead.
+  fs::rename(h + "/yestral", h + "/moved");
+  outcome = RunProfile(h, true);
+  EXPECT_EQ(outcome.output, "welcome\n\r\n\r\n ***** Yest.??? Does Not Exist ! **** \r\n\x1b[0m\n");
+
+  outcome = RunSetup(h, {"--undo-login"});
+  EXPECT_EQ(outcome.output, "Removed the login block from " + h + "/.profile\n");
+  EXPECT_EQ(ReadWholeFile(h + "/.profile"), "echo welcome\n");
+  EXPECT_EQ(fs::status(h + "/.profile").permissions(), fs::perms(0640));
+  EXPECT_EQ(RunSetup(h, {"--undo-login"}).output, h + "/.profile holds no login block of yestral's\n");
+}
+
+TEST(SetupLoginTest, LoginOptionsStandAlone) {
+  const ShortDirectory directory;
+  const testing::ProcessOutcome outcome = RunSetup(directory.path(), {"--examples", "--login"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_TRUE(fs::is_empty(directory.path()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Carrying out a setup: every check first, then the data files, the
-// configuration and the advice on running yestral daily.
+// Carrying out a setup: every check first, then the data files and the
+// configurations, every write recorded so that a failure takes them all back;
+// then the advice on running yestral daily.
 #include <algorithm>
 #include <array>
 
@@ -18,6 +19,8 @@ constexpr std::size_t kSampleSizeLimit = std::size_t{4} * 1024 * 1024;
 constexpr std::string_view kEmptyDataFile = "z\n";
 // An earlier bulletin is far below this; anything larger is no bulletin.
 constexpr std::size_t kBulletinSizeLimit = std::size_t{16} * 1024 * 1024;
+// A configuration is two short lines; one this large is kept as it is.
+constexpr std::size_t kConfigurationSizeLimit = std::size_t{64} * 1024;
 
 std::array<std::string, kDataFileCount> DataFileNames() {
   std::array<std::string, kDataFileCount> names;
@@ -37,30 +40,89 @@ std::optional<std::string> ExistingEntry(const std::string& name) {
   return std::move(found.name);
 }
 
-// The bulletin as the user types it: ~/today.txt for the home directory's.
-std::string ShownBulletin(const Plan& plan, const std::string& home) {
-  const std::string home_slash = AbsoluteName(home, "/") + "/";
-  if (plan.bulletin.starts_with(home_slash)) return "~/" + ShellWord(plan.bulletin.substr(home_slash.size()));
-  return ShellWord(plan.bulletin);
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string(".") : name.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string Advice(const Plan& plan, const std::string& home) {
-  std::string advice;
-  if (!plan.configuration_on_search_path) {
-    advice += "Note: " + plan.configuration_directory +
-              " is not on PATH yet, where yestral looks for yestral.cfg. The ~/.profile that Debian gives new users"
-              " puts it there at the next login, now that it exists; otherwise add this line to ~/.profile (the"
-              " timer needs nothing):\n    PATH=\"$HOME/" + std::string(kConfigurationDirectory) + ":$PATH\"\n";
+std::string WithoutFinalSlash(const std::string& directory) {
+  return directory.size() > 1 && directory.ends_with('/') ? directory.substr(0, directory.size() - 1) : directory;
+}
+
+// The directories to create so that `directory` exists, outermost first;
+// nothing when an entry on the way is no directory, or the last directory
+// there takes no new entries.
+std::optional<std::vector<std::string>> DirectoriesToCreate(const std::string& directory) {
+  std::vector<std::string> missing;
+  std::string name = WithoutFinalSlash(directory);
+  while (!platform::NameExists(name)) {
+    missing.push_back(name);
+    const std::string parent = DirectoryOf(name);
+    if (parent == name) break;
+    name = parent;
   }
-  advice += "\nRun yestral once a day, in either of two ways:\n"
-            "  - the systemd timer, at midnight and at every login:\n"
-            "        systemctl --user enable --now yestral.timer\n"
-            "  - a line in a login script such as ~/.profile, which also shows the bulletin:\n"
-            "        yestral && cat " + ShownBulletin(plan, home) + "\n";
-  return advice;
+  if (!platform::NameIsDirectory(name)) return std::nullopt;
+  if (!missing.empty() && !platform::DirectoryTakesNewEntries(name)) return std::nullopt;
+  std::ranges::reverse(missing);
+  return missing;
 }
 
-using DataFileContents = std::array<std::string, kDataFileCount>;
+// Whether `file` can be written where it is named: a new file in a directory
+// that takes one (or will be created), or a replacement beside an old one.
+bool CanWrite(const std::string& file, const std::vector<std::string>& directories_to_create) {
+  if (!directories_to_create.empty()) return true;
+  return platform::DirectoryTakesNewEntries(DirectoryOf(file)) &&
+         (!platform::NameExists(file) || platform::CanCreateFile(file));
+}
+
+// What this run wrote, so that a failure can take it all back and a second
+// try starts where the first one did.
+class Journal {
+ public:
+  void Created(std::string name, bool directory) { entries_.push_back({std::move(name), directory, {}}); }
+  void Replaced(std::string name, std::string old_bytes) {
+    entries_.push_back({std::move(name), false, std::move(old_bytes)});
+  }
+  // Undoes everything, the last write first; false when something stays.
+  bool TakeBack() {
+    bool all = true;
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+      if (entry->old_bytes) {
+        const std::optional<platform::StagedFile> staged = platform::StageFile(entry->name, *entry->old_bytes);
+        all = staged && platform::CommitStagedFile(*staged) && all;
+      } else {
+        all = (entry->directory ? platform::RemoveEmptyDirectory(entry->name) : platform::RemoveFile(entry->name)) &&
+              all;
+      }
+    }
+    entries_.clear();
+    return all;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    bool directory = false;
+    std::optional<std::string> old_bytes;  // for a file replaced: what it held
+  };
+  std::vector<Entry> entries_;
+};
+
+bool CreateDirectories(const std::vector<std::string>& directories, Journal& journal) {
+  for (const std::string& directory : directories) {
+    if (!platform::CreateDirectories(directory)) return false;
+    journal.Created(directory, true);
+  }
+  return true;
+}
+
+// A configuration setup will write, with what it found there already.
+struct ConfigurationTarget {
+  ConfigurationFile configuration;
+  std::vector<std::string> directories_to_create;
+  std::optional<std::string> replaced;  // the entry there now (YESTRAL.CFG, say)
+  std::string old_bytes;
+};
 
 std::string DataFiles(std::size_t count) { return std::to_string(count) + (count == 1 ? " data file" : " data files"); }
 
@@ -73,17 +135,33 @@ std::vector<std::string> PresentDataFiles(const Plan& plan) {
   return present;
 }
 
+// The two places setup writes configurations to, whether or not it writes
+// both this time.
+std::array<std::string, 2> ConfigurationPlaces(const Plan& plan) {
+  const std::string home_slash = plan.home == "/" ? plan.home : plan.home + "/";
+  return {plan.home_configuration.file,
+          home_slash + std::string(kConfigurationDirectory) + "/" + std::string(config::kConfigurationName)};
+}
+
+// The configurations at those places, as they are now.
+std::vector<std::string> PresentConfigurations(const Plan& plan) {
+  std::vector<std::string> present;
+  for (const std::string& place : ConfigurationPlaces(plan)) {
+    if (std::optional<std::string> entry = ExistingEntry(place)) present.push_back(*entry);
+  }
+  return present;
+}
+
 // Every run empties the bulletin and writes it anew, so it must not name a
-// file that holds anything else: a file of the user's, the configuration or
+// file that holds anything else: a file of the user's, a configuration or
 // a data file. An empty file and an earlier bulletin are fine.
 std::string BulletinConflict(const Plan& plan) {
   const auto is_bulletin = [&plan](const std::string& name) {
     return platform::EqualIgnoringAsciiCase(name, plan.bulletin);
   };
   const std::array<std::string, kDataFileCount> names = DataFileNames();
-  if (is_bulletin(plan.configuration_file) || std::ranges::any_of(names, [&](const std::string& name) {
-        return is_bulletin(plan.data_directory + name);
-      })) {
+  if (std::ranges::any_of(ConfigurationPlaces(plan), is_bulletin) ||
+      std::ranges::any_of(names, [&](const std::string& name) { return is_bulletin(plan.data_directory + name); })) {
     return "the bulletin " + plan.bulletin + " would be one of the files yestral reads; name another with --bulletin\n";
   }
   const std::optional<std::string> existing = ExistingEntry(plan.bulletin);
@@ -100,28 +178,50 @@ std::string BulletinConflict(const Plan& plan) {
 }
 
 // Why the plan must not be carried out as it stands; empty when it may.
-std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& present) {
+std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& configurations,
+                     const std::vector<std::string>& data_files) {
   std::string refusals;
-  if (platform::NameExists(plan.configuration_file) && !request.force) {
-    refusals += "there is a configuration already: " + plan.configuration_file +
-                " (--force replaces it, and leaves the data files as they are)\n";
+  if (!request.force) {
+    for (const std::string& configuration : configurations) {
+      refusals += "there is a configuration already: " + configuration +
+                  " (--force replaces it, and leaves the data files as they are)\n";
+    }
   }
-  if (!present.empty() && !request.force) {
+  if (!data_files.empty() && !request.force) {
     refusals += "there are data files already, which yestral-setup never overwrites: ";
-    for (std::size_t i = 0; i < present.size(); ++i) refusals += (i > 0 ? ", " : "") + present.at(i);
+    for (std::size_t i = 0; i < data_files.size(); ++i) refusals += (i > 0 ? ", " : "") + data_files.at(i);
     refusals += "\n";
   }
   if (const std::string why = BulletinConflict(plan); !why.empty()) refusals += why;
-  const std::size_t slash = plan.bulletin.rfind('/');
-  const std::string bulletin_directory = plan.bulletin.substr(0, slash == 0 ? 1 : slash + 1);
-  if (bulletin_directory != plan.data_directory && !platform::NameIsDirectory(bulletin_directory)) {
-    refusals += "the bulletin's directory " + bulletin_directory + " does not exist\n";
+  const std::string bulletin_directory = DirectoryOf(plan.bulletin);
+  if (WithoutFinalSlash(plan.data_directory) != bulletin_directory && !platform::NameIsDirectory(bulletin_directory)) {
+    refusals += "the bulletin's directory " + (bulletin_directory == "/" ? "/" : bulletin_directory + "/") +
+                " does not exist\n";
   }
   return refusals;
 }
 
+// The target for `configuration`, or nothing when it cannot be written there.
+std::optional<ConfigurationTarget> Target(const ConfigurationFile& configuration) {
+  std::optional<std::vector<std::string>> directories = DirectoriesToCreate(DirectoryOf(configuration.file));
+  if (!directories) return std::nullopt;
+  ConfigurationTarget target{.configuration = configuration,
+                             .directories_to_create = std::move(*directories),
+                             .replaced = ExistingEntry(configuration.file),
+                             .old_bytes = {}};
+  const std::string& file = target.replaced.value_or(configuration.file);
+  if (!CanWrite(file, target.directories_to_create)) return std::nullopt;
+  if (target.replaced) {
+    platform::FileBytes bytes = platform::ReadFileBytes(*target.replaced, kConfigurationSizeLimit);
+    if (bytes.outcome != platform::ReadOutcome::kRead) return std::nullopt;
+    target.old_bytes = std::move(bytes.bytes);
+  }
+  return target;
+}
+
 // The data files' bytes: the samples, or the end word alone. Nothing when a
 // sample cannot be read, and then `error` says which.
+using DataFileContents = std::array<std::string, kDataFileCount>;
 std::optional<DataFileContents> DataFileBytes(bool examples, const std::string& examples_directory,
                                               std::string& error) {
   DataFileContents contents;
@@ -143,17 +243,24 @@ std::optional<DataFileContents> DataFileBytes(bool examples, const std::string& 
   return contents;
 }
 
-// Writes the configuration: a new file, or with --force in place of the old.
-bool WriteConfiguration(const Request& request, const Plan& plan) {
-  const std::string text = ConfigurationText(plan);
-  if (!request.force || !platform::NameExists(plan.configuration_file)) {
-    return platform::WriteNewFile(plan.configuration_file, text) == platform::NewFileOutcome::kWritten;
+std::string Advice(const Plan& plan, bool search_path_configuration_written) {
+  const std::string& bulletin = plan.home_configuration.bulletin;
+  std::string advice;
+  if (!search_path_configuration_written) {
+    advice += "yestral reads its configuration from the home directory: start it there, as the timer and the login"
+              " block do\n";
+  } else if (!plan.configuration_directory_on_search_path) {
+    advice += "Note: ~/" + std::string(kConfigurationDirectory) + " is not on PATH yet; from the next login, runs"
+              " started in other directories find the configuration there too\n";
   }
-  const std::optional<platform::StagedFile> staged = platform::StageFile(plan.configuration_file, text);
-  if (!staged) return false;
-  if (platform::CommitStagedFile(*staged)) return true;
-  platform::DiscardStagedFile(*staged);
-  return false;
+  advice += "\nWrite today's bulletin and show it:\n"
+            "    cd && yestral && cat " + ShellWord(bulletin) + "\n"
+            "Run yestral once a day, in either of two ways:\n"
+            "  - the systemd timer, at midnight and at every login:\n"
+            "        systemctl --user enable --now yestral.timer\n"
+            "  - a block in ~/" + std::string(kLoginScript) + " that writes and shows the bulletin at every login:\n"
+            "        yestral-setup --login\n";
+  return advice;
 }
 
 }  // namespace
@@ -164,52 +271,107 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     return {.status = kExitRefused, .output = {}, .errors = *refusal};
   }
   const Plan& plan = std::get<Plan>(made);
+  const auto refuse = [](const std::string& why) {
+    return Outcome{.status = kExitRefused, .output = {}, .errors = why + "Nothing was written.\n"};
+  };
 
   // Every check, and every read, before the first write.
+  const std::vector<std::string> configurations = PresentConfigurations(plan);
   const std::vector<std::string> present = PresentDataFiles(plan);
-  if (const std::string refusals = Refusals(request, plan, present); !refusals.empty()) {
-    return {.status = kExitRefused, .output = {}, .errors = refusals + "Nothing was written.\n"};
+  if (const std::string refusals = Refusals(request, plan, configurations, present); !refusals.empty()) {
+    return refuse(refusals);
+  }
+  const std::optional<std::vector<std::string>> data_directories = DirectoriesToCreate(plan.data_directory);
+  if (!data_directories ||
+      (data_directories->empty() && !platform::DirectoryTakesNewEntries(WithoutFinalSlash(plan.data_directory)))) {
+    return refuse("cannot create files in the data directory " + plan.data_directory + "\n");
+  }
+  std::vector<ConfigurationTarget> targets;
+  if (std::optional<ConfigurationTarget> home = Target(plan.home_configuration)) {
+    targets.push_back(std::move(*home));
+  } else {
+    return refuse("cannot write the configuration " + plan.home_configuration.file + "\n");
+  }
+  // The second configuration is a convenience: where its directory cannot
+  // be made (~/.local a file, say), the runs in the home directory do.
+  if (plan.search_path_configuration) {
+    if (std::optional<ConfigurationTarget> target = Target(*plan.search_path_configuration)) {
+      targets.push_back(std::move(*target));
+    }
   }
   std::string error;
   const std::optional<DataFileContents> contents =
       DataFileBytes(request.examples, surroundings.examples_directory, error);
   if (!contents) return {.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
 
-  Outcome outcome;
-  const auto fail = [&outcome](const std::string& message) {
-    outcome.status = kExitTrouble;
-    outcome.errors += message + "\n";
-    return outcome;
+  Journal journal;
+  // Replacements of old configurations, with what the old ones held.
+  std::vector<std::pair<platform::StagedFile, std::string>> staged;
+  const auto fail = [&](const std::string& what) {
+    for (const auto& [file, old_bytes] : staged) platform::DiscardStagedFile(file);
+    const bool clean = journal.TakeBack();
+    return Outcome{.status = kExitTrouble,
+                   .output = {},
+                   .errors = "cannot write " + what +
+                             (clean ? "; what this run had written is removed again, so a second try starts afresh\n"
+                                    : "; some of what this run had written could not be removed\n")};
   };
-  if (!platform::CreateDirectories(plan.data_directory)) {
-    return fail("cannot create the directory " + plan.data_directory);
-  }
+  if (!CreateDirectories(*data_directories, journal)) return fail(plan.data_directory);
   const std::array<std::string, kDataFileCount> names = DataFileNames();
   std::size_t written = 0;
   for (std::size_t i = 0; i < kDataFileCount; ++i) {
     const std::string name = plan.data_directory + names.at(i);
     if (ExistingEntry(name)) continue;  // kept, as --force promises
-    if (platform::WriteNewFile(name, contents->at(i)) != platform::NewFileOutcome::kWritten) {
-      return fail("cannot write " + name);
-    }
+    if (platform::WriteNewFile(name, contents->at(i)) != platform::NewFileOutcome::kWritten) return fail(name);
+    journal.Created(name, false);
     ++written;
   }
+  for (const ConfigurationTarget& target : targets) {
+    if (!CreateDirectories(target.directories_to_create, journal)) return fail(target.configuration.file);
+    const std::string text = ConfigurationText(target.configuration);
+    if (!target.replaced) {
+      if (platform::WriteNewFile(target.configuration.file, text) != platform::NewFileOutcome::kWritten) {
+        return fail(target.configuration.file);
+      }
+      journal.Created(target.configuration.file, false);
+    } else if (std::optional<platform::StagedFile> file = platform::StageFile(*target.replaced, text)) {
+      staged.emplace_back(std::move(*file), target.old_bytes);
+    } else {
+      return fail(*target.replaced);
+    }
+  }
+  // The old configurations are replaced last, each by a rename.
+  while (!staged.empty()) {
+    if (!platform::CommitStagedFile(staged.front().first)) return fail(staged.front().first.name);
+    journal.Replaced(staged.front().first.name, std::move(staged.front().second));
+    staged.erase(staged.begin());
+  }
+
+  Outcome outcome;
   if (written > 0) {
     outcome.output += "Wrote " + DataFiles(written) + " (" +
                       (request.examples ? "the samples" : "empty, ready for yestral-import") + ") to " +
                       plan.data_directory + "\n";
   }
   if (!present.empty()) {
-    outcome.output += "Kept " + DataFiles(present.size()) + " already there in " +
-                      plan.data_directory + "\n";
+    outcome.output += "Kept " + DataFiles(present.size()) + " already there in " + plan.data_directory + "\n";
   }
-  if (!platform::CreateDirectories(plan.configuration_directory)) {
-    return fail("cannot create the directory " + plan.configuration_directory);
+  for (const ConfigurationTarget& target : targets) {
+    const ConfigurationFile& names_written = target.configuration;
+    const bool relative = !names_written.prefix.starts_with('/') || !names_written.bulletin.starts_with('/');
+    outcome.output += "Wrote " + target.replaced.value_or(names_written.file) +
+                      (relative ? " (names relative to the home directory)" : "") + ": data in " +
+                      (names_written.prefix.empty() ? "the home directory itself" : names_written.prefix) +
+                      ", bulletin " + names_written.bulletin + "\n";
   }
-  if (!WriteConfiguration(request, plan)) return fail("cannot write " + plan.configuration_file);
-  outcome.output += "Wrote " + plan.configuration_file + ": data in " + plan.data_directory + ", bulletin " +
-                    plan.bulletin + "\n";
-  outcome.output += Advice(plan, surroundings.home);
+  for (const std::string& configuration : configurations) {
+    if (std::ranges::none_of(targets, [&](const ConfigurationTarget& target) {
+          return target.replaced == configuration;
+        })) {
+      outcome.output += "Left " + configuration + " as it was; runs started outside the home directory may read it\n";
+    }
+  }
+  outcome.output += Advice(plan, targets.size() > 1);
   return outcome;
 }
 

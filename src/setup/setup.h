@@ -1,5 +1,6 @@
 // yestral-setup: lays out one user's data directory and configuration file,
-// checking the configuration's limits before anything is written.
+// checking the configuration's limits and every target before anything is
+// written, and taking back what it wrote when a write fails.
 #pragma once
 
 #include <optional>
@@ -17,9 +18,12 @@ namespace yestral::setup {
 inline constexpr std::size_t kPrefixMost = config::kPrefixLimit - 1;
 inline constexpr std::size_t kBulletinNameMost = config::kBulletinNameLimit;
 
-// Where the configuration goes, below the home directory: a directory that
-// is on PATH in most desktop set-ups.
+// The second configuration, with absolute names, for runs from any
+// directory: below the home directory, in a directory that is on PATH in
+// most desktop set-ups.
 inline constexpr std::string_view kConfigurationDirectory = ".local/bin";
+// The login script that --login adds its block to.
+inline constexpr std::string_view kLoginScript = ".profile";
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitRefused = 1;  // a check failed: nothing was written
@@ -41,13 +45,26 @@ struct Surroundings {
   std::string examples_directory;        // where the sample data lie
 };
 
-// Everything setup will write, all names absolute.
+// One configuration file: where it goes and the two names it holds.
+struct ConfigurationFile {
+  std::string file;      // absolute
+  std::string prefix;    // line 1: the data directory with its final "/"
+  std::string bulletin;  // line 2
+};
+
+// Everything setup will write.
 struct Plan {
-  std::string data_directory;  // the prefix: ends in "/"
-  std::string bulletin;
-  std::string configuration_directory;
-  std::string configuration_file;
-  bool configuration_on_search_path = false;
+  std::string home;            // absolute and tidy, without a final "/" (except "/")
+  std::string data_directory;  // absolute, ends in "/"
+  std::string bulletin;        // absolute
+  // ~/yestral.cfg, which a run started in the home directory finds first;
+  // names below the home directory are written relative to it, so they fit
+  // the limits whatever the home directory's length.
+  ConfigurationFile home_configuration;
+  // ~/.local/bin/yestral.cfg with the absolute names, where they fit the
+  // limits, for runs started anywhere.
+  std::optional<ConfigurationFile> search_path_configuration;
+  bool configuration_directory_on_search_path = false;
 };
 
 // `name` made absolute against `working_directory` and lexically tidied
@@ -55,16 +72,15 @@ struct Plan {
 std::string AbsoluteName(std::string_view name, std::string_view working_directory);
 
 // The plan for the request, or the message that says why it cannot be
-// carried out (the limits, a name that cannot stand in the file) and which
-// shorter place would do.
+// carried out (the limits, a name that cannot stand in the file).
 std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundings& surroundings);
 
 // `word` as a shell reads it back: quoted where it holds more than plain
 // name characters.
 std::string ShellWord(const std::string& word);
 
-// The configuration file's bytes: the prefix line, then the bulletin line.
-std::string ConfigurationText(const Plan& plan);
+// A configuration file's bytes: the prefix line, then the bulletin line.
+std::string ConfigurationText(const ConfigurationFile& configuration);
 
 // What a finished setup printed and its exit status.
 struct Outcome {
@@ -73,8 +89,27 @@ struct Outcome {
   std::string errors;  // for standard error
 };
 
-// Checks everything, then writes the data files, the configuration and the
-// closing advice. Nothing is written when a check fails.
+// Checks everything, then writes the data files, the configurations and the
+// closing advice. Nothing is written when a check fails, and what was
+// written is removed again when a write fails.
 Outcome Setup(const Request& request, const Surroundings& surroundings);
+
+// --- The login block -----------------------------------------------------------
+
+// The block --login adds to ~/.profile: in an interactive login shell it
+// writes the bulletin in the home directory and shows it, leaving the screen
+// as the login left it, then resets the terminal's colours. `bulletin` is the
+// name the configuration holds, relative to the home directory or absolute.
+std::string LoginBlock(const std::string& bulletin);
+
+// `script` with the block added at its end; nothing when a block is there.
+std::optional<std::string> WithLoginBlock(std::string_view script, const std::string& bulletin);
+// `script` without the block; nothing when it holds none.
+std::optional<std::string> WithoutLoginBlock(std::string_view script);
+
+// Adds the block to ~/.profile (creating it when there is none), naming the
+// bulletin of the configuration in the home directory; or removes it.
+Outcome AddLogin(const std::string& home);
+Outcome RemoveLogin(const std::string& home);
 
 }  // namespace yestral::setup
