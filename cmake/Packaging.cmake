@@ -30,7 +30,9 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz dist/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   file(GLOB YESTRAL_SAMPLE_DATA ${PROJECT_SOURCE_DIR}/examples/yest.* ${PROJECT_SOURCE_DIR}/examples/wit.wit)
-  install(FILES ${YESTRAL_SAMPLE_DATA} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The package's own data, which yestral-setup --examples reads: never
+  # under doc/, which minimal systems leave out.
+  install(FILES ${YESTRAL_SAMPLE_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/yestral/examples)
   # User units: systemd looks for them under the prefix's lib/, never lib64/.
   configure_file(dist/systemd/yestral.service.in ${PROJECT_BINARY_DIR}/systemd/yestral.service @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/systemd/yestral.service dist/systemd/yestral.timer DESTINATION lib/systemd/user)
