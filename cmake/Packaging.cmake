@@ -6,6 +6,9 @@ set(YESTRAL_PROGRAMS yestral yestral-check yestral-setup)
 if(TARGET yestral-import)
   list(APPEND YESTRAL_PROGRAMS yestral-import)
 endif()
+if(TARGET yestral-export)
+  list(APPEND YESTRAL_PROGRAMS yestral-export)
+endif()
 install(TARGETS ${YESTRAL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(NOT WIN32)
@@ -53,8 +56,9 @@ the date and, near the turn of the month, a mortgage reminder. The
 bulletin is a text file with ANSI colours, ready to be shown with cat.
 
 yestral-setup sets a user up in one step, yestral-check finds the traps
-in the data files and yestral-import brings in records from calendar
-files. A systemd user timer runs yestral daily and at login.")
+in the data files, yestral-import brings in records from calendar
+files and yestral-export writes the bulletins' events and birthdays as
+an iCalendar file. A systemd user timer runs yestral daily and at login.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,0 +1,218 @@
+// The iCalendar file (RFC 5545), written by libical: one all-day event that
+// comes back every year for each entry, with a UID that only its date,
+// section and text decide.
+#include <iconv.h>
+#include <libical/ical.h>
+#include <nettle/sha2.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <span>
+#include <tuple>
+
+#include "export.h"
+
+// Each entry is written as
+//
+//   BEGIN:VEVENT
+//   UID:<32 hex digits>@yestral          from date, section and summary
+//   DTSTAMP:20000101T000000Z             fixed: the same data give the same file
+//   DTSTART;VALUE=DATE:20000607          its month and day in kFirstYear
+//   RRULE:FREQ=YEARLY                    29 February: ;BYMONTH=2;BYMONTHDAY=29,
+//                                        which leaves out the common years
+//   SUMMARY:Ada Lovelace\, born 1815     the text, escaped by libical
+//   CATEGORIES:BIRTHDAY                  birthdays; witticisms: WITTICISM
+//   TRANSP:TRANSPARENT                   it takes up no time
+//   END:VEVENT
+
+namespace yestral::exporting {
+namespace {
+
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+// An iconv conversion, closed when it goes.
+class Conversion {
+ public:
+  Conversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Conversion() {
+    if (IsOpen()) iconv_close(handle_);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  // iconv_open's failure value is (iconv_t)-1.
+  [[nodiscard]] bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT
+  [[nodiscard]] iconv_t handle() const { return handle_; }
+
+ private:
+  iconv_t handle_;
+};
+
+const char* CharsetOf(daydata::NoBreakSpace encoding) {
+  switch (encoding) {
+    case daydata::NoBreakSpace::kUtf8:
+      return "UTF-8";
+    case daydata::NoBreakSpace::kCp437:
+      return "CP437";
+    case daydata::NoBreakSpace::kLatin1:
+      return "ISO-8859-1";
+  }
+  return "UTF-8";
+}
+
+// `text` in UTF-8; a byte that cannot be read in `encoding` becomes U+FFFD.
+std::string ToUtf8(std::string_view text, daydata::NoBreakSpace encoding) {
+  const Conversion conversion("UTF-8", CharsetOf(encoding));
+  if (!conversion.IsOpen()) return std::string(text);
+  iconv_t converter = conversion.handle();
+  std::string out;
+  std::array<char, 4096> buffer{};
+  std::string input(text);
+  char* in = input.data();
+  std::size_t in_left = input.size();
+  while (true) {
+    char* put = buffer.data();
+    std::size_t room = buffer.size();
+    const std::size_t converted = iconv(converter, in_left > 0 ? &in : nullptr, &in_left, &put, &room);
+    out.append(buffer.data(), buffer.size() - room);
+    if (converted != static_cast<std::size_t>(-1)) {
+      if (in_left == 0) break;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    // An invalid or incomplete sequence: one byte of it goes, and the rest
+    // is read afresh.
+    out += kUtf8Replacement;
+    ++in;
+    --in_left;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (in_left == 0) break;
+  }
+  return out;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (const std::uint8_t byte : bytes) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02x", static_cast<unsigned>(byte));
+    out += digits.data();
+  }
+  return out;
+}
+
+std::string_view SectionName(daydata::KeyKind kind) {
+  switch (kind) {
+    case daydata::KeyKind::kEvent:
+      return "event";
+    case daydata::KeyKind::kBirthday:
+      return "birthday";
+    case daydata::KeyKind::kWitticism:
+      return "witticism";
+  }
+  return "event";
+}
+
+struct ComponentFree {
+  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+icaltimetype DateOf(int year, int month, int day) {
+  icaltimetype date = icaltime_null_date();
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return date;
+}
+
+icalrecurrencetype YearlyRule(int month, int day) {
+  icalrecurrencetype rule;
+  icalrecurrencetype_clear(&rule);
+  rule.freq = ICAL_YEARLY_RECURRENCE;
+  if (month == 2 && day == 29) {
+    // Said outright, so that no calendar moves it to 28 February or 1 March
+    // in a common year.
+    rule.by_month[0] = 2;
+    rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+    rule.by_month_day[0] = 29;
+    rule.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+  }
+  return rule;
+}
+
+}  // namespace
+
+std::string SummaryOf(std::string_view text, daydata::NoBreakSpace encoding) {
+  std::string summary = ToUtf8(text, encoding);
+  // iCalendar text has no place for control characters; yestral-import
+  // writes them as spaces too.
+  for (char& byte : summary) {
+    if ((static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == '\x7f') byte = ' ';
+  }
+  std::string spaced;
+  for (std::size_t at = 0; at < summary.size();) {
+    if (summary.compare(at, 2, "\xC2\xA0") == 0) {
+      spaced += ' ';
+      at += 2;
+    } else {
+      spaced += summary[at++];
+    }
+  }
+  const std::size_t first = spaced.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return spaced.substr(first, spaced.find_last_not_of(" \t") - first + 1);
+}
+
+std::string UidOf(const CalendarEvent& event, std::size_t occurrence) {
+  std::array<char, 8> date{};
+  std::snprintf(date.data(), date.size(), "%02d-%02d", event.month % 100, event.day % 100);
+  std::string identity = std::string(date.data()) + "\n" + std::string(SectionName(event.kind)) + "\n" + event.summary;
+  if (occurrence > 0) identity += "\n" + std::to_string(occurrence);
+  sha256_ctx context{};
+  sha256_init(&context);
+  sha256_update(&context, identity.size(), reinterpret_cast<const std::uint8_t*>(identity.data()));
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&context, digest.size(), digest.data());
+  return Hex(std::span(digest).first(16)) + "@yestral";
+}
+
+std::string WriteCalendar(const std::vector<CalendarEvent>& events) {
+  const ComponentPtr calendar(icalcomponent_new_vcalendar());
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//yestral//yestral-export//EN"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+  icaltimetype stamp = icaltime_null_time();
+  stamp.year = kFirstYear;
+  stamp.month = 1;
+  stamp.day = 1;
+  stamp.zone = icaltimezone_get_utc_timezone();
+
+  std::map<std::tuple<int, int, daydata::KeyKind, std::string>, std::size_t> seen;
+  for (const CalendarEvent& event : events) {
+    icalcomponent* vevent = icalcomponent_new_vevent();
+    const std::size_t occurrence = seen[{event.month, event.day, event.kind, event.summary}]++;
+    icalcomponent_add_property(vevent, icalproperty_new_uid(UidOf(event, occurrence).c_str()));
+    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(vevent, icalproperty_new_dtstart(DateOf(kFirstYear, event.month, event.day)));
+    icalcomponent_add_property(vevent, icalproperty_new_rrule(YearlyRule(event.month, event.day)));
+    icalcomponent_add_property(vevent, icalproperty_new_summary(event.summary.c_str()));
+    if (event.kind == daydata::KeyKind::kBirthday) {
+      icalcomponent_add_property(vevent, icalproperty_new_categories("BIRTHDAY"));
+    } else if (event.kind == daydata::KeyKind::kWitticism) {
+      icalcomponent_add_property(vevent, icalproperty_new_categories("WITTICISM"));
+    }
+    icalcomponent_add_property(vevent, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    icalcomponent_add_component(calendar.get(), vevent);
+  }
+  char* written = icalcomponent_as_ical_string_r(calendar.get());
+  if (written == nullptr) return {};
+  std::string out(written);
+  icalmemory_free_buffer(written);
+  return out;
+}
+
+}  // namespace yestral::exporting

@@ -1,0 +1,111 @@
+// The whole export: every data file read whole before anything is written,
+// the entries the bulletins show made into events.
+#include <map>
+
+#include "export.h"
+#include "platform/platform.h"
+
+namespace yestral::exporting {
+namespace {
+
+// Data files can be large; the exporter reads them whole.
+constexpr std::size_t kDataFileLimit = std::size_t{256} * 1024 * 1024;
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The bytes of a data file; nothing after a complaint.
+std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportOutcome& outcome) {
+  platform::FileBytes file = platform::ReadFileBytes(name, kDataFileLimit);
+  switch (file.outcome) {
+    case platform::ReadOutcome::kRead:
+      return file;
+    case platform::ReadOutcome::kCannotOpen:
+      outcome.unread.push_back("cannot open " + name);
+      break;
+    case platform::ReadOutcome::kReadError:
+      outcome.unread.push_back("cannot read " + name);
+      break;
+    case platform::ReadOutcome::kTooLarge:
+      outcome.unread.push_back(name + ": too large to read");
+      break;
+  }
+  return std::nullopt;
+}
+
+void Take(ShownEntries shown, std::vector<Entry>& entries, ExportOutcome& outcome) {
+  std::ranges::move(shown.entries, std::back_inserter(entries));
+  std::ranges::move(shown.notes, std::back_inserter(outcome.notes));
+  outcome.left_out += shown.left_out;
+}
+
+// One witticism event for each date: its records' texts joined by spaces.
+std::vector<CalendarEvent> WitticismEvents(const std::vector<Entry>& entries, daydata::NoBreakSpace encoding) {
+  std::map<std::pair<int, int>, std::string> texts;
+  for (const Entry& entry : entries) {
+    std::string& text = texts[{entry.month, entry.day}];
+    text += (text.empty() ? "" : " ") + SummaryOf(entry.text, encoding);
+  }
+  std::vector<CalendarEvent> events;
+  for (auto& [date, text] : texts) {
+    events.push_back(
+        {.kind = daydata::KeyKind::kWitticism, .month = date.first, .day = date.second, .summary = std::move(text)});
+  }
+  return events;
+}
+
+}  // namespace
+
+ExportOutcome RunExport(const ExportOptions& options) {
+  ExportOutcome outcome;
+  std::vector<Entry> day_entries;
+  std::vector<Entry> witticism_entries;
+  // Every file is read before the first event is made: a file that cannot
+  // be read ends the export with nothing written.
+  for (int month = 1; month <= 12; ++month) {
+    const std::optional<platform::FileBytes> file =
+        ReadDataFile(options.prefix + std::string(daydata::DayFileBaseName(month)), outcome);
+    if (file) Take(ReadShownEntries(file->bytes, file->name, month, options.encoding), day_entries, outcome);
+  }
+  if (options.witticisms) {
+    const std::optional<platform::FileBytes> file =
+        ReadDataFile(options.prefix + std::string(daydata::kWitticismFileBaseName), outcome);
+    if (file) Take(ReadShownEntries(file->bytes, file->name, std::nullopt, options.encoding), witticism_entries, outcome);
+  }
+  if (!outcome.unread.empty()) {
+    outcome.notes.clear();
+    return outcome;
+  }
+
+  std::vector<CalendarEvent> events;
+  for (const Entry& entry : day_entries) {
+    std::string summary = SummaryOf(entry.text, options.encoding);
+    if (summary.empty()) {
+      outcome.notes.push_back({.origin = entry.origin, .message = "not exported: the record's text is only control characters"});
+      ++outcome.left_out;
+      continue;
+    }
+    ++(entry.kind == daydata::KeyKind::kBirthday ? outcome.birthdays : outcome.events);
+    events.push_back({.kind = entry.kind, .month = entry.month, .day = entry.day, .summary = std::move(summary)});
+  }
+  for (CalendarEvent& event : WitticismEvents(witticism_entries, options.encoding)) {
+    ++outcome.witticisms;
+    events.push_back(std::move(event));
+  }
+  outcome.calendar = WriteCalendar(events);
+  return outcome;
+}
+
+std::string CountsOf(const ExportOutcome& outcome) {
+  std::string out = Counted(outcome.events, "event", "events");
+  if (outcome.witticisms > 0) {
+    out += ", " + Counted(outcome.birthdays, "birthday", "birthdays") + " and " +
+           Counted(outcome.witticisms, "witticism", "witticisms");
+  } else {
+    out += " and " + Counted(outcome.birthdays, "birthday", "birthdays");
+  }
+  return out;
+}
+
+}  // namespace yestral::exporting

@@ -1,0 +1,114 @@
+// yestral-export: writes the events and birthdays that yestral's bulletins
+// show as one iCalendar file, for phones and web calendars.
+#include <CLI/CLI.hpp>
+#include <map>
+
+#include "cli/command_line.h"
+#include "export/export.h"
+#include "platform/platform.h"
+#include "run/run.h"
+
+namespace {
+
+using namespace yestral;
+
+void Complain(const std::string& message) { platform::WriteErrorReport("yestral-export: " + message + "\n"); }
+
+// The prefix of the data files, as yestral.cfg says.
+std::optional<std::string> DataPrefix() {
+  platform::InputStream input;
+  run::ConfigurationSearch search = run::FindConfiguration(input);
+  if (search.passed_over) Complain(*search.passed_over);
+  if (!search.place) {
+    Complain(std::string(run::kConfigurationName) + " is neither in the current directory nor along PATH");
+    return std::nullopt;
+  }
+  if (!search.configuration) {
+    Complain("cannot read the configuration file " + *search.place);
+    return std::nullopt;
+  }
+  return search.configuration->path;
+}
+
+// Puts the calendar in place of `name` whole, or leaves `name` as it was.
+bool WriteCalendarFile(const std::string& name, const std::string& calendar) {
+  const std::optional<platform::StagedFile> staged = platform::StageFile(name, calendar);
+  if (!staged) return false;
+  if (platform::CommitStagedFile(*staged)) return true;
+  platform::DiscardStagedFile(*staged);
+  return false;
+}
+
+int ParseAndRun(int argc, char** argv) {
+  CLI::App app{
+      "Writes the events and birthdays that yestral's bulletins show as one iCalendar file.\n"
+      "The data files are those of the yestral.cfg that yestral finds.",
+      "yestral-export"};
+  exporting::ExportOptions options;
+  std::string format;
+  std::string output;
+  bool dry_run = false;
+  std::string encoding = "utf-8";
+  const std::map<std::string, daydata::NoBreakSpace> encodings = {{"utf-8", daydata::NoBreakSpace::kUtf8},
+                                                                  {"cp437", daydata::NoBreakSpace::kCp437},
+                                                                  {"latin1", daydata::NoBreakSpace::kLatin1}};
+  app.add_option("FORMAT", format, "What to write: icalendar")->required()->check(CLI::IsMember({"icalendar"}));
+  app.add_option("-o,--output", output, "Write the calendar to FILE (replaced whole) instead of standard output")
+      ->type_name("FILE");
+  app.add_flag("--witticisms", options.witticisms, "Add each date's witticism as an event of its own");
+  app.add_flag("--dry-run", dry_run, "Count what would be exported, and write nothing");
+  app.add_option("--encoding", encoding,
+                 "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
+                 " the calendar is always UTF-8")
+      ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
+  app.set_version_flag("--version", "yestral-export " YESTRAL_VERSION);
+
+  if (const std::optional<int> ended =
+          cli::ParseCommandLine(app, argc, argv, exporting::kExitExported, exporting::kExitTrouble)) {
+    return *ended;
+  }
+  options.encoding = encodings.at(encoding);
+  const std::optional<std::string> prefix = DataPrefix();
+  if (!prefix) return exporting::kExitTrouble;
+  options.prefix = *prefix;
+
+  const exporting::ExportOutcome outcome = exporting::RunExport(options);
+  if (!outcome.unread.empty()) {
+    for (const std::string& complaint : outcome.unread) Complain(complaint);
+    Complain("nothing was written");
+    return exporting::kExitTrouble;
+  }
+  std::string report;
+  for (const exporting::Note& note : outcome.notes) report += exporting::FormatNote(note);
+  const std::string left_out =
+      outcome.left_out == 0 ? "" : "; " + std::to_string(outcome.left_out) + " not shown by any bulletin, left out";
+  if (dry_run) {
+    platform::WriteReport(report + exporting::CountsOf(outcome) + " to export" + left_out + "\n");
+    return exporting::kExitExported;
+  }
+  if (output.empty()) {
+    // Standard output carries the calendar: the report goes to standard error.
+    platform::WriteReport(outcome.calendar);
+    platform::WriteErrorReport(report);
+    return exporting::kExitExported;
+  }
+  if (!WriteCalendarFile(output, outcome.calendar)) {
+    Complain("cannot write " + output + "; it is left as it was");
+    return exporting::kExitTrouble;
+  }
+  platform::WriteReport(report + output + ": " + exporting::CountsOf(outcome) + " exported" + left_out + "\n");
+  return exporting::kExitExported;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (...) {
+    // Running out of memory, or a fault of this program: say so in a word
+    // and stop, with nothing written.
+    yestral::platform::WriteErrorMessage("yestral-export: stopped by an internal error (out of memory?)\n");
+    return yestral::exporting::kExitTrouble;
+  }
+}

@@ -1,0 +1,264 @@
+// yestral-export: what the bulletins show of a data file's traps, the events
+// libical writes of it, their UIDs, and the built program as users run it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "test_support.h"
+
+namespace yestral::exporting {
+namespace {
+
+using namespace std::string_literals;
+using daydata::NoBreakSpace;
+using testing::ProcessOutcome;
+using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::TempDir;
+
+// "MM-DD S text" for an entry, with its text as its summary.
+std::vector<std::string> Shown(const ShownEntries& shown, NoBreakSpace encoding) {
+  std::vector<std::string> out;
+  for (const Entry& entry : shown.entries) {
+    char date[8];
+    std::snprintf(date, sizeof date, "%02d-%02d", entry.month % 100, entry.day % 100);
+    const char kind = entry.kind == daydata::KeyKind::kEvent ? 'S' : entry.kind == daydata::KeyKind::kBirthday ? 'B' : 'W';
+    out.push_back(std::string(date) + " " + kind + " " + SummaryOf(entry.text, encoding));
+  }
+  return out;
+}
+
+std::vector<std::string> Notes(const ShownEntries& shown) {
+  std::vector<std::string> out;
+  for (const Note& note : shown.notes) out.push_back(FormatNote(note));
+  return out;
+}
+
+std::string Wrapped(std::string_view key, std::string_view text) { return daydata::WriteRecord(key, text).lines; }
+
+constexpr std::string_view kLongText =
+    "Ada Lovelace publishes her notes on the Analytical Engine, with the first program, 1843";
+
+TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int month;
+    NoBreakSpace encoding;
+    std::vector<std::string> entries;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"a z-word in a text hides the other keys' records after it",
+       "S07 Ada\nS07 zebra crossing\nS08 Bob\nB07 Cy\n",
+       6,
+       NoBreakSpace::kUtf8,
+       {"06-07 S Ada", "06-07 S zebra crossing"},
+       {"f:3: note: not exported: no bulletin shows this S08 record: it stands behind the end word \"zebra\" at line 2\n",
+        "f:4: note: not exported: no bulletin shows this B07 record: it stands behind the end word \"zebra\" at line 2\n"}},
+      {"the end line, and a Ctrl-Z that ends the file",
+       "S01 a\r\nz\r\nS02 b\r\n",
+       1,
+       NoBreakSpace::kUtf8,
+       {"01-01 S a"},
+       {"f:3: note: not exported: no bulletin shows this S02 record: it stands behind the end word \"z\" at line 2\n"}},
+      {"a Ctrl-Z", "S01 a\n\x1a\nS03 c\n", 1, NoBreakSpace::kUtf8, {"01-01 S a"},
+       {"f:3: note: not exported: no bulletin shows this S03 record: it stands after the Ctrl-Z at line 2, which ends "
+        "the file\n"}},
+      {"a wrapped entry is one event; a record that merely follows it is not",
+       Wrapped("S05", kLongText) + "S05 Next\n" + "B05 Alone\n",
+       3,
+       NoBreakSpace::kUtf8,
+       {"03-05 S " + std::string(kLongText), "03-05 S Next", "03-05 B Alone"},
+       {}},
+      {"29 February, and a day February has not",
+       "S29 Leap day\nB29 Leap baby\nS30 Never\n",
+       2,
+       NoBreakSpace::kUtf8,
+       {"02-29 S Leap day", "02-29 B Leap baby"},
+       {"f:3: note: not exported: no bulletin shows S30, for February has no day 30\n"}},
+      {"a Latin-1 data set, its no-break space a space",
+       "B03 Jos\xe9 M\xfcller\nS04 the\xA0zoo\n",
+       4,
+       NoBreakSpace::kLatin1,
+       {"04-03 B Jos\xC3\xA9 M\xC3\xBCller", "04-04 S the zoo"},
+       {}},
+      {"a CP437 data set", "S06 caf\x82 au\xFFzoo\n", 5, NoBreakSpace::kCp437, {"05-06 S caf\xC3\xA9 au zoo"}, {}},
+      {"UTF-8 with a byte that is not", "S01 na\xC3\xAFve \xE9t\xC3\xA9 the\xC2\xA0zoo\n", 7, NoBreakSpace::kUtf8,
+       {"07-01 S na\xC3\xAFve \xEF\xBF\xBDt\xC3\xA9 the zoo"}, {}},
+      {"a text the bulletin cuts at its limit, and at a NUL byte",
+       "S09 " + std::string(100, 'x') + "\nS10 up to\0here\n"s,
+       8,
+       NoBreakSpace::kUtf8,
+       {"08-09 S " + std::string(78, 'x'), "08-10 S up to"},
+       {"f:1: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n",
+        "f:2: note: the bulletin shows this record's text only up to its NUL byte, and so does the export\n"}},
+      {"a key inside a text is a record of its own; control bytes are spaces; an empty record is no event",
+       "S11 see S12 tomorrow\nS12\tbell\x07rings \nS12\n",
+       9,
+       NoBreakSpace::kUtf8,
+       {"09-11 S see S12 tomorrow", "09-12 S tomorrow", "09-12 S bell rings"},
+       {"f:3: note: not exported: the record has no text\n"}},
+      {"witticisms", "W0101 First.\nW0229 Leap.\nz\nW0102 Hidden.\n", 0, NoBreakSpace::kUtf8,
+       {"01-01 W First.", "02-29 W Leap."},
+       {"f:4: note: not exported: no bulletin shows this W0102 record: it stands behind the end word \"z\" at line 3\n"}},
+  };
+  for (const Case& c : cases) {
+    const ShownEntries shown =
+        ReadShownEntries(c.bytes, "f", c.month == 0 ? std::nullopt : std::optional<int>(c.month), c.encoding);
+    EXPECT_EQ(Shown(shown, c.encoding), c.entries) << c.name;
+    EXPECT_EQ(Notes(shown), c.notes) << c.name;
+  }
+}
+
+TEST(ExportCalendar, LibicalEscapesFoldsAndEndsLinesWithCrLf) {
+  const std::string calendar =
+      WriteCalendar({{.kind = daydata::KeyKind::kEvent, .month = 6, .day = 7, .summary = "a, b; c\\ d"},
+                     {.kind = daydata::KeyKind::kBirthday, .month = 2, .day = 29, .summary = std::string(kLongText)}});
+  EXPECT_NE(calendar.find("\r\nSUMMARY:a\\, b\\; c\\\\ d\r\n"), std::string::npos) << calendar;
+  EXPECT_NE(calendar.find("\r\nDTSTART;VALUE=DATE:20000607\r\nRRULE:FREQ=YEARLY\r\n"), std::string::npos);
+  EXPECT_NE(calendar.find("\r\nDTSTART;VALUE=DATE:20000229\r\n"), std::string::npos);
+  EXPECT_NE(calendar.find("\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2\r\n"), std::string::npos);
+  EXPECT_NE(calendar.find("\r\nCATEGORIES:BIRTHDAY\r\n"), std::string::npos);
+  EXPECT_TRUE(calendar.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n")) << calendar;
+  EXPECT_TRUE(calendar.ends_with("END:VCALENDAR\r\n"));
+  // Every line is at most 75 bytes, and only CR LF ends one.
+  for (std::size_t begin = 0; begin < calendar.size();) {
+    const std::size_t end = calendar.find("\r\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - begin, 75U) << calendar.substr(begin, end - begin);
+    EXPECT_EQ(calendar.substr(begin, end - begin).find_first_of("\r\n"), std::string::npos);
+    begin = end + 2;
+  }
+}
+
+TEST(ExportCalendar, UidsComeFromDateSectionAndTextAlone) {
+  const CalendarEvent ada{.kind = daydata::KeyKind::kBirthday, .month = 12, .day = 10, .summary = "Ada"};
+  CalendarEvent as_event = ada;
+  as_event.kind = daydata::KeyKind::kEvent;
+  CalendarEvent next_day = ada;
+  next_day.day = 11;
+  CalendarEvent other_text = ada;
+  other_text.summary = "Ada L.";
+  const std::set<std::string> uids = {UidOf(ada), UidOf(as_event), UidOf(next_day), UidOf(other_text),
+                                      UidOf(ada, 1)};
+  EXPECT_EQ(uids.size(), 5U);
+  EXPECT_EQ(UidOf(ada), UidOf(CalendarEvent(ada)));
+  EXPECT_TRUE(UidOf(ada).ends_with("@yestral"));
+  // Two records of the same text on the same date are two events.
+  const std::string twice = WriteCalendar({ada, ada});
+  EXPECT_NE(twice.find("UID:" + UidOf(ada) + "\r\n"), std::string::npos);
+  EXPECT_NE(twice.find("UID:" + UidOf(ada, 1) + "\r\n"), std::string::npos);
+}
+
+// The UIDs of a calendar, in order.
+std::vector<std::string> UidsOf(std::string_view calendar) {
+  std::vector<std::string> uids;
+  for (std::size_t at = calendar.find("\r\nUID:"); at != std::string_view::npos; at = calendar.find("\r\nUID:", at + 1)) {
+    const std::size_t begin = at + 6;
+    uids.emplace_back(calendar.substr(begin, calendar.find("\r\n", begin) - begin));
+  }
+  return uids;
+}
+
+class ExportProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
+    for (int month = 1; month <= 12; ++month) {
+      dir_.Write("data/" + std::string(daydata::DayFileBaseName(month)), "S01 New month " + std::to_string(month) + "\nz\n");
+    }
+  }
+  ProcessOutcome Export(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), YESTRAL_EXPORT_PROGRAM);
+    return RunProcess(dir_.path(), arguments, {"PATH=conf", "HOME=" + dir_.path().string()});
+  }
+  TempDir dir_;
+};
+
+TEST_F(ExportProgramTest, WritesTheCalendarToStandardOutputOrAFile) {
+  dir_.Write("data/yest.jun", "S07 Ada, born; \\o/\nB07 Bob\nz\nS08 hidden\n");
+  const ProcessOutcome out = Export({"icalendar"});
+  EXPECT_EQ(out.status, 0) << out.errors;
+  EXPECT_EQ(out.errors, "data/yest.jun:4: note: not exported: no bulletin shows this S08 record: it stands behind "
+                        "the end word \"z\" at line 3\n");
+  EXPECT_NE(out.output.find("SUMMARY:Ada\\, born\\; \\\\o/\r\n"), std::string::npos) << out.output;
+  EXPECT_EQ(UidsOf(out.output).size(), 13U);
+
+  const ProcessOutcome to_file = Export({"icalendar", "-o", "out.ics"});
+  EXPECT_EQ(to_file.status, 0) << to_file.errors;
+  EXPECT_EQ(to_file.output, "data/yest.jun:4: note: not exported: no bulletin shows this S08 record: it stands behind "
+                            "the end word \"z\" at line 3\n"
+                            "out.ics: 12 events and 1 birthday exported; 1 not shown by any bulletin, left out\n");
+  EXPECT_EQ(to_file.errors, "");
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out.ics"), out.output);
+
+  // The same data give the same file; an edit changes only its own event.
+  const ProcessOutcome again = Export({"icalendar"});
+  EXPECT_EQ(again.output, out.output);
+  dir_.Write("data/yest.jun", "S07 Ada, born; \\o/\nB07 Robert\nz\n");
+  const std::vector<std::string> before = UidsOf(out.output);
+  const std::vector<std::string> after = UidsOf(Export({"icalendar"}).output);
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] == after[i] ? 0 : 1;
+  EXPECT_EQ(changed, 1U);
+
+  const ProcessOutcome dry = Export({"icalendar", "--dry-run", "-o", "dry.ics"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.output, "12 events and 1 birthday to export\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dry.ics"));
+}
+
+TEST_F(ExportProgramTest, WitticismsOnRequest) {
+  dir_.Write("data/wit.wit", "W0101 A long\nW0101 day.\nz\n");
+  const ProcessOutcome without = Export({"icalendar", "--dry-run"});
+  EXPECT_EQ(without.output, "12 events and 0 birthdays to export\n");
+  const ProcessOutcome with = Export({"icalendar", "--witticisms"});
+  EXPECT_EQ(with.status, 0) << with.errors;
+  EXPECT_NE(with.output.find("SUMMARY:A long day.\r\nCATEGORIES:WITTICISM\r\n"), std::string::npos) << with.output;
+}
+
+TEST_F(ExportProgramTest, AnUnreadableDataFileWritesNothing) {
+  dir_.Write("out.ics", "the old calendar");
+  std::filesystem::remove(dir_.path() / "data/yest.mar");
+  // A directory where a day file should be: the system says why it cannot be read.
+  std::filesystem::remove(dir_.path() / "data/yest.may");
+  std::filesystem::create_directory(dir_.path() / "data/yest.may");
+  const ProcessOutcome out = Export({"icalendar", "-o", "out.ics"});
+  EXPECT_EQ(out.status, 2);
+  EXPECT_EQ(out.output, "");
+  EXPECT_NE(out.errors.find("data/yest.mar"), std::string::npos) << out.errors;
+  EXPECT_NE(out.errors.find("data/yest.may"), std::string::npos) << out.errors;
+  EXPECT_TRUE(out.errors.ends_with("yestral-export: nothing was written\n")) << out.errors;
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out.ics"), "the old calendar");
+  const ProcessOutcome to_stdout = Export({"icalendar"});
+  EXPECT_EQ(to_stdout.status, 2);
+  EXPECT_EQ(to_stdout.output, "");
+
+  const ProcessOutcome witticisms = Export({"icalendar", "--witticisms", "--dry-run"});
+  EXPECT_NE(witticisms.errors.find("data/wit.wit"), std::string::npos) << witticisms.errors;
+}
+
+TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {
+  const ProcessOutcome help = Export({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--witticisms"), std::string::npos);
+  const ProcessOutcome version = Export({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "yestral-export " YESTRAL_VERSION "\n");
+  const ProcessOutcome wrong = Export({"vcard"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.errors.find("yestral-export --help lists the options"), std::string::npos) << wrong.errors;
+  const ProcessOutcome nowhere =
+      RunProcess(dir_.path(), {YESTRAL_EXPORT_PROGRAM, "icalendar"}, {"PATH=", "HOME=" + dir_.path().string()});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.errors, "yestral-export: yestral.cfg is neither in the current directory nor along PATH\n");
+}
+
+}  // namespace
+}  // namespace yestral::exporting
