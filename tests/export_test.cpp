@@ -205,7 +205,7 @@ TEST_F(ExportProgramTest, WritesTheCalendarToStandardOutputOrAFile) {
   const std::vector<std::string> after = UidsOf(Export({"icalendar"}).output);
   ASSERT_EQ(after.size(), before.size());
   std::size_t changed = 0;
-  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] == after[i] ? 0 : 1;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] == after[i] ? 0U : 1U;
   EXPECT_EQ(changed, 1U);
 
   const ProcessOutcome dry = Export({"icalendar", "--dry-run", "-o", "dry.ics"});

@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 #include <nettle/sha2.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -150,9 +151,9 @@ std::string SummaryOf(std::string_view text, daydata::NoBreakSpace encoding) {
   std::string summary = ToUtf8(text, encoding);
   // iCalendar text has no place for control characters; yestral-import
   // writes them as spaces too.
-  for (char& byte : summary) {
-    if ((static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == '\x7f') byte = ' ';
-  }
+  std::ranges::replace_if(
+      summary, [](char byte) { return (static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == '\x7f'; },
+      ' ');
   std::string spaced;
   for (std::size_t at = 0; at < summary.size();) {
     if (summary.compare(at, 2, "\xC2\xA0") == 0) {

@@ -48,6 +48,7 @@ std::vector<CalendarEvent> WitticismEvents(const std::vector<Entry>& entries, da
     text += (text.empty() ? "" : " ") + SummaryOf(entry.text, encoding);
   }
   std::vector<CalendarEvent> events;
+  events.reserve(texts.size());
   for (auto& [date, text] : texts) {
     events.push_back(
         {.kind = daydata::KeyKind::kWitticism, .month = date.first, .day = date.second, .summary = std::move(text)});

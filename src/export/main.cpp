@@ -4,9 +4,9 @@
 #include <map>
 
 #include "cli/command_line.h"
+#include "config/config.h"
 #include "export/export.h"
 #include "platform/platform.h"
-#include "run/run.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ void Complain(const std::string& message) { platform::WriteErrorReport("yestral-
 // The prefix of the data files, as yestral.cfg says.
 std::optional<std::string> DataPrefix() {
   platform::InputStream input;
-  run::ConfigurationSearch search = run::FindConfiguration(input);
-  if (search.passed_over) Complain(*search.passed_over);
+  config::ConfigurationSearch search = config::FindConfiguration(input);
+  for (const std::string& passed_over : search.passed_over) Complain(passed_over);
   if (!search.place) {
-    Complain(std::string(run::kConfigurationName) + " is neither in the current directory nor along PATH");
+    Complain(std::string(config::kConfigurationName) + " is neither in the current directory nor along PATH");
     return std::nullopt;
   }
   if (!search.configuration) {

@@ -117,7 +117,8 @@ class Reading {
                                                      std::span<const std::string_view> pieces) const {
     const std::string next = Spaced(pieces.back(), encoding_);
     for (const std::string_view between : {" ", ""}) {
-      std::string text = joined + std::string(between) + next;
+      std::string text = joined;
+      text.append(between).append(next);
       const daydata::WrittenRecords written = daydata::WriteRecord(key, text, {.no_break_space = encoding_});
       if (std::ranges::equal(written.pieces, pieces)) return text;
     }
@@ -207,8 +208,9 @@ class Reading {
       if (line.meant_word >= seen_size) {
         AddNote(line.meant_word, what + ": it stands after the Ctrl-Z", seen_size, ", which ends the file");
       } else if (const std::optional<std::size_t> end = scans_.EndOf(*key); end && *end < line.meant_word) {
-        std::string end_word(WordAt(all, *end).substr(0, 20));
-        AddNote(line.meant_word, what + ": it stands behind the end word \"" + end_word + "\"", *end);
+        std::string message = what;
+        message.append(": it stands behind the end word \"").append(WordAt(all, *end).substr(0, 20)).append("\"");
+        AddNote(line.meant_word, std::move(message), *end);
       } else {
         AddNote(line.meant_word, what + ": the bulletin does not read its first word as the key");
       }

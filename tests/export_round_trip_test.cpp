@@ -1,0 +1,133 @@
+// Debian's calendar files imported, exported, checked by python3-icalendar
+// and python3-dateutil against what every date's bulletin shows, and
+// imported again into an empty data set that gives the same 366 bulletins.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "export/export.h"
+#include "import/import.h"
+#include "run/run.h"
+#include "test_support.h"
+
+namespace yestral::exporting {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::TempDir;
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kHistory = "/usr/share/calendar/calendar.history";
+constexpr const char* kBirthdays = "/usr/share/calendar/calendar.birthday";
+
+// A data set of its own: a directory with yestral.cfg and data/.
+std::filesystem::path NewDataSet(const TempDir& dir, const std::string& name) {
+  dir.Write(name + "/yestral.cfg", "data/\ntoday.txt\n");
+  dir.Write(name + "/data/wit.wit", "z\n");
+  return dir.path() / name;
+}
+
+import::ImportOutcome Import(const std::filesystem::path& data_set, import::Source source, const char* file,
+                             bool birthdays) {
+  import::ImportOptions options;
+  options.source = source;
+  options.prefix = (data_set / "data").string() + "/";
+  options.include_directories = {};
+  options.files = {file};
+  options.birthdays = birthdays;
+  return import::RunImport(options);
+}
+
+// The bulletin of every date of a leap year, January first.
+std::vector<std::string> Bulletins(const std::filesystem::path& data_set) {
+  const testing::ScopedCurrentDirectory here(data_set);
+  const testing::ScopedEnvironment path("PATH", "");
+  std::vector<std::string> bulletins;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
+      EXPECT_EQ(run::RunBulletin({.month = month, .day = day}), run::kExitComplete) << month << "-" << day;
+      bulletins.push_back(ReadWholeFile(data_set / "today.txt"));
+    }
+  }
+  return bulletins;
+}
+
+using Shown = std::map<std::tuple<int, int, char>, std::vector<std::string>>;
+
+// The oracle's lines "MM-DD KIND SUMMARY" by date and kind.
+Shown ParseOracle(std::string_view output) {
+  Shown shown;
+  while (!output.empty()) {
+    const std::size_t feed = output.find('\n');
+    const std::string_view line = output.substr(0, feed);
+    output = feed == std::string_view::npos ? std::string_view{} : output.substr(feed + 1);
+    EXPECT_GT(line.size(), 8U) << line;
+    if (line.size() <= 8) continue;
+    const int month = std::stoi(std::string(line.substr(0, 2)));
+    const int day = std::stoi(std::string(line.substr(3, 2)));
+    shown[{month, day, line[6]}].emplace_back(line.substr(8));
+  }
+  return shown;
+}
+
+TEST(ExportRoundTrip, DebiansCalendarsComeBackOnEveryDate) {
+  if (!std::filesystem::exists(kHistory) || !std::filesystem::exists(kBirthdays)) {
+    GTEST_SKIP() << "Debian's calendar package is not installed (make test installs it)";
+  }
+  if (RunProcess(".", {kPython, "-c", "import icalendar, dateutil"}, {}).status != 0) {
+    GTEST_SKIP() << "python3-icalendar and python3-dateutil are not installed (make test installs them)";
+  }
+  TempDir dir;
+  const std::filesystem::path original = NewDataSet(dir, "original");
+  const import::ImportOutcome events = Import(original, import::Source::kCalendar, kHistory, false);
+  ASSERT_EQ(events.exit_status, import::kExitAllIn) << events.report << events.errors;
+  const import::ImportOutcome births = Import(original, import::Source::kCalendar, kBirthdays, true);
+  ASSERT_EQ(births.exit_status, import::kExitAllIn) << births.report << births.errors;
+
+  const ExportOutcome exported = RunExport({.prefix = (original / "data").string() + "/"});
+  ASSERT_TRUE(exported.unread.empty());
+  EXPECT_TRUE(exported.notes.empty());
+  EXPECT_GT(exported.events, 500U);
+  EXPECT_GT(exported.birthdays, 200U);
+  const std::filesystem::path ics = dir.Write("exported.ics", exported.calendar);
+  // The same data give the same file, UIDs and all.
+  EXPECT_EQ(RunExport({.prefix = (original / "data").string() + "/"}).calendar, exported.calendar);
+
+  // What the rules give on each date is what that date's bulletin shows.
+  const testing::ProcessOutcome oracle = RunProcess(".", {kPython, YESTRAL_EXPORT_ORACLE, ics.string()}, {});
+  ASSERT_EQ(oracle.status, 0) << oracle.errors;
+  const Shown shown = ParseOracle(oracle.output);
+  for (int month = 1; month <= 12; ++month) {
+    const std::string day_file = ReadWholeFile(original / "data" / std::string(daydata::DayFileBaseName(month)));
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
+      for (const daydata::KeyKind kind : {daydata::KeyKind::kEvent, daydata::KeyKind::kBirthday}) {
+        const std::string key = daydata::FormKey(kind, daydata::FormKeyDigits(day, month));
+        const auto found = shown.find({month, day, key.front()});
+        std::vector<std::string> pieces;
+        if (found != shown.end()) {
+          for (const std::string& summary : found->second) {
+            for (std::string& piece : daydata::WriteRecord(key, summary).pieces) pieces.push_back(std::move(piece));
+          }
+        }
+        EXPECT_EQ(pieces, import::ScanTexts(day_file, key)) << key << " of " << month;
+      }
+    }
+  }
+
+  // Back again, into an empty data set.
+  const std::filesystem::path back = NewDataSet(dir, "back");
+  const import::ImportOutcome again = Import(back, import::Source::kIcalendar, ics.c_str(), false);
+  ASSERT_EQ(again.exit_status, import::kExitAllIn) << again.report << again.errors;
+  const std::vector<std::string> before = Bulletins(original);
+  const std::vector<std::string> after = Bulletins(back);
+  ASSERT_EQ(after.size(), 366U);
+  for (std::size_t date = 0; date < before.size(); ++date) EXPECT_EQ(after[date], before[date]) << "date " << date;
+}
+
+}  // namespace
+}  // namespace yestral::exporting
