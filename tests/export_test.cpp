@@ -80,7 +80,7 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        2,
        NoBreakSpace::kUtf8,
        {"02-29 S Leap day", "02-29 B Leap baby"},
-       {"f:3: note: not exported: no bulletin shows S30, for February has no day 30\n"}},
+       {"f:3: note: not exported: no bulletin shows S30: the month has no day 30\n"}},
       {"a Latin-1 data set, its no-break space a space",
        "B03 Jos\xe9 M\xfcller\nS04 the\xA0zoo\n",
        4,

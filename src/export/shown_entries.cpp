@@ -1,10 +1,9 @@
-// What the bulletins show of a data file, entry by entry, from the checker's
-// reading of the scan: where every match, its text and every scan's end stand.
+// What the bulletins show of a data file, entry by entry, from the positional
+// scan: where every match, its text and every scan's end stand.
 #include <algorithm>
 #include <span>
 
-#include "check/lines.h"
-#include "check/scan_reading.h"
+#include "daydata/file_scan.h"
 #include "export.h"
 
 // For every key some date scans the file for, the bulletin of that date shows
@@ -29,38 +28,19 @@ std::string FormatNote(const Note& note) {
 
 namespace {
 
+// A match with the line it stands on.
 struct Match {
-  std::size_t word = 0;
-  std::size_t text_begin = 0;
-  std::size_t text_end = 0;
-  bool first_on_line = false;
+  daydata::KeyMatch match;
+  std::size_t line = 0;
 };
 
-class Scans final : public check::ScanObserver {
- public:
-  explicit Scans(std::size_t keys) : matches_(keys), ends_(keys) {}
-  void Matched(std::size_t key, std::size_t word, std::size_t text_begin, std::size_t text_end,
-               bool first_on_line) override {
-    matches_[key].push_back(
-        {.word = word, .text_begin = text_begin, .text_end = text_end, .first_on_line = first_on_line});
-  }
-  void Ended(std::size_t key, std::size_t word) override { ends_[key] = word; }
-
-  [[nodiscard]] const std::vector<Match>& MatchesOf(std::size_t key) const { return matches_[key]; }
-  [[nodiscard]] std::optional<std::size_t> EndOf(std::size_t key) const { return ends_[key]; }
-
- private:
-  std::vector<std::vector<Match>> matches_;
-  std::vector<std::optional<std::size_t>> ends_;
+// A line that is written as a record: its first word is a key of the file.
+struct RecordLine {
+  std::size_t key = 0;
+  std::size_t word = 0;  // offset of the key word
+  std::size_t line = 0;
+  bool shown = false;  // the scan for its key matched that word
 };
-
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-std::string_view WordAt(std::string_view bytes, std::size_t at) {
-  std::size_t end = at;
-  while (end < bytes.size() && !daydata::IsWordSpace(bytes[end])) ++end;
-  return bytes.substr(at, end - at);
-}
 
 // A record's text with its no-break spaces as spaces, trimmed.
 std::string Spaced(std::string_view text, daydata::NoBreakSpace encoding) {
@@ -86,10 +66,9 @@ class Reading {
         file_(file),
         month_(month),
         encoding_(encoding),
-        role_{.kind = month ? check::FileKind::kDay : check::FileKind::kWitticism, .month = month},
-        keys_(role_),
-        scans_(keys_.size()) {
-    check::ReadScans(text_.seen(), keys_, scans_);
+        keys_(month ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism, month),
+        matches_(keys_.size()) {
+    end_ = daydata::ScanFileLines(text_, keys_, [this](const daydata::ScannedLine& line) { Take(line); });
   }
 
   ShownEntries Read() {
@@ -100,16 +79,28 @@ class Reading {
   }
 
  private:
-  [[nodiscard]] std::string_view Shown(const Match& match) const {
-    return UpToNul(text_.seen().substr(match.text_begin, match.text_end - match.text_begin));
+  void Take(const daydata::ScannedLine& line) {
+    for (const daydata::KeyMatch& match : line.matches) matches_[match.key].push_back({match, line.number});
+    if (!line.meant.IsExactKey()) return;
+    if (const std::optional<std::size_t> key = keys_.Find(line.meant)) {
+      const bool shown = std::ranges::any_of(line.matches, [&](const daydata::KeyMatch& match) {
+        return match.key == *key && match.word == line.meant_word;
+      });
+      records_.push_back({.key = *key, .word = line.meant_word, .line = line.number, .shown = shown});
+    } else if (month_ && line.meant.letter != 'W') {
+      // S30 in February: no date scans for it.
+      AddNote(line.number, "not exported: no bulletin shows " + line.meant.Key() + ": the month has no day " +
+                               std::string(line.meant.digits));
+      ++shown_.left_out;
+    }
   }
 
+  [[nodiscard]] std::string_view Shown(const Match& match) const { return daydata::ShownText(text_, match.match); }
+
   // Whether `next` is a record on the line after `previous`'s whole record.
-  [[nodiscard]] bool OnTheNextLine(const Match& previous, const Match& next) const {
-    const std::string_view seen = text_.seen();
-    if (!previous.first_on_line || !next.first_on_line) return false;
-    if (previous.text_end >= seen.size() || seen[previous.text_end] != '\n') return false;
-    return seen.find('\n', previous.text_end + 1) > next.word;
+  static bool OnTheNextLine(const Match& previous, const Match& next) {
+    return previous.match.first_on_line && !previous.match.cut && next.match.first_on_line &&
+           next.line == previous.line + 1;
   }
 
   // The text that the writer wraps into exactly `pieces`, if there is one.
@@ -126,8 +117,8 @@ class Reading {
   }
 
   void EntriesOf(std::size_t key) {
-    const check::DateKey& date_key = keys_[key];
-    const std::vector<Match>& matches = scans_.MatchesOf(key);
+    const daydata::DateKey& date_key = keys_[key];
+    const std::vector<Match>& matches = matches_[key];
     for (std::size_t first = 0; first < matches.size();) {
       std::vector<std::string_view> pieces{Shown(matches[first])};
       std::string text = Spaced(pieces.front(), encoding_);
@@ -143,15 +134,14 @@ class Reading {
       }
       for (std::size_t i = first; i < next; ++i) NoteCut(matches[i]);
       if (text.empty()) {
-        AddNote(matches[first].word, "not exported: the record has no text");
+        AddNote(matches[first].line, "not exported: the record has no text");
       } else {
         shown_.entries.push_back({.kind = KindOf(date_key.key),
                                   .month = month_.value_or(date_key.month),
                                   .day = date_key.day,
                                   .text = std::move(text),
-                                  .origin = {.file = file_, .line = 0},
+                                  .origin = {.file = file_, .line = matches[first].line},
                                   .records = next - first});
-        entry_places_.push_back(matches[first].word);
       }
       first = next;
     }
@@ -169,99 +159,74 @@ class Reading {
   }
 
   void NoteCut(const Match& match) {
-    const std::string_view seen = text_.seen();
-    const std::string_view text = seen.substr(match.text_begin, match.text_end - match.text_begin);
-    if (text.find('\0') != std::string_view::npos) {
-      AddNote(match.word, "the bulletin shows this record's text only up to its NUL byte, and so does the export");
-    } else if (text.size() == daydata::kTextLimit && match.text_end < seen.size() && seen[match.text_end] != '\n') {
-      AddNote(match.word, "the bulletin shows only the first " + std::to_string(daydata::kTextLimit) +
+    const std::string_view taken = text_.Bytes(match.match.text_begin, match.match.text_end);
+    if (taken.find('\0') != std::string_view::npos) {
+      AddNote(match.line, "the bulletin shows this record's text only up to its NUL byte, and so does the export");
+    } else if (match.match.cut) {
+      AddNote(match.line, "the bulletin shows only the first " + std::to_string(daydata::kTextLimit) +
                               " bytes of this record's text, and so does the export");
     }
   }
 
-  // Every line whose first word is a key of this file but that no scan shows.
+  // Every line written as a record of this file that no scan shows, and why.
   void NoteRecordsNotShown() {
-    const std::string_view all = text_.all();
-    const std::size_t seen_size = text_.seen().size();
-    std::vector<bool> shown(all.size() + 1, false);
-    for (std::size_t key = 0; key < keys_.size(); ++key) {
-      for (const Match& match : scans_.MatchesOf(key)) shown[match.word] = true;
-    }
-    for (std::size_t begin = 0; begin < all.size();) {
-      const check::Line line = check::ReadLine(all, begin, seen_size);
-      begin = line.end + 1;
-      if (line.meant_word >= line.word_end) continue;
-      const std::string_view word = UpToNul(all.substr(line.meant_word, line.word_end - line.meant_word));
-      const std::optional<std::size_t> key = keys_.Find(word);
-      if (!key) {
-        if (month_ && (word.starts_with('S') || word.starts_with('B')) && daydata::IsDateKey(word)) {
-          AddNote(line.meant_word, "not exported: no bulletin shows " + std::string(word) + ", for " +
-                                       std::string(check::MonthName(*month_)) + " has no day " +
-                                       std::string(word.substr(1)));
-          ++shown_.left_out;
-        }
-        continue;
-      }
-      if (line.meant_word == line.word && shown[line.word]) continue;
+    for (const RecordLine& record : records_) {
+      if (record.shown) continue;
       ++shown_.left_out;
-      const std::string what = "not exported: no bulletin shows this " + std::string(word) + " record";
-      if (line.meant_word >= seen_size) {
-        AddNote(line.meant_word, what + ": it stands after the Ctrl-Z", seen_size, ", which ends the file");
-      } else if (const std::optional<std::size_t> end = scans_.EndOf(*key); end && *end < line.meant_word) {
+      const std::string what = "not exported: no bulletin shows this " + keys_[record.key].key + " record";
+      if (end_.ctrl_z && record.word >= *end_.ctrl_z) {
+        AddNote(record.line, what + ": it stands after the Ctrl-Z", *end_.ctrl_z, ", which ends the file");
+      } else if (const std::optional<std::size_t> end = end_.ended_at[record.key]; end && *end < record.word) {
+        const std::string_view all = text_.all();
+        const std::size_t at = text_.Index(*end);
+        std::size_t word_end = at;
+        while (word_end < all.size() && word_end - at < 20 && !daydata::IsWordSpace(all[word_end])) ++word_end;
         std::string message = what;
-        message.append(": it stands behind the end word \"").append(WordAt(all, *end).substr(0, 20)).append("\"");
-        AddNote(line.meant_word, std::move(message), *end);
+        message.append(": it stands behind the end word \"").append(all.substr(at, word_end - at)).append("\"");
+        AddNote(record.line, std::move(message), *end);
       } else {
-        AddNote(line.meant_word, what + ": the bulletin does not read its first word as the key");
+        AddNote(record.line, what + ": the bulletin does not read its first word as the key");
       }
     }
   }
 
-  // A note on the line of `at`; with `cause`, the note goes on to name the
-  // line of that too.
-  void AddNote(std::size_t at, std::string message, std::optional<std::size_t> cause = std::nullopt,
+  // A note on `line`; with `cause` (an offset), the note goes on to name its
+  // line too.
+  void AddNote(std::size_t line, std::string message, std::optional<std::size_t> cause = std::nullopt,
                std::string after_cause = "") {
-    notes_.push_back({.at = at, .cause = cause, .message = std::move(message), .after_cause = std::move(after_cause)});
+    notes_.push_back(
+        {.line = line, .cause = cause, .message = std::move(message), .after_cause = std::move(after_cause)});
   }
 
-  // Lines for the entries and the notes, in one pass over the file.
+  // The lines of the causes, in one pass over the file; the notes by line.
   void Locate() {
-    std::vector<std::size_t> indexes = entry_places_;
-    for (const PendingNote& note : notes_) {
-      indexes.push_back(note.at);
-      indexes.push_back(note.cause.value_or(note.at));
-    }
-    const std::vector<check::DosText::Place> places = text_.Locate(indexes);
-    const std::size_t entries = shown_.entries.size();
-    for (std::size_t i = 0; i < entries; ++i) shown_.entries[i].origin.line = places[i].position.line;
+    std::vector<std::size_t> causes(notes_.size());
+    std::ranges::transform(notes_, causes.begin(), [](const PendingNote& note) { return note.cause.value_or(0); });
+    const std::vector<daydata::DataFileText::Position> places = text_.Locate(causes);
     for (std::size_t i = 0; i < notes_.size(); ++i) {
-      const PendingNote& note = notes_[i];
-      std::string message = note.message;
-      if (note.cause) {
-        message += " at line " + std::to_string(places[entries + 2 * i + 1].position.line) + note.after_cause;
-      }
-      shown_.notes.push_back(
-          {.origin = {.file = file_, .line = places[entries + 2 * i].position.line}, .message = std::move(message)});
+      PendingNote& note = notes_[i];
+      if (note.cause) note.message += " at line " + std::to_string(places[i].line) + note.after_cause;
+      shown_.notes.push_back({.origin = {.file = file_, .line = note.line}, .message = std::move(note.message)});
     }
     std::ranges::stable_sort(shown_.notes, {}, [](const Note& note) { return note.origin.line; });
   }
 
   struct PendingNote {
-    std::size_t at = 0;  // in all()
+    std::size_t line = 0;
     std::optional<std::size_t> cause;
     std::string message;
     std::string after_cause;
   };
 
-  check::DosText text_;
+  daydata::DataFileText text_;
   const std::string& file_;
   std::optional<int> month_;
   daydata::NoBreakSpace encoding_;
-  check::FileRole role_;
-  check::KeySet keys_;
-  Scans scans_;
+  daydata::ScanKeys keys_;
+  std::vector<std::vector<Match>> matches_;  // by key, in file order
+  std::vector<RecordLine> records_;
+  daydata::FileScanEnd end_;
   ShownEntries shown_;
-  std::vector<std::size_t> entry_places_;  // where each entry's first record stands, in all()
   std::vector<PendingNote> notes_;
 };
 
