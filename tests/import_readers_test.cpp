@@ -439,6 +439,19 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
        {"f:4: note: skipped: a birthday that cannot be read: \"198506-07\"\n",
         "f:9: note: skipped: a birthday that cannot be read: \"--02-30\"\n",
         "f:14: note: skipped: a birthday that cannot be read: \"19850229\"\n"}},
+      {"Android's 2.1: quoted-printable names with a charset and soft line breaks",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+       "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller-Schl=\r\n=C3=B6sser\r\n"
+       "BDAY:1970-05-04\r\nEND:VCARD\r\n",
+       {"05-04 B J\xC3\xBCrgen M\xC3\xBCller-Schl\xC3\xB6sser (1970)"}},
+      {"Outlook's 3.0: quoted-printable in Windows-1252, N alone",
+       Card("N;ENCODING=QUOTED-PRINTABLE;CHARSET=windows-1252:Fran=E7ois;Ren=E9e\r\nBDAY:--0601\r\n"),
+       {"06-01 B Ren\xC3\xA9" "e Fran\xC3\xA7ois"}},
+      {"Apple's placeholder year, and 4.0's birthday without one",
+       Card("FN:Ann Apple\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n") +
+           Card("FN:Real Year\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1950-03-16\r\n") +
+           Card("FN:Vera Four\r\nBDAY:--0315\r\n"),
+       {"03-15 B Ann Apple", "03-16 B Real Year (1950)", "03-15 B Vera Four"}},
       {"a byte order mark first, and a last card left open",
        "\xEF\xBB\xBF" + Card("FN:Bom\r\nBDAY:--0101\r\n") + "BEGIN:VCARD\r\nFN:Open\r\nBDAY:--0202\r\n",
        {"01-01 B Bom"},
@@ -448,6 +461,12 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
     const SourceReading reading = ReadVcards(c.bytes, "f");
     EXPECT_EQ(Shown(reading), c.records) << c.name;
     EXPECT_EQ(Notes(reading.skipped), c.skipped) << c.name;
+    EXPECT_TRUE(reading.unread.empty()) << c.name;
+  }
+  // A file without a card is no vCard file: empty, binary, or of another kind.
+  for (const std::string& bytes : {std::string(), std::string("\x7f" "ELF\0\0junk", 9),
+                                   std::string("01/01\tNew Year\n"), Card("").substr(0, 0) + "BEGIN:VCALENDAR\r\n"}) {
+    EXPECT_EQ(ReadVcards(bytes, "f").unread, std::vector<std::string>{"f: not a vCard file (no BEGIN:VCARD)"}) << bytes;
   }
 }
 

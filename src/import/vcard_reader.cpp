@@ -15,7 +15,12 @@
 //   END:VCARD
 //
 // A line that begins with a space or a tab continues the line before it
-// (folding, RFC 6350 3.2). Names of properties are read in any letter case
+// (folding, RFC 6350 3.2). A name written ENCODING=QUOTED-PRINTABLE (vCard
+// 2.1, and Outlook's 3.0) is decoded from its CHARSET (UTF-8 if none), and
+// a "=" at the end of its line joins the next line to it (a soft break).
+// A birthday with Apple's X-APPLE-OMIT-YEAR=1604 has no year when its year
+// is that placeholder, as "--0315" of vCard 4.0 has none. A file without
+// BEGIN:VCARD is not a vCard file. Names of properties are read in any letter case
 // and may carry a group ("item1.BDAY"). In values a backslash escapes the
 // byte after it (\, for a comma, \; for a semicolon, \\ for itself), and \n or
 // \N is a line break, which a record holds as a space.
@@ -29,10 +34,19 @@ namespace yestral::import {
 namespace {
 
 struct ContentLine {
-  std::string name;   // upper case, without its group
-  std::string value;  // as written, escapes still in it
-  int line = 0;       // where it begins
+  std::string name;    // upper case, without its group
+  std::string params;  // upper case, as written: ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8"
+  std::string value;   // as written, escapes still in it
+  int line = 0;        // where it begins
 };
+
+// Whether the head of a content line (before its colon) names quoted-printable.
+bool IsQuotedPrintable(std::string_view head) {
+  std::string upper(head);
+  std::ranges::transform(upper, upper.begin(),
+                         [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return upper.find("QUOTED-PRINTABLE") != std::string::npos;
+}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -51,15 +65,27 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
     const std::size_t colon = logical.find(':');
     if (colon != std::string::npos) {
       std::string_view head = std::string_view(logical).substr(0, colon);
-      head = head.substr(0, head.find(';'));
+      const std::size_t semicolon = std::min(head.find(';'), head.size());
+      const std::string params = Upper(head.substr(semicolon));
+      head = head.substr(0, semicolon);
       const std::size_t dot = head.rfind('.');
       if (dot != std::string_view::npos) head.remove_prefix(dot + 1);
-      lines.push_back({.name = Upper(Trimmed(head)), .value = logical.substr(colon + 1), .line = start});
+      lines.push_back(
+          {.name = Upper(Trimmed(head)), .params = params, .value = logical.substr(colon + 1), .line = start});
     }
     logical.clear();
   };
   for (LineReader reader(bytes); reader.Next();) {
     const std::string_view line = reader.line();
+    // A quoted-printable value that ends in "=" goes on in the next line
+    // (a soft line break of vCard 2.1), indented or not.
+    const std::size_t colon = logical.find(':');
+    if (!logical.empty() && logical.ends_with('=') && colon != std::string::npos && colon + 1 < logical.size() &&
+        IsQuotedPrintable(std::string_view(logical).substr(0, colon))) {
+      logical.pop_back();
+      logical += Trimmed(line);
+      continue;
+    }
     if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
       logical += line.substr(1);
       continue;
@@ -167,6 +193,43 @@ std::optional<Birthday> ParseBirthday(std::string_view value) {
   return birthday;
 }
 
+// The value of a quoted-printable line ("=C3=A9"), in UTF-8 from its
+// CHARSET (UTF-8 when it names none); nothing when its bytes are no text
+// in that charset.
+std::optional<std::string> DecodedQuotedPrintable(const ContentLine& line) {
+  std::string bytes;
+  const std::string_view value = line.value;
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '=' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+      i += 2;
+    } else {
+      bytes += value[i];
+    }
+  }
+  std::string charset = "UTF-8";
+  const std::size_t at = line.params.find("CHARSET=");
+  if (at != std::string::npos) {
+    const std::string_view rest = std::string_view(line.params).substr(at + 8);
+    charset = rest.substr(0, rest.find(';'));
+  }
+  platform::ConvertedText text = platform::ConvertText(bytes, charset, "UTF-8");
+  if (text.outcome != platform::ConversionOutcome::kConverted) return std::nullopt;
+  return std::move(text.text);
+}
+
+// The value as text: quoted-printable decoded, escapes still in it.
+std::optional<std::string> ValueOf(const ContentLine& line) {
+  if (IsQuotedPrintable(line.params)) return DecodedQuotedPrintable(line);
+  return line.value;
+}
+
 struct Card {
   std::string formatted_name;
   std::string name_from_parts;
@@ -178,7 +241,14 @@ struct Card {
 std::optional<SourceRecord> BirthdayRecord(const Card& card, const std::string& file, std::optional<Note>& skipped) {
   if (!card.birthday) return std::nullopt;
   const Origin origin{.file = file, .line = card.birthday->line};
-  const std::optional<Birthday> birthday = ParseBirthday(card.birthday->value);
+  std::optional<Birthday> birthday = ParseBirthday(card.birthday->value);
+  // Apple writes a birthday without a year with a placeholder year, named
+  // by X-APPLE-OMIT-YEAR; that year is no birth year.
+  const std::size_t omit = card.birthday->params.find("X-APPLE-OMIT-YEAR=");
+  if (birthday && omit != std::string::npos) {
+    const std::string_view placeholder = std::string_view(card.birthday->params).substr(omit + 18, 4);
+    if (placeholder == birthday->year) birthday->year.clear();
+  }
   if (!birthday) {
     skipped =
         Note{.origin = origin, .message = "skipped: a birthday that cannot be read: \"" + card.birthday->value + "\""};
@@ -202,10 +272,12 @@ std::optional<SourceRecord> BirthdayRecord(const Card& card, const std::string& 
 SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
   SourceReading reading;
   std::optional<Card> card;
+  std::size_t cards = 0;
   for (const ContentLine& line : ContentLines(bytes)) {
     const std::string value = Upper(Trimmed(line.value));
     if (line.name == "BEGIN" && value == "VCARD") {
       card = Card{};
+      ++cards;
     } else if (line.name == "END" && value == "VCARD") {
       std::optional<Note> skipped;
       if (card) {
@@ -215,14 +287,24 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
       }
       if (skipped) reading.skipped.push_back(std::move(*skipped));
       card.reset();
-    } else if (card && line.name == "FN") {
-      card->formatted_name = JoinedWords(Unescaped(line.value, '\0'));
-    } else if (card && line.name == "N") {
-      card->name_from_parts = NameFromParts(line.value);
+    } else if (card && (line.name == "FN" || line.name == "N")) {
+      const std::optional<std::string> text = ValueOf(line);
+      if (!text) {
+        reading.skipped.push_back({.origin = {.file = file, .line = line.line},
+                                   .message = "skipped: a name whose bytes are no text in its charset",
+                                   .kind = {}});
+        continue;
+      }
+      if (line.name == "FN") {
+        card->formatted_name = JoinedWords(Unescaped(*text, '\0'));
+      } else {
+        card->name_from_parts = NameFromParts(*text);
+      }
     } else if (card && line.name == "BDAY" && !card->birthday) {
       card->birthday = line;
     }
   }
+  if (cards == 0) reading.unread.push_back(file + ": not a vCard file (no BEGIN:VCARD)");
   if (card && card->birthday) {
     reading.skipped.push_back({.origin = {.file = file, .line = card->birthday->line},
                                .message = "skipped: the card of this birthday has no END:VCARD"});
