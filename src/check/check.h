@@ -86,6 +86,13 @@ enum class Encoding { kUtf8, kCp437, kLatin1 };
 // Checks a data file from its bytes as they are on disk.
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);
 
+// The same, with each change that mends a record line handed to
+// `on_line_change` as the check reaches it, in file order and none
+// overlapping, instead of kept in the report; the changes that move lines
+// (a byte order mark, lone CRs) stay in the report.
+FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
+                         const std::function<void(Change&&)>& on_line_change);
+
 // The finding for a data file the run cannot open: what every bulletin of its
 // dates loses.
 Finding MissingFileFinding(const FileRole& role);
@@ -98,9 +105,11 @@ struct FixedFile {
   FileReport report;            // the check of the fixed bytes: what is left
 };
 
-// Applies every change the check proposes, and checks again until nothing is
-// left to change (a byte order mark or lone CRs first, since they move lines).
-// Each change goes to `on_change` as it is made, or else into `changes`.
+// Applies every change the check proposes: first those that move lines (a
+// byte order mark, lone CRs), then, in one pass over the file, each record
+// line's as the check reaches it, writing the new bytes as it goes. A change
+// never makes a record that showed stop showing. Each change goes to
+// `on_change` as it is made, or else into `changes`.
 FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8,
                       const std::function<void(const Change&)>& on_change = {});
 

@@ -30,8 +30,9 @@ constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
 
 class FileCheck {
  public:
-  FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
-      : role_(role), text_(bytes), keys_(KeysFor(role)), per_key_(keys_.size()) {
+  FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding,
+            const std::function<void(Change&&)>* on_line_change)
+      : role_(role), text_(bytes), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change) {
     // The file's own line end between the records written.
     write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
     write_options_.no_break_space = NoBreakSpaceOf(encoding);
@@ -46,9 +47,7 @@ class FileCheck {
     CheckEndWordsInTexts();
     CheckKeysInTexts();
     CheckLoneCarriageReturns();
-    if (text_.raw().starts_with(kByteOrderMark) && bom_hides_) {
-      AddChange(0, "byte order mark removed", {{.begin = 0, .end = kByteOrderMark.size(), .bytes = {}}}, true);
-    }
+    if (text_.raw().starts_with(kByteOrderMark) && bom_hides_) MendByteOrderMark();
     return Finish();
   }
 
@@ -127,6 +126,7 @@ class FileCheck {
       if (met.word != line.word) stops_[met.word].keys = met.keys;
     }
     for (const daydata::KeyMatch& match : line.matches) {
+      last_match_ = match.word;
       PerKey& found = per_key_[match.key];
       ++found.shown;
       if (match.first_on_line) {
@@ -243,11 +243,41 @@ class FileCheck {
   [[nodiscard]] std::size_t live_text_end() const { return text_.Offset(text_.seen().size()); }
 
   void ProposeLineChange(const Line& line) {
-    if (!RoomForChanges()) return;
+    if (on_line_change_ == nullptr && !RoomForChanges()) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
-    AddChange(line.meant_word, std::move(fix->description),
-              {{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}});
+    std::vector<Replacement> replacements{{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}};
+    if (on_line_change_ == nullptr) {
+      AddChange(line.meant_word, std::move(fix->description), std::move(replacements));
+    } else {
+      (*on_line_change_)({.position = {.line = line.number, .column = line.meant_word - line.begin + 1},
+                          .description = std::move(fix->description), .replacements = std::move(replacements),
+                          .moves_lines = false});
+    }
+  }
+
+  // The byte order mark goes. Before a word that begins with "z" it kept that
+  // word from ending the scan: where records after it show, the word gets a
+  // no-break space in front, as the record writer writes such a word, so
+  // that they keep showing.
+  void MendByteOrderMark() {
+    const Replacement removal{.begin = 0, .end = kByteOrderMark.size(), .bytes = {}};
+    if (!NewEndWordHides(kByteOrderMark.size())) {
+      AddChange(0, "byte order mark removed", {removal}, true);
+      return;
+    }
+    AddChange(0,
+              "byte order mark removed; " + msg::Quoted(WordAt(kByteOrderMark.size())) +
+                  " kept from ending the scan with a no-break space before it",
+              {{.begin = 0, .end = kByteOrderMark.size(), .bytes = std::string(NoBreakSpace())}}, true);
+  }
+  // Whether a word at `at` that begins with "z", made a word of its own by a
+  // mend, would end the scan before records that show now.
+  [[nodiscard]] bool NewEndWordHides(std::size_t at) const {
+    return at < text_.raw().size() && text_.raw()[at] == daydata::kEndWordInitial && last_match_ && *last_match_ > at;
+  }
+  [[nodiscard]] std::string_view NoBreakSpace() const {
+    return daydata::NoBreakSpaceBytes(write_options_.no_break_space);
   }
 
   // The end word, a Ctrl-Z that comes first, or neither.
@@ -299,11 +329,17 @@ class FileCheck {
     const std::string_view raw = text_.raw();
     std::vector<Replacement> line_feeds;
     std::optional<std::size_t> first;  // the byte after the first
+    std::size_t defused = 0;
     for (std::size_t at = raw.find('\r'); at != std::string_view::npos; at = raw.find('\r', at)) {
       std::size_t run_end = at;
       while (run_end < raw.size() && raw[run_end] == '\r') ++run_end;
       if (run_end < raw.size() && raw[run_end] != '\n' && IsLive(run_end)) {
-        line_feeds.push_back({.begin = run_end, .end = run_end, .bytes = "\n"});
+        // A word that begins with "z" right after the CR is part of the word
+        // before it now; on a line of its own it would end the scan.
+        const bool joined = at > 0 && !IsWordSpace(raw[at - 1]);
+        const bool defuse = joined && NewEndWordHides(run_end);
+        line_feeds.push_back({.begin = run_end, .end = run_end, .bytes = "\n" + std::string(defuse ? NoBreakSpace() : "")});
+        defused += defuse ? 1 : 0;
         if (!first) first = run_end;
       }
       at = run_end;
@@ -311,8 +347,13 @@ class FileCheck {
     if (!first) return;
     const std::size_t count = line_feeds.size();
     Add(*first, msg::LoneCarriageReturns(count));
-    AddChange(*first, std::to_string(count) + (count == 1 ? " line end" : " line ends") + " of a CR alone made CR LF",
-              std::move(line_feeds), true);
+    std::string description =
+        std::to_string(count) + (count == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
+    if (defused > 0) {
+      description += "; " + CountOf(defused, "word", "words") +
+                     " beginning with \"z\" after them kept from ending the scan with a no-break space";
+    }
+    AddChange(*first, std::move(description), std::move(line_feeds), true);
   }
 
   FileReport Finish() {
@@ -367,12 +408,19 @@ class FileCheck {
   std::size_t notes_left_out_ = 0;
   std::vector<PendingChange> changes_;
   daydata::RecordWriteOptions write_options_;
+  const std::function<void(Change&&)>* on_line_change_ = nullptr;
+  std::optional<std::size_t> last_match_;  // the word of the last match of any scan
 };
 
 }  // namespace
 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding) {
-  return FileCheck(bytes, role, encoding).Report();
+  return FileCheck(bytes, role, encoding, nullptr).Report();
+}
+
+FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
+                         const std::function<void(Change&&)>& on_line_change) {
+  return FileCheck(bytes, role, encoding, &on_line_change).Report();
 }
 
 Finding MissingFileFinding(const FileRole& role) {

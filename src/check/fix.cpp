@@ -1,5 +1,5 @@
-// --fix: the changes the check proposes, applied until none is left, and the
-// unified diff that --diff shows of them.
+// --fix: the changes the check proposes, applied in one pass, and the unified
+// diff that --diff shows of them.
 #include <algorithm>
 #include <dtl.hpp>
 #include <iterator>
@@ -9,11 +9,6 @@
 
 namespace yestral::check {
 namespace {
-
-// Changes wait for the byte order mark and the line ends to be mended first,
-// and a file that is all traps takes a round for each batch of changes; a
-// bound all the same, should a change ever fail to mend what it was for.
-constexpr std::size_t kRoundsAtMost = 1000;
 
 std::vector<std::string> Lines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -49,22 +44,42 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 
 FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                       const std::function<void(const Change&)>& on_change) {
-  FixedFile fixed{.bytes = std::string(bytes), .changes = {}, .report = CheckDataFile(bytes, role, encoding)};
-  for (std::size_t round = 0; round < kRoundsAtMost && !fixed.report.changes.empty(); ++round) {
-    std::vector<Change> now;
-    for (Change& change : fixed.report.changes) {
-      if (change.moves_lines) now.push_back(std::move(change));
-    }
-    if (now.empty()) now = std::move(fixed.report.changes);
-    fixed.bytes = ApplyChanges(fixed.bytes, now);
+  FixedFile fixed;
+  const auto made = [&](Change&& change) {
     if (on_change) {
-      std::ranges::for_each(now, on_change);
+      on_change(change);
     } else {
-      std::ranges::move(now, std::back_inserter(fixed.changes));
+      fixed.changes.push_back(std::move(change));
     }
-    now = {};  // before the next check, which needs the memory
-    fixed.report = CheckDataFile(fixed.bytes, role, encoding);
+  };
+  // The byte order mark and the line ends first: the records' own changes
+  // are made on the lines as they then stand.
+  std::string moved;
+  {
+    FileReport first = CheckDataFile(bytes, role, encoding, [](Change&&) {});
+    std::vector<Change> moving;
+    for (Change& change : first.changes) {
+      if (change.moves_lines) moving.push_back(std::move(change));
+    }
+    if (!moving.empty()) {
+      moved = ApplyChanges(bytes, moving);
+      bytes = moved;
+      for (Change& change : moving) made(std::move(change));
+    }
   }
+  // Then every record line's change, applied as the check reaches it.
+  std::size_t copied = 0;
+  (void)CheckDataFile(bytes, role, encoding, [&](Change&& change) {
+    for (const Replacement& replacement : change.replacements) {
+      fixed.bytes.append(bytes.substr(copied, replacement.begin - copied));
+      fixed.bytes += replacement.bytes;
+      copied = replacement.end;
+    }
+    made(std::move(change));
+  });
+  fixed.bytes.append(bytes.substr(copied));
+  moved = {};
+  fixed.report = CheckDataFile(fixed.bytes, role, encoding);
   return fixed;
 }
 

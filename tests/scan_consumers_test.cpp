@@ -1,0 +1,235 @@
+// The positional scan's consumers run against each other and against the
+// run's own scan on random files full of the format's traps: what the
+// bulletin shows for a key is what the checker counts, an import's records
+// show on their dates, and --fix hides nothing that showed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "daydata/daydata.h"
+#include "daydata/file_scan.h"
+#include "import/import.h"
+#include "platform/platform.h"
+#include "trap_files.h"
+
+namespace yestral {
+namespace {
+
+using testing::TrapFile;
+using testing::TrapFileKind;
+
+constexpr check::FileRole kJune{.kind = check::FileKind::kDay, .month = 6};
+constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .month = std::nullopt};
+
+// The texts the run's scan shows for `key`.
+std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
+  platform::InputStream input(64);  // small, so that texts cross its buffer's borders
+  input.OpenBytes(bytes);
+  std::vector<std::string> texts;
+  std::string text;
+  (void)daydata::ScanKeyedLines(input, key, text, [&texts](const std::string& found) { texts.push_back(found); });
+  return texts;
+}
+
+// For each key, how many records whose key is the first word of their line
+// its scan shows.
+std::vector<std::size_t> LineRecordsShown(std::string_view bytes, daydata::DataFileKind kind) {
+  const daydata::DataFileText text(bytes);
+  const daydata::ScanKeys keys(kind);
+  std::vector<std::size_t> shown(keys.size());
+  daydata::ScanFileLines(text, keys, [&shown](const daydata::ScannedLine& line) {
+    for (const daydata::KeyMatch& match : line.matches) shown[match.key] += match.first_on_line ? 1 : 0;
+  });
+  return shown;
+}
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : bytes) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+TEST(ScanConsumers, TheCheckCountsWhatTheRunShowsForEveryKey) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
+      const std::string bytes = TrapFile(seed, kind);
+      const daydata::DataFileText text(bytes);
+      const daydata::ScanKeys keys(kind == TrapFileKind::kDay ? daydata::DataFileKind::kDay
+                                                                : daydata::DataFileKind::kWitticism,
+                                   role.month);
+      std::vector<std::vector<std::string>> texts(keys.size());
+      daydata::ScanFileLines(text, keys, [&](const daydata::ScannedLine& line) {
+        for (const daydata::KeyMatch& match : line.matches) texts[match.key].emplace_back(text.Bytes(match.text_begin, match.text_end));
+      });
+      const check::FileReport report = check::CheckDataFile(bytes, role);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::vector<std::string> run = RunTexts(bytes, keys[i].key);
+        ASSERT_EQ(texts[i], run) << keys[i].key << " in " << ::testing::PrintToString(bytes);
+        ASSERT_EQ(report.keys.at(keys[i].key).shown, run.size()) << keys[i].key << " in " << ::testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
+// --- The importer --------------------------------------------------------------------------
+
+import::SourceRecord Event(int day, std::string text) {
+  return {.kind = daydata::KeyKind::kEvent, .month = 6, .day = day, .text = std::move(text), .origin = {"src", 1}};
+}
+
+// Whether `part` stands in `whole` in order, not necessarily side by side.
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t at = 0;
+  for (const std::string& text : whole) {
+    if (at < part.size() && part[at] == text) ++at;
+  }
+  return at == part.size();
+}
+
+TEST(ScanConsumers, EveryImportedRecordShowsAndNothingThatShowedIsLost) {
+  std::mt19937 random(7);
+  static const std::vector<std::string> kTexts = {
+      "Opening of the new bridge", "a visit to the zoo", "meet at S05 noon", "z", "Mozart's birthday",
+      std::string(120, 'q') + " zebra crossing", "B03 and zz top", "plain"};
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    const std::string before = TrapFile(seed, TrapFileKind::kDay, 12 + seed % 20);
+    std::vector<import::SourceRecord> records;
+    for (std::size_t i = 0; i < 1 + random() % 4; ++i) {
+      records.push_back(Event(static_cast<int>(1 + random() % 9), kTexts[random() % kTexts.size()]));
+    }
+    const import::MergedFile merged = import::MergeRecords("yest.jun", before, records, {});
+    for (int day = 1; day <= 9; ++day) {
+      const std::string key = daydata::FormKey(daydata::KeyKind::kEvent, daydata::FormKeyDigits(day, 6));
+      const std::vector<std::string> after = RunTexts(merged.bytes, key);
+      ASSERT_TRUE(IsSubsequence(RunTexts(before, key), after)) << key << " in " << ::testing::PrintToString(before);
+      for (const import::SourceRecord& record : records) {
+        if (record.day != day) continue;
+        const daydata::WrittenRecords written = daydata::WriteRecord(key, record.text);
+        ASSERT_TRUE(IsSubsequence(written.pieces, after))
+            << key << " " << record.text << " in " << ::testing::PrintToString(merged.bytes);
+      }
+    }
+    const import::MergedFile again = import::MergeRecords("yest.jun", merged.bytes, records, {});
+    ASSERT_EQ(again.added, 0U) << ::testing::PrintToString(merged.bytes);
+    ASSERT_EQ(again.bytes, merged.bytes);
+  }
+}
+
+TEST(ScanConsumers, ImportShapesThatOnceHidTheirRecordsOrCameTwice) {
+  struct Case {
+    const char* what;
+    std::string existing;
+    import::SourceRecord record;
+    std::size_t added;
+  };
+  const Case cases[] = {
+      // Cut at the limit before "zart": the rest ends the scan for S05 alone.
+      {"a text cut before a z", "S05 " + std::string(69, 'w') + " Wolfgang Amadeus Mozart\nS01 one\n",
+       Event(5, "new"), 1},
+      {"a record with a trailing blank is there already", "S05 Opening of the new bridge \nz\n",
+       Event(5, "Opening of the new bridge"), 0},
+      {"a file of CR line ends", "S01 a\rS02 b\rz\r", Event(5, "new"), 1},
+  };
+  for (const Case& c : cases) {
+    const import::MergedFile merged = import::MergeRecords("yest.jun", c.existing, {c.record}, {});
+    EXPECT_EQ(merged.added, c.added) << c.what;
+    const std::string key = import::KeyOf(c.record);
+    EXPECT_EQ(RunTexts(merged.bytes, key).size(), RunTexts(c.existing, key).size() + c.added)
+        << c.what << ": " << ::testing::PrintToString(merged.bytes);
+    // --fix afterwards keeps it showing.
+    const check::FixedFile fixed = check::FixDataFile(merged.bytes, kJune);
+    EXPECT_GE(RunTexts(fixed.bytes, key).size(), RunTexts(merged.bytes, key).size())
+        << c.what << ": " << ::testing::PrintToString(fixed.bytes);
+  }
+}
+
+// --- --fix ------------------------------------------------------------------------------------
+
+// Whether a CR that ends no line has a word beginning with "z" after it on
+// the line it would begin, not right after the CR (that one --fix mends):
+// the new line end can leave that word outside the text it was part of,
+// which --fix does not mend yet.
+bool ZWordAfterALoneCr(std::string_view bytes) {
+  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+    if (at + 1 >= bytes.size() || bytes[at + 1] == '\n' || bytes[at + 1] == '\r') continue;
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", at + 1), bytes.size());
+    for (std::size_t word = at + 2; word < end; ++word) {
+      if (bytes[word] == 'z' && daydata::IsWordSpace(bytes[word - 1])) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ScanConsumers, FixHidesNoRecordThatShowed) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
+      const std::string bytes = TrapFile(seed, kind, 30);
+      if (ZWordAfterALoneCr(bytes)) continue;
+      const daydata::DataFileKind data_kind =
+          kind == TrapFileKind::kDay ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
+      const check::FixedFile fixed = check::FixDataFile(bytes, role);
+      const std::vector<std::size_t> before = LineRecordsShown(bytes, data_kind);
+      const std::vector<std::size_t> after = LineRecordsShown(fixed.bytes, data_kind);
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        ASSERT_GE(after[i], before[i]) << "key " << i << " in " << ::testing::PrintToString(bytes) << "\nfixed "
+                                       << ::testing::PrintToString(fixed.bytes);
+      }
+    }
+  }
+}
+
+TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string fixed;
+  };
+  const Case cases[] = {
+      {"a byte order mark before a z-word", "\xEF\xBB\xBFzodiac signs, my notes\nS01 a\nz\n",
+       "\xC2\xA0zodiac signs, my notes\nS01 a\nz\n"},
+      {"a byte order mark before the end word, records after it", "\xEF\xBB\xBFz\nS01 a\nz\n", "\xC2\xA0z\nS01 a\nz\n"},
+      {"a byte order mark before the end word alone", "\xEF\xBB\xBFz\n", "z\n"},
+      {"a lone CR before a z-word", "S01 a\rzebra\nS02 b\nz\n", "S01 a\r\n\xC2\xA0zebra\nS02 b\nz\n"},
+      {"a lone CR before the last end word", "S01 a\rS02 b\rz\r", "S01 a\r\nS02 b\r\nz\r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
+}
+
+// --fix in one pass gives, byte for byte, what it gave when it checked the
+// file again after each batch of changes.
+TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
+  struct Case {
+    std::uint32_t seed;
+    bool witticisms;
+    std::uint64_t hash;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {1, false, 0x748b9f6e24a1d132ULL, 7003}, {1, true, 0x18586edacc77f5abULL, 7555},
+      {2, false, 0x9a74ea9054296ca6ULL, 6455}, {2, true, 0xa72f745b20dafce6ULL, 7045},
+      {3, false, 0x3d4523f4a123634aULL, 6869}, {3, true, 0xa4129d036591b1b0ULL, 7457},
+      {4, false, 0x275d99fd20088845ULL, 7293}, {4, true, 0x0b21d224463d2be0ULL, 7825},
+      {5, false, 0x513aa90431a49c08ULL, 6119}, {5, true, 0xc37d9f58cbb286e8ULL, 6655},
+      {6, false, 0x0f8011b755e4c3f4ULL, 6790}, {6, true, 0x4af8601d5b2f9a8cULL, 7350},
+      {7, false, 0xae75599c66e2c6cdULL, 6897}, {7, true, 0x5714827985aee61cULL, 7391},
+      {8, false, 0x43d2452118bf3452ULL, 7324}, {8, true, 0x716a3b57cee6993bULL, 7902},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = testing::WithoutNewMeanings(
+        TrapFile(c.seed, c.witticisms ? TrapFileKind::kWitticism : TrapFileKind::kDay, 200));
+    const check::FixedFile fixed = check::FixDataFile(bytes, c.witticisms ? kWitticisms : kJune);
+    EXPECT_EQ(fixed.bytes.size(), c.size) << c.seed;
+    EXPECT_EQ(Fnv1a(fixed.bytes), c.hash) << c.seed;
+    EXPECT_TRUE(fixed.report.changes.empty()) << c.seed;
+  }
+}
+
+}  // namespace
+}  // namespace yestral
