@@ -246,14 +246,15 @@ class FileCheck {
     if (on_line_change_ == nullptr && !RoomForChanges()) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
-    std::vector<Replacement> replacements{{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}};
+    Replacement replacement{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)};
     if (on_line_change_ == nullptr) {
-      AddChange(line.meant_word, std::move(fix->description), std::move(replacements));
-    } else {
-      (*on_line_change_)({.position = {.line = line.number, .column = line.meant_word - line.begin + 1},
-                          .description = std::move(fix->description), .replacements = std::move(replacements),
-                          .moves_lines = false});
+      AddChange(line.meant_word, std::move(fix->description), {std::move(replacement)});
+      return;
     }
+    Change change{.position = {.line = line.number, .column = line.meant_word - line.begin + 1},
+                  .description = std::move(fix->description), .replacements = {}, .moves_lines = false};
+    change.replacements.push_back(std::move(replacement));
+    (*on_line_change_)(std::move(change));
   }
 
   // The byte order mark goes. Before a word that begins with "z" it kept that
