@@ -96,7 +96,7 @@ void RawFileCloser::operator()(RawFile* file) const noexcept {
 // --- InputStream -------------------------------------------------------------
 
 InputStream::InputStream(std::size_t capacity)
-    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1))),
+    : buffer_(MakeAlignedBuffer(capacity)),
       capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 InputStream::~InputStream() = default;
@@ -207,7 +207,7 @@ void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
 // --- OutputStream ------------------------------------------------------------
 
 OutputStream::OutputStream(std::size_t capacity)
-    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1))),
+    : buffer_(MakeAlignedBuffer(capacity)),
       capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 OutputStream::~OutputStream() { (void)Close(); }

@@ -1,5 +1,7 @@
 // Whole files: read as they are on disk, and replaced through a staged copy.
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "dos_text.h"
 #include "faults.h"
@@ -11,7 +13,14 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   RawFilePtr file = os::OpenForReading(name);
   if (!file) return {};
   FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}, .name = os::NameOnDisk(name)};
-  const auto buffer = std::make_unique_for_overwrite<char[]>(InputStream::kDefaultCapacity);
+  // A regular file too large is told by its size, without reading it; the
+  // size known, its bytes go into one allocation of that size. The reads
+  // below still count: the file may grow while it is read.
+  if (const std::optional<std::uint64_t> size = os::FileSize(*file)) {
+    if (*size > limit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name)};
+    result.bytes.reserve(static_cast<std::size_t>(*size));
+  }
+  const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
   for (;;) {
     const std::ptrdiff_t got = ReadThroughSeam(*file, buffer.get(), InputStream::kDefaultCapacity);
     if (got == 0) break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,9 @@ RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentit
 RawFilePtr StandardOutput();
 RawFilePtr StandardError();
 
+// The size of a regular file as the system records it; nothing for anything
+// else (a device, a pipe), whose bytes can only be counted by reading them.
+std::optional<std::uint64_t> FileSize(const RawFile& file);
 // Bytes read into `buffer`: 0 at the end of the file, -1 on a read error.
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
 // Writes all `size` bytes; false on any failure.

@@ -201,6 +201,12 @@ RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false
 
 RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)); }
 
+std::optional<std::uint64_t> FileSize(const RawFile& file) {
+  struct stat info {};
+  if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 // Reading and writing change the file, though not the descriptor object.
 // cppcheck-suppress constParameter
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {

@@ -287,6 +287,15 @@ RawFilePtr StandardError() {
   return RawFilePtr(new RawFile(::GetStdHandle(STD_ERROR_HANDLE), false));
 }
 
+std::optional<std::uint64_t> FileSize(const RawFile& file) {
+  LARGE_INTEGER size{};
+  if (::GetFileType(file.handle()) != FILE_TYPE_DISK || ::GetFileSizeEx(file.handle(), &size) == 0 ||
+      size.QuadPart < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   const auto chunk = static_cast<DWORD>(std::min(size, kLargestTransfer));
   DWORD got = 0;
