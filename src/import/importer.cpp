@@ -75,7 +75,6 @@ struct DataFile {
   std::optional<std::string> old_bytes;  // nothing: the file does not exist
   bool read = false;
   std::vector<SourceRecord> records;
-  MergedFile merged;
 };
 
 class Import {
@@ -105,20 +104,42 @@ class Import {
     for (SourceRecord& record : reading.records) files_.at(FileIndexOf(record)).records.push_back(std::move(record));
     reading.records.clear();
 
+    // One file at a time: read, merged, its new version staged, and both
+    // let go before the next, so that memory holds one data file and its
+    // new copy rather than the whole data set. Nothing is put in place
+    // before every new file is staged.
+    std::vector<platform::StagedFile> staged;
+    std::optional<std::string> staging_failure;
+    std::string report;
     for (DataFile& file : files_) {
       if (file.records.empty()) continue;
-      if (!ReadDataFile(file)) return Finish(reading);
-      file.merged = MergeRecords(file.name, file.old_bytes, file.records,
-                                 {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
+      if (!ReadDataFile(file)) {
+        DiscardAll(staged);
+        return Finish(reading);
+      }
+      const MergedFile merged = MergeRecords(file.name, file.old_bytes, file.records,
+                                             {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
+      file.old_bytes.reset();
+      report += FormatNotes(merged.notes, options_.verbose);
+      report += file.name + ": " + Counted(merged.added, "record", "records") +
+                (options_.dry_run ? " to add, " : " added, ") + std::to_string(merged.present) + " already there\n";
+      if (options_.dry_run || staging_failure || merged.added == 0) continue;
+      std::optional<platform::StagedFile> one = platform::StageFile(file.name, merged.bytes);
+      if (one) {
+        staged.push_back(std::move(*one));
+      } else {
+        // The other files are still merged, for the report.
+        staging_failure = "cannot write " + file.name + "; no file was changed";
+        DiscardAll(staged);
+        staged.clear();
+      }
     }
-    for (const DataFile& file : files_) {
-      if (file.records.empty()) continue;
-      outcome_.report += FormatNotes(file.merged.notes, options_.verbose);
-      outcome_.report += file.name + ": " + Counted(file.merged.added, "record", "records") +
-                         (options_.dry_run ? " to add, " : " added, ") + std::to_string(file.merged.present) +
-                         " already there\n";
+    outcome_.report += report;
+    if (staging_failure) {
+      Complain(*staging_failure);
+    } else {
+      CommitAll(staged);
     }
-    if (!options_.dry_run) WriteFiles();
     return Finish(reading);
   }
 
@@ -279,20 +300,12 @@ class Import {
     return true;
   }
 
-  // Every changed file staged, then all put in place; a failure while
-  // staging leaves every file as it was.
-  void WriteFiles() {
-    std::vector<platform::StagedFile> staged;
-    for (const DataFile& file : files_) {
-      if (file.merged.added == 0) continue;
-      std::optional<platform::StagedFile> one = platform::StageFile(file.name, file.merged.bytes);
-      if (!one) {
-        for (const platform::StagedFile& done : staged) platform::DiscardStagedFile(done);
-        Complain("cannot write " + file.name + "; no file was changed");
-        return;
-      }
-      staged.push_back(std::move(*one));
-    }
+  static void DiscardAll(const std::vector<platform::StagedFile>& staged) {
+    for (const platform::StagedFile& done : staged) platform::DiscardStagedFile(done);
+  }
+
+  // The staged files put in place, in order.
+  void CommitAll(const std::vector<platform::StagedFile>& staged) {
     for (std::size_t i = 0; i < staged.size(); ++i) {
       if (platform::CommitStagedFile(staged[i])) continue;
       std::string written;
