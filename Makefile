@@ -8,7 +8,7 @@ export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
 WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
 WINE_PACKAGES := wine64 wine
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep faketime
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep ripgrep coreutils
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck g++-mingw-w64-x86-64-posix
@@ -60,14 +60,15 @@ test-windows: windows
 	@tools/ensure-packages $(WINE_PACKAGES)
 	tests/windows/run-tests build/windows
 
-# The release program timed beside grep on generated 256 MiB day files (long
-# LF lines, short CR LF and LF lines) with two keys, its peak memory there and
-# on a 1 GiB word, a small run beside cat, and the scan's throughput. The
-# inputs go to build/bench/data.
+# The release programs timed beside the tools a user would compare them with,
+# pair by pair: yestral beside grep and ripgrep on generated 256 MiB day files
+# (short CR LF and LF lines, five keys, the date set by a preload that replaces
+# only the clock), yestral-check and --fix beside wc -w on trap-dense files,
+# with peak memory, and the scan's throughput. The inputs go to build/bench/data.
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target yestral
+	cmake --build --preset release -j $(JOBS) --target yestral yestral-check
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run-bench

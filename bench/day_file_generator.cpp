@@ -67,6 +67,25 @@ void DayRecordGenerator::AppendShortRecord(std::string& out, std::string_view li
   out += line_end;
 }
 
+void DayRecordGenerator::AppendTrapRecord(std::string& out, std::string_view line_end) {
+  const std::size_t start = out.size();
+  AppendShortRecord(out, line_end);
+  switch (Below(4)) {
+    case 0:
+      out[start] = static_cast<char>(out[start] - 'A' + 'a');  // "s07 ..."
+      break;
+    case 1:
+      out[start + 3] = ',';  // "S07,..."
+      break;
+    case 2:
+      out.erase(start + 1, 1);  // "S7 ..."
+      break;
+    default:
+      out.insert(start + 3, "\r");  // "S07\r ..."
+      break;
+  }
+}
+
 std::string MakeDayFile(std::size_t size, std::uint64_t seed) {
   DayRecordGenerator generator(seed);
   std::string file;

@@ -20,6 +20,10 @@ class DayRecordGenerator {
   // Appends a short record line of about 40 bytes: the key, a space, a year
   // and four to seven short words, then `line_end` ("\n" or "\r\n").
   void AppendShortRecord(std::string& out, std::string_view line_end);
+  // Appends a short line that yestral-check reports, as hand-written files
+  // have them: a key in lower case, a key glued to its text, a key with one
+  // digit, or a CR without a line feed; `line_end` after it.
+  void AppendTrapRecord(std::string& out, std::string_view line_end);
 
  private:
   void AppendKey(std::string& out);

@@ -3,6 +3,9 @@
 //   make_day_file short BYTES SEED lf|crlf
 //                                      short records of about 40 bytes with
 //                                      LF or CR LF ends, then the end word
+//   make_day_file traps BYTES SEED lf|crlf
+//                                      the same, each line one the checker
+//                                      reports
 //   make_day_file word BYTES           one word of BYTES bytes, "S" then "x"s
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +61,14 @@ int main(int argc, char** argv) {
     const std::string_view line_end = ends == "lf" ? "\n" : "\r\n";
     ok = WriteRecords(size, line_end,
                       [&generator, line_end](std::string& out) { generator.AppendShortRecord(out, line_end); });
+  } else if (kind == "traps" && argc == 5 && (ends == "lf" || ends == "crlf")) {
+    const std::string_view line_end = ends == "lf" ? "\n" : "\r\n";
+    ok = WriteRecords(size, line_end,
+                      [&generator, line_end](std::string& out) { generator.AppendTrapRecord(out, line_end); });
   } else if (kind == "word" && argc == 3) {
     ok = WriteOneWord(size);
   } else {
-    std::fputs("usage: make_day_file records BYTES SEED | short BYTES SEED lf|crlf | word BYTES\n", stderr);
+    std::fputs("usage: make_day_file records BYTES SEED | short BYTES SEED lf|crlf | traps BYTES SEED lf|crlf | word BYTES\n", stderr);
     return 2;
   }
   if (!ok || std::fflush(stdout) != 0) {

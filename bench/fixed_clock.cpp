@@ -1,0 +1,43 @@
+// A preload for the benchmark that sets the clock and nothing else: time,
+// gettimeofday and the realtime clocks of clock_gettime answer with the
+// seconds in YESTRAL_BENCH_TIME, so a run's date is chosen without slowing
+// its reads. Every other call goes to the C library untouched.
+#include <dlfcn.h>
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::time_t FixedSeconds() {
+  const char* value = std::getenv("YESTRAL_BENCH_TIME");
+  return value != nullptr ? static_cast<std::time_t>(std::strtoll(value, nullptr, 10)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+std::time_t time(std::time_t* out) noexcept {
+  const std::time_t now = FixedSeconds();
+  if (out != nullptr) *out = now;
+  return now;
+}
+
+int gettimeofday(struct timeval* out, void* /*zone*/) noexcept {
+  *out = {.tv_sec = FixedSeconds(), .tv_usec = 0};
+  return 0;
+}
+
+int clock_gettime(clockid_t clock, struct timespec* out) noexcept {
+  if (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE) {
+    *out = {.tv_sec = FixedSeconds(), .tv_nsec = 0};
+    return 0;
+  }
+  using ClockGetTime = int (*)(clockid_t, struct timespec*);
+  static const auto next = reinterpret_cast<ClockGetTime>(dlsym(RTLD_NEXT, "clock_gettime"));
+  return next(clock, out);
+}
+
+}  // extern "C"
