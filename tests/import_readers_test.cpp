@@ -546,5 +546,25 @@ TEST(Icalendar, VeryLongLinesReadWhole) {
   EXPECT_TRUE(events.unread.empty());
 }
 
+TEST(Icalendar, DeepNestingIsRefusedAndANestedEventIsNotedWithTheLinesAfterItRight) {
+  std::string deep = "BEGIN:VCALENDAR\r\n";
+  for (int i = 0; i < 300000; ++i) deep += "BEGIN:X-NESTED\r\n";
+  const SourceReading refused = ReadIcalendar(deep, "deep.ics", false);
+  EXPECT_EQ(refused.unread,
+            std::vector<std::string>{"deep.ics:65: components nested more than 64 deep; the file was not read"});
+  EXPECT_TRUE(refused.records.empty());
+
+  // Line 4 opens an event, line 7 one inside it; the next event begins at 14.
+  const std::string bytes = Calendar(
+      "BEGIN:VEVENT\r\nUID:outer@example.org\r\nDTSTART;VALUE=DATE:20000101\r\n"
+      "BEGIN:VEVENT\r\nUID:inner@example.org\r\nSUMMARY:Inner\r\nEND:VEVENT\r\n"
+      "SUMMARY:Outer\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n" +
+      Event("Once", "20000301", ""));
+  const SourceReading reading = ReadIcalendar(bytes, "f", false);
+  EXPECT_EQ(Shown(reading), std::vector<std::string>{"01-01 S Outer"});
+  EXPECT_EQ(Notes(reading.skipped), (std::vector<std::string>{"f:7: note: skipped: a VEVENT inside another VEVENT\n",
+                                                              "f:14: note: skipped: \"Once\": it does not recur\n"}));
+}
+
 }  // namespace
 }  // namespace yestral::import

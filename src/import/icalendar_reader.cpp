@@ -124,13 +124,38 @@ bool IsBirthday(icalcomponent* event) {
   return false;
 }
 
-// The lines of `bytes` that begin a VEVENT, in file order.
-std::vector<int> EventLines(std::string_view bytes) {
-  std::vector<int> lines;
+// Components nested deeper than this are not read: libical's own walks
+// over them recurse once a level.
+constexpr std::size_t kDepthLimit = 64;
+
+// Where the components of a file begin, as its BEGIN and END lines say.
+struct ComponentLines {
+  std::vector<int> events;       // the VEVENTs that are no part of another, in file order
+  std::vector<int> inner_events;  // the VEVENTs inside another
+  int too_deep = 0;               // the first line beyond kDepthLimit levels, or 0
+};
+
+ComponentLines FindComponentLines(std::string_view bytes) {
+  ComponentLines found;
+  std::vector<bool> open;  // for each open component: whether it is a VEVENT
+  std::size_t open_events = 0;
   for (LineReader reader(bytes); reader.Next();) {
-    if (platform::EqualIgnoringAsciiCase(Trimmed(reader.line()), "BEGIN:VEVENT")) lines.push_back(reader.number());
+    const std::string_view line = Trimmed(reader.line());
+    if (line.size() > 6 && platform::EqualIgnoringAsciiCase(line.substr(0, 6), "BEGIN:")) {
+      const bool event = platform::EqualIgnoringAsciiCase(Trimmed(line.substr(6)), "VEVENT");
+      if (event) (open_events == 0 ? found.events : found.inner_events).push_back(reader.number());
+      if (open.size() >= kDepthLimit) {
+        found.too_deep = reader.number();
+        return found;
+      }
+      open.push_back(event);
+      if (event) ++open_events;
+    } else if (line.size() > 4 && platform::EqualIgnoringAsciiCase(line.substr(0, 4), "END:") && !open.empty()) {
+      if (open.back()) --open_events;
+      open.pop_back();
+    }
   }
-  return lines;
+  return found;
 }
 
 class EventWalk {
@@ -160,7 +185,8 @@ class EventWalk {
     std::string reason;
     const std::optional<platform::LocalDate> date = YearlyDate(event, reason);
     if (!date) {
-      reading_.skipped.push_back({.origin = origin, .message = "skipped: \"" + text + "\": " + reason});
+      reading_.skipped.push_back(
+          {.origin = origin, .message = "skipped: \"" + text + "\": " + reason, .kind = "skipped: " + reason});
       return;
     }
     if (text.empty()) {
@@ -186,6 +212,17 @@ class EventWalk {
 
 SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays) {
   SourceReading reading;
+  const ComponentLines lines = FindComponentLines(bytes);
+  if (lines.too_deep > 0) {
+    reading.unread.push_back(file + ":" + std::to_string(lines.too_deep) + ": components nested more than " +
+                             std::to_string(kDepthLimit) + " deep; the file was not read");
+    return reading;
+  }
+  for (const int line : lines.inner_events) {
+    reading.skipped.push_back({.origin = {.file = file, .line = line},
+                               .message = "skipped: a VEVENT inside another VEVENT",
+                               .kind = {}});
+  }
   icalerror_set_errors_are_fatal(0);
   const ComponentPtr root = ParseText(bytes.substr(0, bytes.find('\0')));
   icalerror_clear_errno();
@@ -193,7 +230,7 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
     reading.unread.push_back(file + ": not an iCalendar file");
     return reading;
   }
-  EventWalk walk(file, birthdays, EventLines(bytes), reading);
+  EventWalk walk(file, birthdays, lines.events, reading);
   walk.Walk(root.get());
   if (!reading.skipped.empty()) {
     AddNote(reading, file, std::to_string(reading.skipped.size()) + " of " + std::to_string(walk.Events()) +
