@@ -112,12 +112,12 @@ test-package: package
 	@tools/ensure-packages $(PACKAGE_TEST_PACKAGES)
 	tools/check-package build/package/yestral_$(VERSION)_amd64.deb
 
-# The Windows zip, build/yestral-VERSION-windows.zip, to unpack into C:\YESTRAL.
+# The Windows zip, build/yestral-VERSION-windows.zip: a folder YESTRAL of its own, to unpack anywhere.
 package-windows: windows
 	@tools/ensure-packages $(WINDOWS_ZIP_PACKAGES)
 	tools/make-windows-zip build/windows build/yestral-$(VERSION)-windows.zip
 
-# The zip under Wine, unpacked into C:\YESTRAL and run as a user runs it.
+# The zip under Wine, unpacked far below C:\ into a folder with spaces, run from elsewhere.
 test-package-windows: package-windows
 	@tools/ensure-packages $(WINDOWS_ZIP_TEST_PACKAGES)
 	tools/check-windows-zip build/yestral-$(VERSION)-windows.zip
