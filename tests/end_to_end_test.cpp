@@ -72,6 +72,18 @@ class EndToEndTest : public ::testing::Test {
     words.insert(words.end(), arguments.begin(), arguments.end());
     return RunProcess(dir_.path(), AtMoment(moment, words), {"PATH=" + path, "TZ=" + tz, "FAKETIME_FMT=%s"});
   }
+  // The run and its preview (yestral-check --date) at `moment`, each given
+  // at most 20 seconds, for inputs that could make a careless run wait.
+  std::pair<ProcessOutcome, ProcessOutcome> RunAndPreviewWithinTimeout(std::time_t moment,
+                                                                        const std::string& date) {
+    const std::vector<std::string> environment = {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"};
+    const auto within = [](std::vector<std::string> words) {
+      words.insert(words.begin(), {"/usr/bin/timeout", "20"});
+      return words;
+    };
+    return {RunProcess(dir_.path(), within(AtMoment(moment, {YESTRAL_PROGRAM})), environment),
+            RunProcess(dir_.path(), within({YESTRAL_CHECK_PROGRAM, "--date", date}), environment)};
+  }
   std::string Bulletin(const char* name = "today.txt") const { return ReadWholeFile(dir_.path() / name); }
   [[nodiscard]] bool BulletinExists(const char* name = "today.txt") const {
     return std::filesystem::exists(dir_.path() / name);
@@ -563,7 +575,109 @@ TEST_F(EndToEndTest, ProtectedRegularKeepsAnotherUsersFileInASharedDirectory) {
   EXPECT_EQ(ReadWholeFile(planted), "another user's file");
 }
 
+// --- Inputs that are no regular files ----------------------------------------------
+
+// A FIFO (with a writer or without), a device or a socket in place of an
+// input is that input's open failure, in the run and in its preview alike;
+// neither waits for it.
+TEST_F(EndToEndTest, InputThatIsNoRegularFileIsThatFilesOpenFailure) {
+  const std::string day_file = "S07 Event\nB07 Birth\nz\n";
+  const std::string old_bulletin = "old bulletin";
+  const std::string without_witticisms =
+      Expected({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 7);
+  enum class Kind { kFifo, kFifoWithWriter, kLinkToDevice, kSocket };
+  const struct {
+    const char* file;
+    Kind kind;
+    const char* message;
+    const std::string* bulletin;  // what the bulletin holds afterwards
+  } cases[] = {
+      {"yestral.cfg", Kind::kFifo, "Yestral.cfg Does Not Exist", &old_bulletin},
+      {"yestral.cfg", Kind::kFifoWithWriter, "Yestral.cfg Does Not Exist", &old_bulletin},
+      {"yest.jun", Kind::kFifo, "Yest.??? Does Not Exist", &old_bulletin},
+      {"yest.jun", Kind::kFifoWithWriter, "Yest.??? Does Not Exist", &old_bulletin},
+      {"yest.jun", Kind::kLinkToDevice, "Yest.??? Does Not Exist", &old_bulletin},
+      {"yest.jun", Kind::kSocket, "Yest.??? Does Not Exist", &old_bulletin},
+      {"wit.wit", Kind::kFifo, "Wit.Wit Not Exist", &without_witticisms},
+      {"wit.wit", Kind::kFifoWithWriter, "Wit.Wit Not Exist", &without_witticisms},
+      {"wit.wit", Kind::kLinkToDevice, "Wit.Wit Not Exist", &without_witticisms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as kind " + std::to_string(static_cast<int>(c.kind)));
+    dir_.Write("yestral.cfg", "\ntoday.txt\n");
+    dir_.Write("yest.jun", day_file);
+    dir_.Write("wit.wit", "W0607 Quip\nz\n");
+    dir_.Write("today.txt", old_bulletin);
+    const std::filesystem::path file = dir_.path() / c.file;
+    std::filesystem::remove(file);
+    int writer = -1;
+    int listener = -1;
+    switch (c.kind) {
+      case Kind::kFifo:
+      case Kind::kFifoWithWriter:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        // Opened for reading and writing, it has a writer that never writes.
+        if (c.kind == Kind::kFifoWithWriter) writer = ::open(file.c_str(), O_RDWR | O_NONBLOCK);
+        break;
+      case Kind::kLinkToDevice:
+        std::filesystem::create_symlink("/dev/zero", file);
+        break;
+      case Kind::kSocket: {
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(file.string().size(), sizeof address.sun_path);
+        file.string().copy(address.sun_path, file.string().size());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+    }
+    const auto [run, preview] = RunAndPreviewWithinTimeout(Noon(6, 7), "06-07");
+    if (writer >= 0) ::close(writer);
+    if (listener >= 0) ::close(listener);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, Message(c.message));
+    EXPECT_EQ(Bulletin(), *c.bulletin);
+    if (std::string_view(c.file) != "yestral.cfg") {
+      EXPECT_EQ(preview.status, 1);
+      EXPECT_EQ(preview.errors, Message(c.message));
+    } else {
+      EXPECT_EQ(preview.status, 2) << "no configuration to preview";
+    }
+    std::filesystem::remove(file);
+  }
+}
+
+// --- Standard streams closed --------------------------------------------------------
+
+// Started with standard input, output and error closed, the run must not
+// take descriptor 1 for its bulletin: the message of a missing wit.wit would
+// land in it.
+TEST_F(EndToEndTest, ClosedStandardStreamsKeepMessagesOutOfTheBulletin) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.jun", "S07 Event\nz\n");
+  const ProcessOutcome outcome = RunProcess(
+      dir_.path(), AtMoment(Noon(6, 7), {"/bin/sh", "-c", "exec \"$0\" <&- >&- 2>&-", YESTRAL_PROGRAM}),
+      {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Event"}, .witticisms = std::nullopt}, 7));
+}
+
 // --- The date ----------------------------------------------------------------------
+
+// time() gives -1 one second before 1970, which is a time like any other.
+TEST_F(EndToEndTest, OneSecondBefore1970IsADate) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  dir_.Write("yest.dec", "S31 Last day of 1969\nz\n");
+  dir_.Write("wit.wit", "W1231 Nearly seventy.\nz\n");
+  // faketime reads a date before 1970 only in this form, through date(1).
+  const ProcessOutcome outcome = RunProcess(dir_.path(), {"/usr/bin/faketime", "1969-12-31 23:59:59", YESTRAL_PROGRAM},
+                                            {"PATH=/usr/bin:/bin", "TZ=UTC"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31));
+}
 
 TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {
   dir_.Write("yestral.cfg", "\ntoday.txt\n");

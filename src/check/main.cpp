@@ -291,6 +291,7 @@ int ParseAndRun(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!yestral::platform::OpenStandardStreams()) return kExitTrouble;
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {

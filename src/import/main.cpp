@@ -106,6 +106,7 @@ int ParseAndRun(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!yestral::platform::OpenStandardStreams()) return yestral::import::kExitTrouble;
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {

@@ -21,6 +21,12 @@ void WriteErrorMessage(std::string_view message);
 void WriteReport(std::string_view text);
 void WriteErrorReport(std::string_view text);
 
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file opened later takes its number and receives what is
+// meant for the screen; false when that failed. Every program calls this
+// before it opens anything else.
+bool OpenStandardStreams();
+
 struct LocalDate {
   int month = 1;  // 1 to 12
   int day = 1;    // 1 to 31

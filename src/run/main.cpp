@@ -3,6 +3,8 @@
 #include "run/run.h"
 
 int main() {
+  // Nothing can be told when even that fails.
+  if (!yestral::platform::OpenStandardStreams()) return yestral::run::kExitFailed;
   yestral::platform::ClearScreen();
   return yestral::run::RunToday();
 }

@@ -72,6 +72,7 @@ int ParseAndRun(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!yestral::platform::OpenStandardStreams()) return yestral::setup::kExitTrouble;
   try {
     return ParseAndRun(argc, argv);
   } catch (...) {

@@ -103,10 +103,12 @@ bool ClearNonBlocking(int descriptor) {
   return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// Without waiting: a FIFO opened for reading would wait for a writer, and
+// one that has a writer would wait for its bytes.
 int OpenDescriptorForReading(const std::string& name) {
   int descriptor = -1;
   do {
-    descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }
@@ -122,10 +124,27 @@ void ClearScreen() {
   (void)WriteAllToDescriptor(STDOUT_FILENO, kClear.data(), kClear.size());
 }
 
+bool OpenStandardStreams() {
+  for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
+    if (::fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null != standard) {
+      if (null >= 0) ::close(null);
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<LocalDate> CurrentLocalDate() {
+  // One second before 1970 is -1 too: only errno tells a failure.
+  errno = 0;
   const std::time_t now = std::time(nullptr);
   std::tm local {};
-  if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) return std::nullopt;
+  if ((now == static_cast<std::time_t>(-1) && errno != 0) || ::localtime_r(&now, &local) == nullptr) {
+    return std::nullopt;
+  }
   return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
@@ -151,8 +170,11 @@ RawFilePtr OpenForReading(const std::string& name) {
   // Files copied from an old disk may carry upper-case names: YEST.JUN.
   if (descriptor < 0 && errno == ENOENT) descriptor = OpenDescriptorForReading(ResolveLetterCase(name));
   if (descriptor < 0) return nullptr;
+  // Only a regular file is an input: a FIFO, a socket, a device (such as a
+  // link to /dev/zero) or a directory would hold the run up or feed it
+  // without end. Once that is known, reads may wait again.
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(descriptor)) {
     ::close(descriptor);
     return nullptr;
   }

@@ -162,6 +162,11 @@ void ClearScreen() {
   (void)::SetConsoleCursorPosition(out, home);
 }
 
+// A handle the program opens never becomes a standard handle by itself, as a
+// descriptor does on POSIX, so a closed standard stream is left closed:
+// writes to it fail and are dropped.
+bool OpenStandardStreams() { return true; }
+
 std::optional<LocalDate> CurrentLocalDate() {
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
@@ -239,7 +244,9 @@ RawFilePtr OpenForReading(const std::string& name) {
       ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
+  // Only a file on disk is an input: a pipe or a device (CON, COM1) would
+  // hold the run up or feed it without end.
+  if (::GetFileType(handle) != FILE_TYPE_DISK || HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
     ::CloseHandle(handle);
     return nullptr;
   }
