@@ -168,6 +168,14 @@ TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce
             (dir.path() / "home/broken").string() + ":2: cannot find the included file calendar.missing");
   EXPECT_EQ(ReadCalendarFiles({(dir.path() / "none").string()}, options).unread,
             std::vector<std::string>{"cannot read " + (dir.path() / "none").string()});
+  // Nothing of the format: empty, binary, or a vCard.
+  for (const std::string& bytes : {std::string(), std::string("\x7f" "ELF\0\0junk", 9),
+                                   std::string("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n")}) {
+    dir.Write("other", bytes);
+    const std::string other = (dir.path() / "other").string();
+    EXPECT_EQ(ReadCalendarFiles({other}, options).unread,
+              std::vector<std::string>{other + ": not a calendar file (no line has a date, a tab and a text)"});
+  }
 }
 
 TEST(CalendarFile, TheEncodingAndMonthNamesOfTheLangLine) {

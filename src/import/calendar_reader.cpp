@@ -247,7 +247,10 @@ class CalendarReader {
         return;
       }
     }
-    (void)ReadOpened(name, identity, platform::ReadFileBytes(name, kSourceSizeLimit));
+    const std::size_t before = recognized_;
+    if (ReadOpened(name, identity, platform::ReadFileBytes(name, kSourceSizeLimit)) && recognized_ == before) {
+      reading_.unread.push_back(name + ": not a calendar file (no line has a date, a tab and a text)");
+    }
   }
 
  private:
@@ -294,6 +297,7 @@ class CalendarReader {
       const Origin origin{.file = name, .line = lines.number()};
       if (line.front() == '\t') {
         // Continues the entry before it; one that was skipped stays skipped.
+        ++recognized_;
         if (entry) {
           if (!entry->text.empty()) entry->text += ' ';
           entry->text += Trimmed(line);
@@ -302,15 +306,20 @@ class CalendarReader {
       }
       Finish(entry, settings, moved);
       if (line.front() == '#') {
+        ++recognized_;
         fine = Directive(line, name, origin) && fine;
         continue;
       }
-      if (Setting(line, origin, settings)) continue;
+      if (Setting(line, origin, settings)) {
+        ++recognized_;
+        continue;
+      }
       const std::size_t tab = line.find('\t');
       if (tab == std::string::npos) {
         Skip(origin, "no tab between the date and the text");
         continue;
       }
+      ++recognized_;
       entry = Entry{
           .date = ParseCalendarDate(std::string_view(line).substr(0, tab), settings.easter_names, settings.month_names),
           .origin = origin,
@@ -476,6 +485,7 @@ class CalendarReader {
   SourceReading& reading_;
   std::vector<ReadFile> read_;                // every file read, by identity
   std::vector<platform::FileIdentity> open_;  // the files being read, each including the next
+  std::size_t recognized_ = 0;                // lines of the format: entries, directives, settings
 };
 
 }  // namespace
