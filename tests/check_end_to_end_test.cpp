@@ -200,7 +200,7 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"an unknown option", {"--frobnicate"}, nothing, 2, "", "--frobnicate"},
       {"a date no calendar has", {"--date", "2027-02-29"}, nothing, 2, "", "2027-02-29"},
       {"plain without a date", {"--plain"}, nothing, 2, "", "--date"},
-      {"a date and files", {"--date", "06-07", "data/yest.jun"}, nothing, 2, "", "excludes"},
+      {"a date and files", {"--date", "06-07", "data/yest.jun"}, nothing, 2, "", "--date and a FILE cannot be given together"},
       {"a date without configuration",
        {"--date", "06-07"},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },

@@ -521,14 +521,14 @@ TEST_F(EndToEndTest, CharacterDevicesAreWrittenAsTheyAre) {
   dir_.Write("wit.wit", "z\n");
   dir_.Write("yestral.cfg", "\n/dev/null\n");
   EXPECT_EQ(Run(Noon(6, 7)).status, 0);
-  // /dev/stdout on a terminal: the screen is cleared at the start and again
-  // once the bulletin is open, then the bulletin follows on it.
+  // /dev/stdout on a terminal: the screen is cleared once, at the start, then
+  // the bulletin follows on it.
   dir_.Write("yestral.cfg", "\n/dev/stdout\n");
   const ProcessOutcome on_terminal = testing::RunProcessOnTerminal(
       dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
   EXPECT_EQ(on_terminal.status, 0);
   const std::string clear = "\x1b[2J\x1b[H";
-  EXPECT_EQ(on_terminal.output, clear + clear + Expected({.events = {" Event"}}, 7));
+  EXPECT_EQ(on_terminal.output, clear + Expected({.events = {" Event"}}, 7));
   // /dev/stdout reaches the file standard output was sent to.
   const std::filesystem::path output = dir_.path() / "stdout.txt";
   dir_.Write("stdout.txt", "an older and much longer text that must not survive the run");

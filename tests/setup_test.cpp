@@ -409,9 +409,13 @@ TEST(SetupTest, RefusesABulletinThatNamesAFileOfTheUsersOrOneYestralReads) {
       {{"--bulletin", ".local/bin/yestral.cfg"},
        "yestral-setup: the bulletin " + h + "/.local/bin/yestral.cfg would be one of the files yestral reads; name"
        " another with --bulletin\nNothing was written.\n"},
+      {{"--bulletin", "out"},
+       "yestral-setup: there is a directory at " + h + "/out, where yestral cannot write its bulletin; name a file"
+       " with --bulletin\nNothing was written.\n"},
   };
   fs::create_directory(h + "/yestral");
   fs::create_directories(h + "/.local/bin");
+  fs::create_directory(h + "/out");
   for (const Case& c : cases) {
     const testing::ProcessOutcome outcome = RunSetup(h, c.arguments);
     EXPECT_EQ(outcome.errors, c.errors);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check.h"
+#include "cli/command_line.h"
 #include "config/config.h"
 
 namespace yestral::check {
@@ -57,17 +58,22 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw) {
   if (name_length > config::kBulletinNameLimit) {
     add(name_begin + config::kBulletinNameLimit,
         "the bulletin name is " + std::to_string(name_length) + " bytes long, but the run reads only " +
-            std::to_string(config::kBulletinNameLimit) + "; the bulletin is written to \"" +
-            read.substr(name_begin, config::kBulletinNameLimit) + "\"");
+            std::to_string(config::kBulletinNameLimit) + "; the bulletin is written to " +
+            cli::Quoted(read.substr(name_begin, config::kBulletinNameLimit)));
   }
   const std::string name = read.substr(name_begin, std::min(name_length, config::kBulletinNameLimit));
   if (name.empty()) {
     if (first_end != config::kPrefixLimit) {
       add(name_begin, "no bulletin name: the run cannot create its bulletin and ends with \"Bulletin File Not Written\"");
+      // Without a line feed after the prefix there is no second line yet:
+      // the name is missing where that line would begin.
+      if (first_end == read.size()) {
+        findings.back().position = {.line = PositionOfKept(raw, first_end).line + 1, .column = 1};
+      }
     }
   } else if (!platform::CanCreateFile(name)) {
-    add(name_begin, "the bulletin \"" + name +
-                        "\" cannot be created (its directory is missing, or it is a directory or read-only): the run"
+    add(name_begin, "the bulletin " + cli::Quoted(name) +
+                        " cannot be created (its directory is missing, or it is a directory or read-only): the run"
                         " ends with \"Bulletin File Not Written\"");
   }
   return findings;

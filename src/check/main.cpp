@@ -23,13 +23,18 @@ constexpr int kExitTrouble = 2;  // a file could not be read, no configuration, 
 constexpr std::string_view kProgram = "yestral-check: ";
 constexpr std::size_t kWrittenInOnce = std::size_t{64} * 1024;
 
-void Complain(const std::string& message) { platform::WriteErrorReport(std::string(kProgram) + message + "\n"); }
+// Names in a message may come from yestral.cfg or the command line: their
+// control bytes are shown escaped, as those of the data files' words are.
+void Complain(const std::string& message) {
+  platform::WriteErrorReport(std::string(kProgram) + cli::Printable(message, "\n") + "\n");
+}
 
 struct Options {
   std::vector<std::string> files;
-  std::string kind;
+  std::optional<check::FileKind> kind;
   std::string date;
-  std::string encoding = "utf8";
+  check::Encoding encoding = check::Encoding::kUtf8;
+  bool colour = false;  // diagnostics coloured
   bool plain = false;
   bool year = false;
   bool fix = false;
@@ -37,11 +42,19 @@ struct Options {
   bool diff = false;
 };
 
-check::Encoding EncodingOf(const Options& options) {
-  if (options.encoding == "cp437") return check::Encoding::kCp437;
-  if (options.encoding == "latin1") return check::Encoding::kLatin1;
+check::Encoding ToCheckEncoding(cli::Encoding encoding) {
+  switch (encoding) {
+    case cli::Encoding::kCp437:
+      return check::Encoding::kCp437;
+    case cli::Encoding::kLatin1:
+      return check::Encoding::kLatin1;
+    case cli::Encoding::kUtf8:
+      break;
+  }
   return check::Encoding::kUtf8;
 }
+
+check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 
 void ComplainUnread(const std::string& file, check::ReadOutcome outcome) {
   if (outcome == check::ReadOutcome::kTooLarge) {
@@ -66,7 +79,7 @@ class Checker {
     std::string lines;
     bool warned = false;
     for (const check::Finding& finding : found) {
-      lines += check::FormatFinding(file, finding);
+      lines += Shown(check::FormatFinding(cli::Printable(file), finding));
       if (finding.severity == check::Severity::kNote) {
         ++summary_.notes;
       } else {
@@ -79,7 +92,7 @@ class Checker {
     if (warnings_left_out > 0) left_out.push_back(check::CountOf(warnings_left_out, "more warning", "more warnings"));
     if (notes_left_out > 0) left_out.push_back(check::CountOf(notes_left_out, "more note", "more notes"));
     if (!left_out.empty()) {
-      lines += file + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
+      lines += cli::Printable(file) + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
                " after these, not shown\n";
     }
     platform::WriteReport(lines);
@@ -97,7 +110,7 @@ class Checker {
     std::string lines;
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
-          lines += check::FormatChange(file, change);
+          lines += Shown(check::FormatChange(cli::Printable(file), change));
           if (lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         });
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
@@ -110,6 +123,11 @@ class Checker {
   }
 
   void Unread() { ++summary_.unread; }
+
+  // A diagnostic as the terminal shows it.
+  [[nodiscard]] std::string Shown(std::string line) const {
+    return options_.colour ? cli::HighlightDiagnostics(line) : line;
+  }
 
   [[nodiscard]] int Finish() const {
     platform::WriteReport(check::FormatSummary(summary_));
@@ -128,11 +146,15 @@ class Checker {
 };
 
 int CheckFiles(const Options& options) {
-  std::optional<check::FileKind> kind;
-  if (options.kind == "day") kind = check::FileKind::kDay;
-  if (options.kind == "wit") kind = check::FileKind::kWitticism;
+  const std::optional<check::FileKind> kind = options.kind;
   Checker checker(options);
+  // A file named twice, in whatever way, is checked (and mended) once.
+  std::vector<platform::FileIdentity> seen;
   for (const std::string& file : options.files) {
+    if (const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(file)) {
+      if (std::ranges::find(seen, *identity) != seen.end()) continue;
+      seen.push_back(*identity);
+    }
     std::optional<check::FileRole> role = check::RoleFromName(file);
     if (kind && (!role || role->kind != *kind)) role = check::FileRole{.kind = *kind, .month = std::nullopt};
     if (!role) {
@@ -253,37 +275,65 @@ int WriteBulletin(const Options& options) {
 }
 
 int ParseAndRun(int argc, char** argv) {
-  CLI::App app{"Finds the traps in yestral's data files that cost a bulletin its records, line by line.\n"
-               "Without FILE, checks the yestral.cfg that yestral finds, and its day files and wit.wit.",
-               "yestral-check"};
+  cli::CommandLine command_line(
+      "yestral-check", YESTRAL_VERSION,
+      "Finds the traps in yestral's data files that cost a bulletin its records, line by line.\n"
+      "Without FILE, checks the yestral.cfg that yestral finds, and its day files and wit.wit.");
   Options options;
-  CLI::Option* files = app.add_option("FILE", options.files, "Data files to check instead")->type_name("FILE");
-  app.add_option("--kind", options.kind, "What the FILEs are (default: told by their names)")
-      ->check(CLI::IsMember({"day", "wit"}))
-      ->needs(files);
-  CLI::Option* date =
-      app.add_option("--date", options.date, "Write the bulletin yestral would write on that date (MM-DD or"
-                                             " YYYY-MM-DD) to standard output")
-                             ->type_name("DATE");
-  app.add_flag("--plain", options.plain, "With --date: without colours and with LF line ends")->needs(date);
-  CLI::Option* year = app.add_flag("--year", options.year, "Show how much each date of the year shows");
-  CLI::Option* fix = app.add_flag("--fix", options.fix, "Mend in place what has a clear meaning, and report what is left");
-  app.add_flag("--dry-run", options.dry_run, "With --fix: print the changes but write nothing")->needs(fix);
-  app.add_flag("--diff", options.diff, "With --fix: print the changes as a unified diff too")->needs(fix);
-  app.add_option("--encoding", options.encoding,
-                 "With --fix: how the no-break space that joins words is written (default: utf8)")
-      ->check(CLI::IsMember({"utf8", "cp437", "latin1"}))
-      ->needs(fix);
-  files->excludes(date)->excludes(year);
-  date->excludes(year)->excludes(fix);
-  year->excludes(fix);
-  app.set_version_flag("--version", "yestral-check " YESTRAL_VERSION);
+  const cli::Entry& files = command_line.Argument("FILE", "Data files to check instead", "the data files to check",
+                                                  cli::Completion::kFile, true, false);
+  const cli::Entry& kind =
+      command_line.Choice("--kind", "KIND", "What the FILEs are (default: told by their names)", {{"day"}, {"wit"}});
+  const cli::Entry& date = command_line.Value(
+      "--date", "DATE", "Write the bulletin yestral would write on that date (MM-DD or YYYY-MM-DD) to standard output",
+      "a date, as MM-DD or YYYY-MM-DD");
+  const cli::Entry& plain =
+      command_line.Flag("--plain", options.plain, "With --date: without colours and with LF line ends");
+  const cli::Entry& year = command_line.Flag("--year", options.year, "Show how much each date of the year shows");
+  const cli::Entry& fix =
+      command_line.Flag("--fix", options.fix, "Mend in place what has a clear meaning, and report what is left");
+  const cli::Entry& dry_run =
+      command_line.Flag("--dry-run", options.dry_run, "With --fix: print the changes but write nothing");
+  const cli::Entry& diff =
+      command_line.Flag("--diff", options.diff, "With --fix: print the changes as a unified diff too");
+  const cli::Entry& encoding = command_line.Choice(
+      "--encoding", "NAME",
+      "With --fix: how the no-break space that joins words is written: utf8 (utf-8), latin1 (iso-8859-1) or cp437"
+      " (ibm437), in any letter case (default: utf8)",
+      cli::EncodingNames());
+  const cli::Entry& colour = command_line.ColourOption();
+  command_line.Needs(kind, files);
+  command_line.Needs(plain, date);
+  command_line.Needs(dry_run, fix);
+  command_line.Needs(diff, fix);
+  command_line.Needs(encoding, fix);
+  command_line.Excludes(files, date);
+  command_line.Excludes(files, year);
+  command_line.Excludes(date, year);
+  command_line.Excludes(date, fix);
+  command_line.Excludes(year, fix);
 
-  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, kExitNothingFound, kExitTrouble)) {
+  if (const std::optional<int> ended = command_line.Parse(argc, argv, kExitNothingFound, kExitTrouble)) {
     return *ended;
   }
+  options.files = files.values;
+  options.date = date.text;
+  if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
+  if (encoding.choice) options.encoding = ToCheckEncoding(cli::EncodingOf(*encoding.choice));
+  options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
+  // The preview is shown, not written: no colour is added to it when asked
+  // so. The bulletin file itself always keeps its bytes.
+  const bool colour_refused = colour.choice ? *colour.choice == 2 : cli::NoColourAsked();
+  options.plain = options.plain || colour_refused;
 
-  if (date->count() > 0) return WriteBulletin(options);
+  if (cli::CommandLine::Given(date)) {
+    if (!check::ParseDate(options.date)) {
+      command_line.Refuse("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not " +
+                          cli::Quoted(options.date));
+      return kExitTrouble;
+    }
+    return WriteBulletin(options);
+  }
   if (!options.files.empty()) return CheckFiles(options);
   return CheckConfiguredFiles(options);
 }

@@ -1,36 +1,131 @@
-// What yestral's tools share on their command line: options parsed by CLI11,
-// --help and --version written as reports, a wrong usage told in the tool's
-// own words.
+// What yestral's tools share on their command line: one table of options
+// parsed by CLI11, every wrong usage told in the tool's own words (naming the
+// option and what it takes), --help and --version written as reports, the
+// colour of diagnostics, the names of the encodings, and a bash completion
+// written from the same table.
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <deque>
 #include <optional>
-#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace yestral::cli {
 
-// Parses the command line into the options of `app`, which is named after
-// the tool. Returns the exit status when the run ends here: `shown` after
-// --help or --version, `wrong_usage` after an error, told on standard error
-// with a pointer to --help. Nothing when the tool goes on.
-inline std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, int shown, int wrong_usage) {
-  try {
-    app.parse(argc, argv);
-    return std::nullopt;
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      std::ostringstream help;
-      std::ostringstream ignored;
-      (void)app.exit(error, help, ignored);
-      platform::WriteReport(help.str());
-      return shown;
-    }
-    platform::WriteErrorReport(app.get_name() + ": " + error.what() + "\n(" + app.get_name() +
-                               " --help lists the options)\n");
-    return wrong_usage;
-  }
-}
+// What completes the value of an option or an argument.
+enum class Completion { kNothing, kFile, kDirectory, kChoice };
+
+// One entry of the table: an option (--name), a flag, or an argument (NAME).
+struct Entry {
+  std::string name;   // "--date", or an argument's "FILE"
+  std::string takes;  // "a date, as MM-DD or YYYY-MM-DD": what the value is, for messages
+  Completion completion = Completion::kNothing;
+  // Each choice's spellings, the first being the one shown; any letter case.
+  std::vector<std::vector<std::string>> choices;
+  bool flag = false;
+  bool positional = false;
+  bool many = false;      // an argument given any number of times
+  bool required = false;  // an argument that must be there
+  CLI::Option* option = nullptr;
+  std::string text;                   // the value as given (the last one for an argument)
+  std::vector<std::string> values;    // an argument's values, in order
+  std::optional<std::size_t> choice;  // the index of the choice taken
+};
+
+class CommandLine {
+ public:
+  // `version` is what --version shows after the program's name.
+  CommandLine(std::string program, const std::string& version, std::string description);
+
+  // --name VALUE. An empty value is refused.
+  Entry& Value(const std::string& name, const std::string& value_name, const std::string& help, std::string takes,
+               Completion completion = Completion::kNothing);
+  // --name WORD, one of `choices` (the first spelling of each is shown).
+  Entry& Choice(const std::string& name, const std::string& value_name, const std::string& help,
+                std::vector<std::vector<std::string>> choices);
+  Entry& Flag(const std::string& name, bool& target, const std::string& help);
+  // NAME: one argument, or with `many` any number of them.
+  Entry& Argument(const std::string& name, const std::string& help, std::string takes, Completion completion,
+                  bool many, bool required);
+  // An argument that is one of `choices`.
+  Entry& ChoiceArgument(const std::string& name, const std::string& help,
+                        std::vector<std::vector<std::string>> choices, bool required);
+
+  // `entry` is used only together with `needed`.
+  void Needs(const Entry& entry, const Entry& needed);
+  // The two are never given together.
+  void Excludes(const Entry& one, const Entry& other);
+  // --color=auto|always|never, for diagnostics and any colour shown.
+  Entry& ColourOption();
+
+  // Parses the command line. Returns the exit status when the run ends
+  // here: `shown` after --help, --version or the hidden --bash-completion,
+  // `wrong_usage` after a wrong usage, told on standard error with a pointer
+  // to --help. Nothing when the tool goes on.
+  std::optional<int> Parse(int argc, char** argv, int shown, int wrong_usage);
+
+  // A wrong usage found by the tool itself: "PROGRAM: MESSAGE" and the
+  // pointer to --help, on standard error.
+  void Refuse(const std::string& message) const;
+
+  [[nodiscard]] static bool Given(const Entry& entry) { return entry.option->count() > 0; }
+
+  // A bash completion script for the program, from the table.
+  [[nodiscard]] std::string BashCompletion() const;
+
+  [[nodiscard]] const std::string& program() const { return program_; }
+
+ private:
+  std::optional<std::string> Check();
+  std::optional<std::string> Explain(const CLI::ParseError& error) const;
+  [[nodiscard]] const Entry* Find(std::string_view message) const;
+
+  std::string program_;
+  CLI::App app_;
+  std::deque<Entry> entries_;  // stable addresses for the callers' references
+  std::vector<std::pair<const Entry*, const Entry*>> needs_;
+  std::vector<std::pair<const Entry*, const Entry*>> excludes_;
+  const Entry* colour_ = nullptr;
+  bool bash_completion_ = false;
+};
+
+// A whole number from `low` to `high` written in decimal digits alone; a
+// sign, a space or anything beyond `high` is refused.
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low, std::uint64_t high);
+
+// `text` with its control bytes written as \xHH, apart from those in `kept`,
+// so that a name from a file or the command line cannot reach a terminal's
+// controls.
+std::string Printable(std::string_view text, std::string_view kept = {});
+// The same in double quotes, for a word of the command line in a message.
+std::string Quoted(std::string_view text);
+
+// --- Colour ---------------------------------------------------------------------------
+
+// Whether to colour what goes to `stream`, after --color (nothing for auto):
+// always and never decide; otherwise only on a terminal, and only while
+// NO_COLOR is unset or empty.
+bool UseColour(const Entry* colour_option, platform::ReportStream stream);
+// Whether NO_COLOR asks for no colour: set and not empty.
+bool NoColourAsked();
+
+// Colours diagnostics as compilers do: in each line "PLACE: warning: ..."
+// or "PLACE: note: ...", PLACE in bold and the word in its colour. Other
+// lines stay as they are.
+std::string HighlightDiagnostics(std::string_view text);
+
+// --- Encodings --------------------------------------------------------------------------
+
+// The character sets the data files are written in, by the names people
+// write for them: utf8 or utf-8, latin1 or iso-8859-1, cp437 or ibm437.
+enum class Encoding { kUtf8, kLatin1, kCp437 };
+// The spellings of each, in the order of Encoding, for CommandLine::Choice.
+std::vector<std::vector<std::string>> EncodingNames();
+Encoding EncodingOf(std::size_t choice);
 
 }  // namespace yestral::cli

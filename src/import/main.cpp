@@ -1,7 +1,8 @@
 // yestral-import: brings events, birthdays and witticisms from calendar
 // files, fortune files, vCards and iCalendar files into yestral's data files.
 #include <CLI/CLI.hpp>
-#include <map>
+#include <array>
+#include <limits>
 
 #include "config/config.h"
 #include "import/import.h"
@@ -12,7 +13,12 @@ namespace {
 
 using namespace yestral;
 
-void Complain(const std::string& message) { platform::WriteErrorReport("yestral-import: " + message + "\n"); }
+void Complain(const std::string& message) {
+  platform::WriteErrorReport("yestral-import: " + cli::Printable(message, "\n") + "\n");
+}
+
+constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMostLines = 366;
 
 // The prefix of the data files: --into's directory, or what yestral.cfg says.
 std::optional<std::string> DataPrefix(const std::string& into) {
@@ -33,73 +39,90 @@ std::optional<std::string> DataPrefix(const std::string& into) {
 }
 
 int ParseAndRun(int argc, char** argv) {
-  CLI::App app{
+  cli::CommandLine command_line(
+      "yestral-import", YESTRAL_VERSION,
       "Brings events, birthdays and witticisms from other programs' files into yestral's data files.\n"
-      "The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.",
-      "yestral-import"};
+      "The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.");
   import::ImportOptions options;
-  std::string source;
-  std::string into;
-  std::string encoding = "utf-8";
-  const std::map<std::string, import::Source> sources = {{"calendar", import::Source::kCalendar},
-                                                         {"fortune", import::Source::kFortune},
-                                                         {"vcard", import::Source::kVcard},
-                                                         {"icalendar", import::Source::kIcalendar}};
-  const std::map<std::string, daydata::NoBreakSpace> encodings = {{"utf-8", daydata::NoBreakSpace::kUtf8},
-                                                                  {"cp437", daydata::NoBreakSpace::kCp437},
-                                                                  {"latin1", daydata::NoBreakSpace::kLatin1}};
-  app.add_option("SOURCE", source, "What the FILEs are: calendar, fortune, vcard or icalendar")
-      ->required()
-      ->check(CLI::IsMember({"calendar", "fortune", "vcard", "icalendar"}));
-  app.add_option("FILE", options.files, "The files to import")->required()->type_name("FILE");
-  app.add_option("--into", into, "Write the data files in DIR instead")->type_name("DIR");
-  CLI::Option* birthdays =
-      app.add_flag("--birthdays", options.birthdays, "calendar, icalendar: the entries are birthdays, not events");
-  app.add_flag("--crlf", options.crlf, "New data files get CR LF line ends (existing ones keep theirs)");
-  app.add_flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
-  app.add_flag("--verbose", options.verbose,
-               "Note every entry; otherwise two of each kind of note in a file, and how many there are");
-  CLI::Option* seed =
-      app.add_option("--seed", options.seed, "fortune: the number that shuffles the fortunes (default 1)");
-  CLI::Option* max_lines = app.add_option("--max-lines", options.max_lines,
-                                          "fortune: take only fortunes of at most N bulletin lines"
-                                          " (default 3)")
-                               ->check(CLI::Range(std::size_t{1}, std::size_t{366}))
-                               ->type_name("N");
-  app.add_option("--encoding", encoding,
-                 "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
-                 " it decides the no-break space that joins words")
-      ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
-  app.set_version_flag("--version", "yestral-import " YESTRAL_VERSION);
+  constexpr std::array<import::Source, 4> kSources = {import::Source::kCalendar, import::Source::kFortune,
+                                                      import::Source::kVcard, import::Source::kIcalendar};
+  const cli::Entry& source = command_line.ChoiceArgument(
+      "SOURCE", "What the FILEs are: calendar, fortune, vcard or icalendar",
+      {{"calendar"}, {"fortune"}, {"vcard"}, {"icalendar"}}, true);
+  const cli::Entry& files =
+      command_line.Argument("FILE", "The files to import", "the files to import", cli::Completion::kFile, true, true);
+  const cli::Entry& into = command_line.Value("--into", "DIR", "Write the data files in DIR instead",
+                                              "the directory of the data files", cli::Completion::kDirectory);
+  const cli::Entry& birthdays = command_line.Flag("--birthdays", options.birthdays,
+                                                  "calendar, icalendar: the entries are birthdays, not events");
+  command_line.Flag("--crlf", options.crlf, "New data files get CR LF line ends (existing ones keep theirs)");
+  command_line.Flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
+  command_line.Flag("--verbose", options.verbose,
+                    "Note every entry; otherwise two of each kind of note in a file, and how many there are");
+  const cli::Entry& seed =
+      command_line.Value("--seed", "N", "fortune: the number that shuffles the fortunes, 0 to " +
+                                            std::to_string(kLargestSeed) + " (default 1)",
+                         "a whole number from 0 to " + std::to_string(kLargestSeed));
+  const cli::Entry& max_lines = command_line.Value(
+      "--max-lines", "N",
+      "fortune: take only fortunes of at most N bulletin lines, 1 to " + std::to_string(kMostLines) + " (default 3)",
+      "a whole number from 1 to " + std::to_string(kMostLines));
+  const cli::Entry& encoding = command_line.Choice(
+      "--encoding", "NAME",
+      "How the data files are written: utf8 (utf-8), latin1 (iso-8859-1) or cp437 (ibm437), in any letter case"
+      " (default utf8); it decides the no-break space that joins words",
+      cli::EncodingNames());
+  const cli::Entry& colour = command_line.ColourOption();
 
-  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, import::kExitAllIn, import::kExitTrouble)) {
+  if (const std::optional<int> ended = command_line.Parse(argc, argv, import::kExitAllIn, import::kExitTrouble)) {
     return *ended;
   }
-  options.source = sources.at(source);
+  options.source = kSources.at(*source.choice);
+  options.files = files.values;
   if (options.source == import::Source::kIcalendar) {
     if (const std::optional<std::string> unavailable = import::IcalendarUnavailable()) {
       Complain(*unavailable);
       return import::kExitTrouble;
     }
   }
+  for (const cli::Entry* number : {&seed, &max_lines}) {
+    if (!cli::CommandLine::Given(*number)) continue;
+    const bool is_seed = number == &seed;
+    const std::optional<std::uint64_t> value =
+        cli::WholeNumber(number->text, is_seed ? 0 : 1, is_seed ? kLargestSeed : kMostLines);
+    if (!value) {
+      command_line.Refuse(number->name + " takes " + number->takes + ", not " + cli::Quoted(number->text));
+      return import::kExitTrouble;
+    }
+    if (is_seed) {
+      options.seed = *value;
+    } else {
+      options.max_lines = static_cast<std::size_t>(*value);
+    }
+  }
   const bool fortune = options.source == import::Source::kFortune;
-  if (birthdays->count() > 0 && (fortune || options.source == import::Source::kVcard)) {
-    Complain("--birthdays is for calendar and icalendar; " + source + " gives " +
+  if (cli::CommandLine::Given(birthdays) && (fortune || options.source == import::Source::kVcard)) {
+    Complain("--birthdays is for calendar and icalendar; " + source.text + " gives " +
              (fortune ? "witticisms" : "birthdays") + " anyway");
     return import::kExitTrouble;
   }
-  if (!fortune && (seed->count() > 0 || max_lines->count() > 0)) {
+  if (!fortune && (cli::CommandLine::Given(seed) || cli::CommandLine::Given(max_lines))) {
     Complain("--seed and --max-lines are for fortune files");
     return import::kExitTrouble;
   }
-  options.no_break_space = encodings.at(encoding);
+  constexpr std::array<daydata::NoBreakSpace, 3> kNoBreakSpaces = {
+      daydata::NoBreakSpace::kUtf8, daydata::NoBreakSpace::kLatin1, daydata::NoBreakSpace::kCp437};
+  if (encoding.choice) options.no_break_space = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
 
-  const std::optional<std::string> prefix = DataPrefix(into);
+  const std::optional<std::string> prefix = DataPrefix(into.text);
   if (!prefix) return import::kExitTrouble;
   options.prefix = *prefix;
   const import::ImportOutcome outcome = import::RunImport(options);
-  platform::WriteReport(outcome.report);
-  platform::WriteErrorReport(outcome.errors);
+  const auto shown = [&colour](const std::string& text, platform::ReportStream stream) {
+    return cli::UseColour(&colour, stream) ? cli::HighlightDiagnostics(text) : text;
+  };
+  platform::WriteReport(shown(outcome.report, platform::ReportStream::kOutput));
+  platform::WriteErrorReport(shown(outcome.errors, platform::ReportStream::kError));
   return outcome.exit_status;
 }
 

@@ -27,6 +27,11 @@ void WriteErrorReport(std::string_view text);
 // before it opens anything else.
 bool OpenStandardStreams();
 
+enum class ReportStream { kOutput, kError };
+// Whether standard output or standard error is a terminal that shows ANSI
+// colours (on Windows, a console that takes escape sequences).
+bool IsColourTerminal(ReportStream stream);
+
 struct LocalDate {
   int month = 1;  // 1 to 12
   int day = 1;    // 1 to 31

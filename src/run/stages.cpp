@@ -142,8 +142,8 @@ void Diskread() {
     EndRun(kBulletinNotWritten);
     return;
   }
-  // A preview's screen is the bulletin itself: clearing it would add bytes.
-  if (state.target == BulletinTarget::kConfiguredFile) platform::ClearScreen();
+  // The screen was cleared as the run began, and nothing has been shown on
+  // it since: a second clear would only flicker.
   FormKeyDigits();
   bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents, BulletinColours());
 }

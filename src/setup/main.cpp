@@ -18,36 +18,41 @@ std::string ExamplesDirectory() {
 }
 
 int ParseAndRun(int argc, char** argv) {
-  CLI::App app{"Sets you up for yestral: creates the data directory DIR (default ~/yestral/) with the twelve day"
-               " files and wit.wit, and writes yestral.cfg into the home directory (and into ~/.local/bin where the"
-               " names fit). Never overwrites a file.",
-               "yestral-setup"};
+  cli::CommandLine command_line(
+      "yestral-setup", YESTRAL_VERSION,
+      "Sets you up for yestral: creates the data directory DIR (default ~/yestral/) with the twelve day files and"
+      " wit.wit, and writes yestral.cfg into the home directory (and into ~/.local/bin where the names fit). Never"
+      " overwrites a file.");
   setup::Request request;
-  std::string directory;
-  std::string bulletin;
-  CLI::Option* directory_option =
-      app.add_option("DIR", directory, "The data directory (at most 22 bytes with its final /)")->type_name("DIR");
-  CLI::Option* bulletin_option =
-      app.add_option("--bulletin", bulletin, "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes)")
-          ->type_name("FILE");
-  app.add_flag("--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
-  app.add_flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
+  const cli::Entry& directory_option =
+      command_line.Argument("DIR", "The data directory (at most 22 bytes with its final /)",
+                            "the data directory", cli::Completion::kDirectory, false, false);
+  const cli::Entry& bulletin_option = command_line.Value(
+      "--bulletin", "FILE", "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes)",
+      "the name of the bulletin file", cli::Completion::kFile);
+  const cli::Entry& examples_option = command_line.Flag(
+      "--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
+  const cli::Entry& force_option =
+      command_line.Flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
   bool login = false;
   bool undo_login = false;
-  CLI::Option* login_option =
-      app.add_flag("--login", login, "Only add a block to ~/.profile that writes and shows the bulletin at login");
-  CLI::Option* undo_login_option = app.add_flag("--undo-login", undo_login, "Only remove that block again");
-  for (CLI::Option* option : {login_option, undo_login_option}) {
-    for (const char* setup_option : {"DIR", "--bulletin", "--examples", "--force"}) option->excludes(setup_option);
+  const cli::Entry& login_option = command_line.Flag(
+      "--login", login, "Only add a block to ~/.profile that writes and shows the bulletin at login");
+  const cli::Entry& undo_login_option = command_line.Flag("--undo-login", undo_login, "Only remove that block again");
+  for (const cli::Entry* option : {&login_option, &undo_login_option}) {
+    for (const cli::Entry* setup_option : {&directory_option, &bulletin_option, &examples_option, &force_option}) {
+      command_line.Excludes(*option, *setup_option);
+    }
   }
-  login_option->excludes(undo_login_option);
-  app.set_version_flag("--version", "yestral-setup " YESTRAL_VERSION);
+  command_line.Excludes(login_option, undo_login_option);
 
-  if (const std::optional<int> ended = cli::ParseCommandLine(app, argc, argv, setup::kExitDone, setup::kExitTrouble)) {
+  if (const std::optional<int> ended = command_line.Parse(argc, argv, setup::kExitDone, setup::kExitTrouble)) {
     return *ended;
   }
-  if (directory_option->count() > 0) request.directory = directory;
-  if (bulletin_option->count() > 0) request.bulletin = bulletin;
+  const std::string& directory = directory_option.text;
+  const std::string& bulletin = bulletin_option.text;
+  if (cli::CommandLine::Given(directory_option)) request.directory = directory;
+  if (cli::CommandLine::Given(bulletin_option)) request.bulletin = bulletin;
 
   const std::optional<std::string> home = platform::HomeDirectory();
   const std::optional<std::string> working_directory = platform::WorkingDirectory();

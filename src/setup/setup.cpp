@@ -166,6 +166,10 @@ std::string BulletinConflict(const Plan& plan) {
   }
   const std::optional<std::string> existing = ExistingEntry(plan.bulletin);
   if (!existing) return {};
+  if (platform::NameIsDirectory(*existing)) {
+    return "there is a directory at " + *existing + ", where yestral cannot write its bulletin; name a file with"
+           " --bulletin\n";
+  }
   // The bulletin as every run begins it, with DOS line ends: two empty
   // lines, then the events heading.
   const std::string heading = "\r\n\r\n" + std::string(bulletin::kEventsHeading.substr(2, bulletin::kEventsHeading.size() - 3));

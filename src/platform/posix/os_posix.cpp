@@ -137,6 +137,10 @@ bool OpenStandardStreams() {
   return true;
 }
 
+bool IsColourTerminal(ReportStream stream) {
+  return ::isatty(stream == ReportStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 std::optional<LocalDate> CurrentLocalDate() {
   // One second before 1970 is -1 too: only errno tells a failure.
   errno = 0;

@@ -140,6 +140,13 @@ std::optional<std::string> EntryDirectory(std::string_view entry) {
 
 // --- Console and clock -----------------------------------------------------
 
+bool IsColourTerminal(ReportStream stream) {
+  const HANDLE handle = ::GetStdHandle(stream == ReportStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || ::GetConsoleMode(handle, &mode) == FALSE) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 void ClearScreen() {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

@@ -1,0 +1,393 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/user_setup.h"
+
+namespace yestral::cli {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  return out;
+}
+
+// "a, b or c"
+std::string Alternatives(const std::vector<std::string>& items, std::string_view last_joint = " or ") {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? std::string(last_joint) : ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+// "utf8 (or utf-8), latin1 (or iso-8859-1) or cp437 (or ibm437)"
+std::string ChoicesTaken(const std::vector<std::vector<std::string>>& choices) {
+  std::vector<std::string> shown;
+  for (const std::vector<std::string>& spellings : choices) {
+    std::string one = spellings.front();
+    if (spellings.size() > 1) {
+      one += " (or " + Alternatives({spellings.begin() + 1, spellings.end()}, ", ") + ")";
+    }
+    shown.push_back(one);
+  }
+  return Alternatives(shown);
+}
+
+
+std::string Label(const Entry& entry) { return entry.positional ? "a " + entry.name : entry.name; }
+
+std::string FunctionName(const std::string& program) {
+  std::string name = "_" + program;
+  std::ranges::replace(name, '-', '_');
+  return name;
+}
+
+std::string Words(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// The bash lines that complete a value of `entry` into COMPREPLY.
+std::string CompletionOf(const Entry& entry) {
+  switch (entry.completion) {
+    case Completion::kFile:
+      return "COMPREPLY=($(compgen -f -- \"$cur\"))";
+    case Completion::kDirectory:
+      return "COMPREPLY=($(compgen -d -- \"$cur\"))";
+    case Completion::kChoice: {
+      std::vector<std::string> shown;
+      for (const std::vector<std::string>& spellings : entry.choices) shown.push_back(spellings.front());
+      return "COMPREPLY=($(compgen -W '" + Words(shown) + "' -- \"$cur\"))";
+    }
+    case Completion::kNothing:
+      break;
+  }
+  return "COMPREPLY=()";
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text, std::string_view kept) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    if ((code < 0x20 || code == 0x7f) && kept.find(byte) == std::string_view::npos) {
+      std::array<char, 8> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", static_cast<unsigned>(code));
+      out += escaped.data();
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+
+CommandLine::CommandLine(std::string program, const std::string& version, std::string description)
+    : program_(std::move(program)), app_(std::move(description), program_) {
+  app_.allow_extras();
+  app_.set_version_flag("--version", program_ + " " + version);
+  // Written into the package at build time; no part of the options shown.
+  app_.add_flag("--bash-completion", bash_completion_, "Write a bash completion script")->group("");
+}
+
+Entry& CommandLine::Value(const std::string& name, const std::string& value_name, const std::string& help,
+                          std::string takes, Completion completion) {
+  Entry& entry = entries_.emplace_back();
+  entry.name = name;
+  entry.takes = std::move(takes);
+  entry.completion = completion;
+  entry.option = app_.add_option(name, entry.text, help)
+                     ->type_name(value_name)
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  return entry;
+}
+
+Entry& CommandLine::Choice(const std::string& name, const std::string& value_name, const std::string& help,
+                           std::vector<std::vector<std::string>> choices) {
+  Entry& entry = Value(name, value_name, help, ChoicesTaken(choices), Completion::kChoice);
+  entry.choices = std::move(choices);
+  return entry;
+}
+
+Entry& CommandLine::Flag(const std::string& name, bool& target, const std::string& help) {
+  Entry& entry = entries_.emplace_back();
+  entry.name = name;
+  entry.flag = true;
+  entry.option = app_.add_flag(name, target, help)->disable_flag_override();
+  return entry;
+}
+
+Entry& CommandLine::Argument(const std::string& name, const std::string& help, std::string takes,
+                             Completion completion, bool many, bool required) {
+  Entry& entry = entries_.emplace_back();
+  entry.name = name;
+  entry.takes = std::move(takes);
+  entry.completion = completion;
+  entry.positional = true;
+  entry.many = many;
+  entry.required = required;
+  entry.option = many ? app_.add_option(name, entry.values, help) : app_.add_option(name, entry.text, help);
+  entry.option->type_name(name);
+  return entry;
+}
+
+Entry& CommandLine::ChoiceArgument(const std::string& name, const std::string& help,
+                                   std::vector<std::vector<std::string>> choices, bool required) {
+  Entry& entry = Argument(name, help, ChoicesTaken(choices), Completion::kChoice, false, required);
+  entry.choices = std::move(choices);
+  return entry;
+}
+
+void CommandLine::Needs(const Entry& entry, const Entry& needed) { needs_.emplace_back(&entry, &needed); }
+
+void CommandLine::Excludes(const Entry& one, const Entry& other) { excludes_.emplace_back(&one, &other); }
+
+Entry& CommandLine::ColourOption() {
+  Entry& entry = Choice("--color", "WHEN",
+                        "Colour the diagnostics: auto (on a terminal, unless NO_COLOR is set), always or never"
+                        " (default: auto)",
+                        {{"auto", "tty", "if-tty"}, {"always", "yes", "force"}, {"never", "no", "none"}});
+  colour_ = &entry;
+  return entry;
+}
+
+// The entry a message of the parser library is about: it starts with the
+// entry's name, with or without its dashes.
+const Entry* CommandLine::Find(std::string_view message) const {
+  const Entry* found = nullptr;
+  for (const Entry& entry : entries_) {
+    for (std::string_view name : {std::string_view(entry.name), std::string_view(entry.name).substr(2)}) {
+      const bool named = message.starts_with(name) && (message.size() == name.size() || message[name.size()] == ':' ||
+                                                       message[name.size()] == ' ');
+      if (named && (found == nullptr || entry.name.size() > found->name.size())) found = &entry;
+      if (entry.positional) break;
+    }
+  }
+  return found;
+}
+
+// What went wrong in the parser library's terms, in the program's own.
+std::optional<std::string> CommandLine::Explain(const CLI::ParseError& error) const {
+  const Entry* entry = Find(error.what());
+  if (entry == nullptr) return "the command line cannot be read";
+  if (entry->flag) return entry->name + " takes no value";
+  return entry->name + " takes " + entry->takes + "; none was given";
+}
+
+std::optional<std::string> CommandLine::Check() {
+  const std::vector<std::string> extras = app_.remaining();
+  if (!extras.empty()) {
+    const std::string& extra = extras.front();
+    if (extra.size() > 1 && extra.starts_with('-')) return Quoted(extra) + " is not an option of " + program_;
+    return Quoted(extra) + " is one argument too many";
+  }
+  for (Entry& entry : entries_) {
+    if (entry.option->count() == 0) {
+      if (entry.required) return entry.name + " is missing: give " + entry.takes;
+      continue;
+    }
+    if (entry.flag) continue;
+    if (entry.positional && entry.many) {
+      if (const auto empty = std::ranges::find(entry.values, std::string()); empty != entry.values.end()) {
+        return entry.name + " takes " + entry.takes + ", not an empty name";
+      }
+      continue;
+    }
+    if (!entry.positional && entry.option->count() > 1) {
+      return entry.name + " is given more than once; it takes one value: " + entry.takes;
+    }
+    if (entry.text.empty()) return entry.name + " takes " + entry.takes + ", not an empty value";
+    if (!entry.choices.empty()) {
+      const std::string lower = Lower(entry.text);
+      for (std::size_t i = 0; i < entry.choices.size() && !entry.choice; ++i) {
+        if (std::ranges::find(entry.choices[i], lower) != entry.choices[i].end()) entry.choice = i;
+      }
+      if (!entry.choice) return entry.name + " takes " + entry.takes + ", not " + Quoted(entry.text);
+    }
+  }
+  for (const auto& [entry, needed] : needs_) {
+    if (Given(*entry) && !Given(*needed)) return entry->name + " is used only with " + Label(*needed);
+  }
+  for (const auto& [one, other] : excludes_) {
+    if (Given(*one) && Given(*other)) {
+      const auto [first, second] = one->positional ? std::pair(other, one) : std::pair(one, other);
+      return first->name + " and " + Label(*second) + " cannot be given together";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> CommandLine::Parse(int argc, char** argv, int shown, int wrong_usage) {
+  try {
+    app_.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      std::ostringstream help;
+      std::ostringstream ignored;
+      (void)app_.exit(error, help, ignored);
+      platform::WriteReport(help.str());
+      return shown;
+    }
+    Refuse(*Explain(error));
+    return wrong_usage;
+  }
+  if (bash_completion_) {
+    platform::WriteReport(BashCompletion());
+    return shown;
+  }
+  if (const std::optional<std::string> wrong = Check()) {
+    Refuse(*wrong);
+    return wrong_usage;
+  }
+  return std::nullopt;
+}
+
+void CommandLine::Refuse(const std::string& message) const {
+  platform::WriteErrorReport(program_ + ": " + message + "\n(" + program_ + " --help lists the options)\n");
+}
+
+std::string CommandLine::BashCompletion() const {
+  std::vector<std::string> options = {"--help", "--version"};
+  std::vector<std::string> with_values;
+  std::vector<const Entry*> arguments;
+  std::string values;
+  for (const Entry& entry : entries_) {
+    if (entry.positional) {
+      arguments.push_back(&entry);
+      continue;
+    }
+    options.push_back(entry.name);
+    if (entry.flag) continue;
+    with_values.push_back(entry.name);
+    values += "    " + entry.name + ") " + CompletionOf(entry) + "; return ;;\n";
+  }
+  std::string script = "# bash completion for " + program_ + ", written by " + program_ + " from its options\n" +
+                       FunctionName(program_) + "() {\n" +
+                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} i arguments=0\n"
+                       "  # --name=VALUE comes as three words: --name, = and VALUE.\n"
+                       "  if [[ $cur == = ]]; then\n"
+                       "    cur=\n"
+                       "  elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then\n"
+                       "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+                       "  fi\n"
+                       "  case $prev in\n" +
+                       values +
+                       "  esac\n"
+                       "  if [[ $cur == -* ]]; then\n"
+                       "    COMPREPLY=($(compgen -W '" +
+                       Words(options) +
+                       "' -- \"$cur\"))\n"
+                       "    return\n"
+                       "  fi\n"
+                       "  # The arguments before this one, options and their values left out.\n"
+                       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+                       "    case ${COMP_WORDS[i]} in\n";
+  if (!with_values.empty()) {
+    std::string alternatives;
+    for (const std::string& name : with_values) alternatives += (alternatives.empty() ? "" : "|") + name;
+    script += "      " + alternatives + ") [[ ${COMP_WORDS[i+1]} == = ]] && ((i++)); ((i++)) ;;\n";
+  }
+  script +=
+      "      -*) ;;\n"
+      "      *) ((arguments++)) ;;\n"
+      "    esac\n"
+      "  done\n"
+      "  case $arguments in\n";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const bool last = i + 1 == arguments.size();
+    script += "    " + (last && arguments[i]->many ? std::string("*") : std::to_string(i)) + ") " +
+              CompletionOf(*arguments[i]) + " ;;\n";
+  }
+  script += "    *) COMPREPLY=() ;;\n"
+            "  esac\n"
+            "}\n"
+            "complete -o filenames -F " +
+            FunctionName(program_) + " " + program_ + "\n";
+  return script;
+}
+
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low, std::uint64_t high) {
+  std::uint64_t number = 0;
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) return std::nullopt;
+  return number;
+}
+
+bool NoColourAsked() {
+  const std::optional<std::string> value = platform::EnvironmentValue("NO_COLOR");
+  return value && !value->empty();
+}
+
+bool UseColour(const Entry* colour_option, platform::ReportStream stream) {
+  if (colour_option != nullptr && colour_option->choice) {
+    if (*colour_option->choice == 1) return true;
+    if (*colour_option->choice == 2) return false;
+  }
+  return !NoColourAsked() && platform::IsColourTerminal(stream);
+}
+
+std::string HighlightDiagnostics(std::string_view text) {
+  struct Kind {
+    std::string_view word;
+    std::string_view colour;
+  };
+  // As compilers colour them: bold magenta, cyan and green.
+  constexpr std::array<Kind, 3> kKinds = {
+      Kind{": warning: ", "\033[1;35m"}, Kind{": note: ", "\033[1;36m"}, Kind{": fixed: ", "\033[1;32m"}};
+  constexpr std::string_view kBold = "\033[1m";
+  constexpr std::string_view kReset = "\033[0m";
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t feed = text.find('\n');
+    const std::string_view line = text.substr(0, feed == std::string_view::npos ? text.size() : feed + 1);
+    text.remove_prefix(line.size());
+    std::size_t at = std::string_view::npos;
+    const Kind* kind = nullptr;
+    for (const Kind& candidate : kKinds) {
+      const std::size_t found = line.find(candidate.word);
+      if (found < at) {
+        at = found;
+        kind = &candidate;
+      }
+    }
+    if (kind == nullptr) {
+      out += line;
+      continue;
+    }
+    const std::string_view word = kind->word.substr(2, kind->word.size() - 3);  // "warning:"
+    out += kBold;
+    out += line.substr(0, at + 1);
+    out += kReset;
+    out += ' ';
+    out += kind->colour;
+    out += word;
+    out += kReset;
+    out += line.substr(at + kind->word.size() - 1);
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> EncodingNames() {
+  return {{"utf8", "utf-8"}, {"latin1", "iso-8859-1"}, {"cp437", "ibm437"}};
+}
+
+Encoding EncodingOf(std::size_t choice) {
+  constexpr std::array<Encoding, 3> kEncodings = {Encoding::kUtf8, Encoding::kLatin1, Encoding::kCp437};
+  return kEncodings.at(choice);
+}
+
+}  // namespace yestral::cli

@@ -1,0 +1,293 @@
+// What the tools share as command-line programs, tried as users try them:
+// wrong usages told in the tools' own words, colour only where a person
+// looks, the names of the encodings, and names from files shown escaped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "test_support.h"
+
+namespace yestral {
+namespace {
+
+using testing::ProcessOutcome;
+using testing::ReadWholeFile;
+using testing::RunProcess;
+using testing::TempDir;
+
+// The program run in `dir` with a PATH of its own, HOME in `dir`, and
+// `extra` in the environment ("NAME=value" each).
+ProcessOutcome RunTool(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = {"PATH=conf", "HOME=" + dir.path().string(), "TZ=UTC"};
+  for (const std::string& setting : extra) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(environment, [&name](const std::string& old) { return old.starts_with(name); });
+    environment.push_back(setting);
+  }
+  return RunProcess(dir.path(), words, environment);
+}
+
+// A data set of the configuration in conf/: one clean record on 7 June.
+void WriteData(const TempDir& dir) {
+  dir.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
+  for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
+    dir.Write(std::string("data/yest.") + month, "z\n");
+  }
+  dir.Write("data/yest.jun", "S07 A clean record\nz\n");
+  dir.Write("data/wit.wit", "W0607 Witty.\nz\n");
+  dir.Write("fortunes", "A fortune.\n%\nAnother one.\n%\n");
+}
+
+// --- Wrong usages ------------------------------------------------------------------------
+
+struct UsageCase {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string message;  // the first line on standard error, after "PROGRAM: "
+};
+
+TEST(WrongUsageTest, IsToldInTheToolsOwnWordsNamingTheOptionAndWhatItTakes) {
+  const std::string check = YESTRAL_CHECK_PROGRAM;
+  const std::string import = YESTRAL_IMPORT_PROGRAM;
+  const std::string setup = YESTRAL_SETUP_PROGRAM;
+  const std::string largest_seed = "18446744073709551615";
+  const std::vector<UsageCase> cases = {
+      {check, {"--date"}, "--date takes a date, as MM-DD or YYYY-MM-DD; none was given"},
+      {check,
+       {"--date", "06-07", "--date", "06-08"},
+       "--date is given more than once; it takes one value: a date, as MM-DD or YYYY-MM-DD"},
+      {check, {"--date", "06-07", "--year"}, "--date and --year cannot be given together"},
+      {check, {"--date", "06-07", "data/yest.jun"}, "--date and a FILE cannot be given together"},
+      {check, {"--plain"}, "--plain is used only with --date"},
+      {check, {"--kind", "day"}, "--kind is used only with a FILE"},
+      {check, {"--plain=yes", "--date", "06-07"}, "--plain takes no value"},
+      {check, {"--kind", "week", "data/yest.jun"}, "--kind takes day or wit, not \"week\""},
+      {check,
+       {"--fix", "--encoding", "ebcdic"},
+       "--encoding takes utf8 (or utf-8), latin1 (or iso-8859-1) or cp437 (or ibm437), not \"ebcdic\""},
+      {check,
+       {"--color=sometimes"},
+       "--color takes auto (or tty, if-tty), always (or yes, force) or never (or no, none), not \"sometimes\""},
+      {check, {"--frobnicate"}, "\"--frobnicate\" is not an option of yestral-check"},
+      {check,
+       {"--date", "\x1b[2J"},
+       "--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not \"\\x1B[2J\""},
+      {import, {}, "SOURCE is missing: give calendar, fortune, vcard or icalendar"},
+      {import, {"fortune"}, "FILE is missing: give the files to import"},
+      {import, {"outlook", "fortunes"}, "SOURCE takes calendar, fortune, vcard or icalendar, not \"outlook\""},
+      {import,
+       {"fortune", "fortunes", "--seed", "-1"},
+       "--seed takes a whole number from 0 to " + largest_seed + ", not \"-1\""},
+      {import,
+       {"fortune", "fortunes", "--seed", "18446744073709551616"},
+       "--seed takes a whole number from 0 to " + largest_seed + ", not \"18446744073709551616\""},
+      {import,
+       {"fortune", "fortunes", "--seed", "99999999999999999999999"},
+       "--seed takes a whole number from 0 to " + largest_seed + ", not \"99999999999999999999999\""},
+      {import,
+       {"fortune", "fortunes", "--seed", "abc"},
+       "--seed takes a whole number from 0 to " + largest_seed + ", not \"abc\""},
+      {import,
+       {"fortune", "fortunes", "--seed"},
+       "--seed takes a whole number from 0 to " + largest_seed + "; none was given"},
+      {import, {"fortune", "fortunes", "--max-lines", "0"}, "--max-lines takes a whole number from 1 to 366, not \"0\""},
+      {import,
+       {"fortune", "fortunes", "--max-lines", "367"},
+       "--max-lines takes a whole number from 1 to 366, not \"367\""},
+      {import, {"fortune", "fortunes", "--into", ""}, "--into takes the directory of the data files, not an empty value"},
+      {import, {"fortune", ""}, "FILE takes the files to import, not an empty name"},
+      {setup, {"one", "two"}, "\"two\" is one argument too many"},
+      {setup, {"--bulletin"}, "--bulletin takes the name of the bulletin file; none was given"},
+      {setup, {"--examples=no"}, "--examples takes no value"},
+  };
+  // The parser library's own phrases, none of which may reach a user.
+  const std::vector<std::string> foreign = {"required", "Could not convert", "At Most", "excludes", "requires",
+                                            "not in {", "not expected", "ArgumentMismatch", "Expected"};
+  for (const UsageCase& c : cases) {
+    TempDir dir;
+    WriteData(dir);
+    const auto before = testing::Snapshot(dir.path());
+    const ProcessOutcome outcome = RunTool(dir, c.program, c.arguments);
+    const std::string name = std::filesystem::path(c.program).filename().string();
+    const std::string what = name + " " + ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << what;
+    EXPECT_EQ(outcome.output, "") << what;
+    EXPECT_EQ(outcome.errors, name + ": " + c.message + "\n(" + name + " --help lists the options)\n") << what;
+    for (const std::string& phrase : foreign) EXPECT_EQ(outcome.errors.find(phrase), std::string::npos) << what;
+    EXPECT_EQ(testing::Snapshot(dir.path()), before) << what;
+  }
+}
+
+TEST(WrongUsageTest, TheLargestSeedAndTheWidestLinesAreTaken) {
+  TempDir dir;
+  WriteData(dir);
+  const ProcessOutcome outcome = RunTool(dir, YESTRAL_IMPORT_PROGRAM,
+                                     {"fortune", "--dry-run", "--seed", "18446744073709551615", "--max-lines", "366",
+                                      "fortunes"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_NE(outcome.output.find("records to add"), std::string::npos) << outcome.output << outcome.errors;
+}
+
+TEST(WrongUsageTest, HelpIsShownForDashHAsForHelp) {
+  for (const std::string program : {YESTRAL_CHECK_PROGRAM, YESTRAL_IMPORT_PROGRAM, YESTRAL_SETUP_PROGRAM}) {
+    TempDir dir;
+    const ProcessOutcome help = RunTool(dir, program, {"--help"});
+    EXPECT_EQ(help.status, 0) << program;
+    EXPECT_NE(help.output.find("-h,--help"), std::string::npos) << program;
+    EXPECT_EQ(RunTool(dir, program, {"-h"}).output, help.output) << program;
+    // The completion script's switch is for the build, not for users.
+    EXPECT_EQ(help.output.find("--bash-completion"), std::string::npos) << program;
+  }
+}
+
+// --- The checker's smaller faults -----------------------------------------------------------
+
+TEST(CheckMessagesTest, AFileNamedTwiceIsCheckedOnce) {
+  TempDir dir;
+  WriteData(dir);
+  const ProcessOutcome outcome =
+      RunTool(dir, YESTRAL_CHECK_PROGRAM, {"data/yest.jun", "data/yest.jun", "./data/../data/yest.jun"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.output, "yestral-check: no warnings in 1 file\n");
+}
+
+TEST(CheckMessagesTest, ControlBytesFromTheConfigurationAreShownEscaped) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("conf/yestral.cfg", "da\x1b]0;owned\x07ta/\nto\x1b[2Jday.txt\n");
+  const ProcessOutcome outcome = RunTool(dir, YESTRAL_CHECK_PROGRAM, {});
+  EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.errors.find('\x1b'), std::string::npos) << outcome.errors;
+  EXPECT_EQ(outcome.output.find('\x07'), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("da\\x1B]0;owned\\x07ta/yest.jan"), std::string::npos) << outcome.output;
+}
+
+TEST(CheckMessagesTest, AMissingBulletinNameIsWhereTheSecondLineWouldBe) {
+  for (const std::string configuration : {"", "data/", "data/\n"}) {
+    TempDir dir;
+    WriteData(dir);
+    dir.Write("conf/yestral.cfg", configuration);
+    const ProcessOutcome outcome = RunTool(dir, YESTRAL_CHECK_PROGRAM, {});
+    EXPECT_NE(outcome.output.find("conf/yestral.cfg:2:1: warning: no bulletin name"), std::string::npos)
+        << ::testing::PrintToString(configuration) << "\n"
+        << outcome.output;
+  }
+}
+
+// --- Colour ---------------------------------------------------------------------------------
+
+TEST(ColourTest, NoColorShowsThePreviewPlainAndLeavesTheBulletinItsBytes) {
+  TempDir dir;
+  WriteData(dir);
+  const ProcessOutcome plain = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07", "--plain"});
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  ASSERT_EQ(plain.output.find('\x1b'), std::string::npos);
+  const ProcessOutcome coloured = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07"});
+  EXPECT_NE(coloured.output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07"}, {"NO_COLOR=1"}).output, plain.output);
+  EXPECT_EQ(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07", "--color=never"}).output, plain.output);
+  // Set but empty asks for nothing; --color=always is stronger than NO_COLOR.
+  EXPECT_EQ(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07"}, {"NO_COLOR="}).output, coloured.output);
+  EXPECT_EQ(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--date", "06-07", "--color=always"}, {"NO_COLOR=1"}).output,
+            coloured.output);
+
+  // The bulletin file is the program's output, not a display.
+  const ProcessOutcome run = RunProcess(dir.path(), {YESTRAL_PROGRAM}, {"PATH=conf", "NO_COLOR=1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(ReadWholeFile(dir.path() / "today.txt").find("\x1b[1;35;40m Events on this day"), std::string::npos);
+}
+
+TEST(ColourTest, DiagnosticsAreColouredOnATerminalOnly) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("data/yest.jun", "S07 no end word\n");
+  const std::string plain_line = "data/yest.jun:2:1: warning: ";
+  const std::string coloured_line = "\x1b[1mdata/yest.jun:2:1:\x1b[0m \x1b[1;35mwarning:\x1b[0m ";
+  const auto check_on_terminal = [&](const std::vector<std::string>& environment,
+                                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {YESTRAL_CHECK_PROGRAM, "data/yest.jun"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> all = {"PATH=conf", "TZ=UTC"};
+    all.insert(all.end(), environment.begin(), environment.end());
+    return testing::RunProcessOnTerminal(dir.path(), words, all).output;
+  };
+  const ProcessOutcome piped = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"data/yest.jun"});
+  EXPECT_NE(piped.output.find(plain_line), std::string::npos) << piped.output;
+  EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"data/yest.jun", "--color=always"}).output.find(coloured_line),
+            std::string::npos);
+
+  EXPECT_NE(check_on_terminal({}, {}).find(coloured_line), std::string::npos);
+  for (const auto& [environment, arguments] :
+       {std::pair<std::vector<std::string>, std::vector<std::string>>{{"NO_COLOR=1"}, {}},
+        {{}, {"--color=never"}},
+        {{"NO_COLOR=yes"}, {"--color=auto"}}}) {
+    const std::string output = check_on_terminal(environment, arguments);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << ::testing::PrintToString(environment) << output;
+    EXPECT_NE(output.find(plain_line), std::string::npos) << output;
+  }
+}
+
+TEST(ColourTest, HighlightingTouchesOnlyDiagnosticLines) {
+  EXPECT_EQ(cli::HighlightDiagnostics("a:1: note: b: warning: c\nsummary line\n"),
+            "\x1b[1ma:1:\x1b[0m \x1b[1;36mnote:\x1b[0m b: warning: c\nsummary line\n");
+  EXPECT_EQ(cli::HighlightDiagnostics("f:3:1: fixed: joined"), "\x1b[1mf:3:1:\x1b[0m \x1b[1;32mfixed:\x1b[0m joined");
+  EXPECT_EQ(cli::HighlightDiagnostics(""), "");
+}
+
+// --- Encodings --------------------------------------------------------------------------------
+
+TEST(EncodingNamesTest, BothToolsTakeEveryCommonSpellingInAnyLetterCase) {
+  struct Spellings {
+    std::vector<std::string> names;
+    std::string no_break_space;
+  };
+  const std::vector<Spellings> encodings = {{{"utf8", "utf-8", "UTF-8", "Utf8"}, "\xc2\xa0"},
+                                            {{"latin1", "iso-8859-1", "ISO-8859-1", "Latin1"}, "\xa0"},
+                                            {{"cp437", "ibm437", "IBM437", "CP437"}, "\xff"}};
+  for (const Spellings& encoding : encodings) {
+    for (const std::string& name : encoding.names) {
+      TempDir dir;
+      WriteData(dir);
+      dir.Write("zoo", "07/01\tA visit to the zoo\n");
+      const ProcessOutcome imported =
+          RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--into", "data", "--encoding", name, "zoo"});
+      EXPECT_EQ(imported.errors, "") << name;
+      EXPECT_EQ(ReadWholeFile(dir.path() / "data/yest.jul"), "S01 A visit to the" + encoding.no_break_space + "zoo\nz\n")
+          << name;
+
+      dir.Write("data/yest.aug", "S01 A visit to the zoo\nz\n");
+      const ProcessOutcome fixed = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--fix", "--encoding", name, "data/yest.aug"});
+      EXPECT_EQ(fixed.errors, "") << name;
+      EXPECT_EQ(ReadWholeFile(dir.path() / "data/yest.aug"), "S01 A visit to the" + encoding.no_break_space + "zoo\nz\n")
+          << name << fixed.output;
+    }
+  }
+}
+
+// --- The helpers themselves ---------------------------------------------------------------------
+
+TEST(CommandLineHelpersTest, WholeNumbersAreDigitsWithinTheirRange) {
+  EXPECT_EQ(cli::WholeNumber("0", 0, 9), 0U);
+  EXPECT_EQ(cli::WholeNumber("18446744073709551615", 0, UINT64_MAX), UINT64_MAX);
+  for (const std::string_view refused : {"", "-1", "+1", " 1", "1 ", "0x1", "1e3", "18446744073709551616", "10"}) {
+    EXPECT_EQ(cli::WholeNumber(refused, 0, 9), std::nullopt) << refused;
+  }
+  EXPECT_EQ(cli::WholeNumber("0", 1, 9), std::nullopt);
+}
+
+TEST(CommandLineHelpersTest, PrintableEscapesControlBytesAlone) {
+  EXPECT_EQ(cli::Printable("C:\\DATA\\ caf\xc3\xa9 \x1b[1m\x7f\t\n"), "C:\\DATA\\ caf\xc3\xa9 \\x1B[1m\\x7F\\x09\\x0A");
+  EXPECT_EQ(cli::Printable("a\nb\x1b", "\n"), "a\nb\\x1B");
+}
+
+}  // namespace
+}  // namespace yestral
