@@ -125,7 +125,7 @@ class Checker {
   void Unread() { ++summary_.unread; }
 
   // A diagnostic as the terminal shows it.
-  [[nodiscard]] std::string Shown(std::string line) const {
+  [[nodiscard]] std::string Shown(const std::string& line) const {
     return options_.colour ? cli::HighlightDiagnostics(line) : line;
   }
 

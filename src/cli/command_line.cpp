@@ -65,8 +65,8 @@ std::string CompletionOf(const Entry& entry) {
     case Completion::kDirectory:
       return "COMPREPLY=($(compgen -d -- \"$cur\"))";
     case Completion::kChoice: {
-      std::vector<std::string> shown;
-      for (const std::vector<std::string>& spellings : entry.choices) shown.push_back(spellings.front());
+      std::vector<std::string> shown(entry.choices.size());
+      std::ranges::transform(entry.choices, shown.begin(), [](const auto& spellings) { return spellings.front(); });
       return "COMPREPLY=($(compgen -W '" + Words(shown) + "' -- \"$cur\"))";
     }
     case Completion::kNothing:
