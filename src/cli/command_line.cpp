@@ -43,6 +43,16 @@ std::string ChoicesTaken(const std::vector<std::vector<std::string>>& choices) {
 }
 
 
+// "-o,--output" as its names; the last, long one names it in messages.
+void Name(Entry& entry, const std::string& names) {
+  for (std::size_t begin = 0; begin <= names.size();) {
+    const std::size_t comma = std::min(names.find(',', begin), names.size());
+    entry.aliases.push_back(names.substr(begin, comma - begin));
+    begin = comma + 1;
+  }
+  entry.name = entry.aliases.back();
+}
+
 std::string Label(const Entry& entry) { return entry.positional ? "a " + entry.name : entry.name; }
 
 std::string FunctionName(const std::string& program) {
@@ -106,7 +116,7 @@ CommandLine::CommandLine(std::string program, const std::string& version, std::s
 Entry& CommandLine::Value(const std::string& name, const std::string& value_name, const std::string& help,
                           std::string takes, Completion completion) {
   Entry& entry = entries_.emplace_back();
-  entry.name = name;
+  Name(entry, name);
   entry.takes = std::move(takes);
   entry.completion = completion;
   entry.option = app_.add_option(name, entry.text, help)
@@ -124,7 +134,7 @@ Entry& CommandLine::Choice(const std::string& name, const std::string& value_nam
 
 Entry& CommandLine::Flag(const std::string& name, bool& target, const std::string& help) {
   Entry& entry = entries_.emplace_back();
-  entry.name = name;
+  Name(entry, name);
   entry.flag = true;
   entry.option = app_.add_flag(name, target, help)->disable_flag_override();
   return entry;
@@ -133,7 +143,7 @@ Entry& CommandLine::Flag(const std::string& name, bool& target, const std::strin
 Entry& CommandLine::Argument(const std::string& name, const std::string& help, std::string takes,
                              Completion completion, bool many, bool required) {
   Entry& entry = entries_.emplace_back();
-  entry.name = name;
+  Name(entry, name);
   entry.takes = std::move(takes);
   entry.completion = completion;
   entry.positional = true;
@@ -169,11 +179,13 @@ Entry& CommandLine::ColourOption() {
 const Entry* CommandLine::Find(std::string_view message) const {
   const Entry* found = nullptr;
   for (const Entry& entry : entries_) {
-    for (std::string_view name : {std::string_view(entry.name), std::string_view(entry.name).substr(2)}) {
-      const bool named = message.starts_with(name) && (message.size() == name.size() || message[name.size()] == ':' ||
-                                                       message[name.size()] == ' ');
-      if (named && (found == nullptr || entry.name.size() > found->name.size())) found = &entry;
-      if (entry.positional) break;
+    for (const std::string& alias : entry.aliases) {
+      const std::string_view full(alias);
+      for (const std::string_view name : {full, full.substr(std::min(full.find_first_not_of('-'), full.size()))}) {
+        const bool named = !name.empty() && message.starts_with(name) &&
+                           (message.size() == name.size() || message[name.size()] == ':' || message[name.size()] == ' ');
+        if (named && (found == nullptr || entry.name.size() > found->name.size())) found = &entry;
+      }
     }
   }
   return found;
@@ -271,8 +283,10 @@ std::string CommandLine::BashCompletion() const {
     }
     options.push_back(entry.name);
     if (entry.flag) continue;
-    with_values.push_back(entry.name);
-    values += "    " + entry.name + ") " + CompletionOf(entry) + "; return ;;\n";
+    std::string names;
+    for (const std::string& alias : entry.aliases) names += (names.empty() ? "" : "|") + alias;
+    with_values.push_back(names);
+    values += "    " + names + ") " + CompletionOf(entry) + "; return ;;\n";
   }
   std::string script = "# bash completion for " + program_ + ", written by " + program_ + " from its options\n" +
                        FunctionName(program_) + "() {\n" +

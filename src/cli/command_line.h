@@ -23,6 +23,7 @@ enum class Completion { kNothing, kFile, kDirectory, kChoice };
 // One entry of the table: an option (--name), a flag, or an argument (NAME).
 struct Entry {
   std::string name;   // "--date", or an argument's "FILE"
+  std::vector<std::string> aliases;  // every name it goes by: "-o" and "--output"
   std::string takes;  // "a date, as MM-DD or YYYY-MM-DD": what the value is, for messages
   Completion completion = Completion::kNothing;
   // Each choice's spellings, the first being the one shown; any letter case.
@@ -42,7 +43,8 @@ class CommandLine {
   // `version` is what --version shows after the program's name.
   CommandLine(std::string program, const std::string& version, std::string description);
 
-  // --name VALUE. An empty value is refused.
+  // --name VALUE. An empty value is refused. A short name may come first:
+  // "-o,--output".
   Entry& Value(const std::string& name, const std::string& value_name, const std::string& help, std::string takes,
                Completion completion = Completion::kNothing);
   // --name WORD, one of `choices` (the first spelling of each is shown).

@@ -1,7 +1,7 @@
 // yestral-export: writes the events and birthdays that yestral's bulletins
 // show as one iCalendar file, for phones and web calendars.
 #include <CLI/CLI.hpp>
-#include <map>
+#include <array>
 
 #include "cli/command_line.h"
 #include "config/config.h"
@@ -12,7 +12,9 @@ namespace {
 
 using namespace yestral;
 
-void Complain(const std::string& message) { platform::WriteErrorReport("yestral-export: " + message + "\n"); }
+void Complain(const std::string& message) {
+  platform::WriteErrorReport("yestral-export: " + cli::Printable(message, "\n") + "\n");
+}
 
 // The prefix of the data files, as yestral.cfg says.
 std::optional<std::string> DataPrefix() {
@@ -40,34 +42,34 @@ bool WriteCalendarFile(const std::string& name, const std::string& calendar) {
 }
 
 int ParseAndRun(int argc, char** argv) {
-  CLI::App app{
+  cli::CommandLine command_line(
+      "yestral-export", YESTRAL_VERSION,
       "Writes the events and birthdays that yestral's bulletins show as one iCalendar file.\n"
-      "The data files are those of the yestral.cfg that yestral finds.",
-      "yestral-export"};
+      "The data files are those of the yestral.cfg that yestral finds.");
   exporting::ExportOptions options;
-  std::string format;
-  std::string output;
   bool dry_run = false;
-  std::string encoding = "utf-8";
-  const std::map<std::string, daydata::NoBreakSpace> encodings = {{"utf-8", daydata::NoBreakSpace::kUtf8},
-                                                                  {"cp437", daydata::NoBreakSpace::kCp437},
-                                                                  {"latin1", daydata::NoBreakSpace::kLatin1}};
-  app.add_option("FORMAT", format, "What to write: icalendar")->required()->check(CLI::IsMember({"icalendar"}));
-  app.add_option("-o,--output", output, "Write the calendar to FILE (replaced whole) instead of standard output")
-      ->type_name("FILE");
-  app.add_flag("--witticisms", options.witticisms, "Add each date's witticism as an event of its own");
-  app.add_flag("--dry-run", dry_run, "Count what would be exported, and write nothing");
-  app.add_option("--encoding", encoding,
-                 "How the data files are written: utf-8, cp437 or latin1 (default utf-8);"
-                 " the calendar is always UTF-8")
-      ->check(CLI::IsMember({"utf-8", "cp437", "latin1"}));
-  app.set_version_flag("--version", "yestral-export " YESTRAL_VERSION);
+  command_line.ChoiceArgument("FORMAT", "What to write: icalendar", {{"icalendar"}}, true);
+  const cli::Entry& output_option =
+      command_line.Value("-o,--output", "FILE", "Write the calendar to FILE (replaced whole) instead of standard output",
+                         "the name of the calendar file", cli::Completion::kFile);
+  command_line.Flag("--witticisms", options.witticisms, "Add each date's witticism as an event of its own");
+  command_line.Flag("--dry-run", dry_run, "Count what would be exported, and write nothing");
+  const cli::Entry& encoding = command_line.Choice(
+      "--encoding", "NAME",
+      "How the data files are written: utf8 (utf-8), latin1 (iso-8859-1) or cp437 (ibm437), in any letter case"
+      " (default utf8); the calendar is always UTF-8",
+      cli::EncodingNames());
 
   if (const std::optional<int> ended =
-          cli::ParseCommandLine(app, argc, argv, exporting::kExitExported, exporting::kExitTrouble)) {
+          command_line.Parse(argc, argv, exporting::kExitExported, exporting::kExitTrouble)) {
     return *ended;
   }
-  options.encoding = encodings.at(encoding);
+  constexpr std::array<daydata::NoBreakSpace, 3> kNoBreakSpaces = {
+      daydata::NoBreakSpace::kUtf8, daydata::NoBreakSpace::kLatin1, daydata::NoBreakSpace::kCp437};
+  if (encoding.choice) {
+    options.encoding = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
+  }
+  const std::string& output = output_option.text;
   const std::optional<std::string> prefix = DataPrefix();
   if (!prefix) return exporting::kExitTrouble;
   options.prefix = *prefix;
