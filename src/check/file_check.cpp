@@ -45,7 +45,6 @@ class FileCheck {
     ctrl_z_ = end.ctrl_z;
     CheckEnd();
     CheckEndWordsInTexts();
-    CheckKeysInTexts();
     CheckLoneCarriageReturns();
     if (text_.raw().starts_with(kByteOrderMark) && bom_hides_) MendByteOrderMark();
     return Finish();
@@ -57,11 +56,6 @@ class FileCheck {
     std::size_t shown = 0;
     std::size_t shown_on_first_words = 0;  // matches of a line's first word
     std::optional<std::size_t> ended_at;
-  };
-  struct PhantomMatch {
-    std::size_t key;
-    std::size_t text_begin;
-    std::size_t text_end;
   };
   // After a record's text was cut at its limit: what the same scan met next on
   // that line.
@@ -121,6 +115,7 @@ class FileCheck {
   // What the scans did on a line: their matches, their ends, and what came
   // next after a text cut at its limit.
   void FollowScans(const Line& line) {
+    after_cuts_.clear();
     for (const daydata::EndWordMet& met : line.end_words) {
       for (const std::size_t key : met.keys) per_key_[key].ended_at = met.word;
       if (met.word != line.word) stops_[met.word].keys = met.keys;
@@ -129,11 +124,7 @@ class FileCheck {
       last_match_ = match.word;
       PerKey& found = per_key_[match.key];
       ++found.shown;
-      if (match.first_on_line) {
-        ++found.shown_on_first_words;
-      } else {
-        phantoms_.emplace(match.word, PhantomMatch{match.key, match.text_begin, match.text_end});
-      }
+      if (match.first_on_line) ++found.shown_on_first_words;
       if (!match.first_on_line || !match.cut) continue;
       // The same scan's next event, on this line only.
       std::optional<AfterCut> next;
@@ -173,6 +164,7 @@ class FileCheck {
       }
     }
     if (text_.Index(line.begin) < text_.Index(live_end_)) CheckNulByte(line);
+    CheckKeysInText(line);
   }
 
   void CheckLine(const Line& line) {
@@ -183,7 +175,7 @@ class FileCheck {
     }
     const std::string_view word = UpToNul(line.meant_bytes);
     if (meant.shape == KeyShape::kDigitCount) {
-      Add(line.word, msg::NotAKey(word));
+      Add(line.word, msg::NotAKey(word, meant.kind));
       return;
     }
     if (meant.shape != KeyShape::kKey) return;
@@ -195,18 +187,18 @@ class FileCheck {
     } else if (meant.tail != KeyTail::kNone) {
       Add(line.meant_word, msg::KeyGlued(word, key_name));
     }
-    const bool witticism_key = meant.letter == 'W';
+    const bool witticism_key = meant.kind == daydata::KeyKind::kWitticism;
     if (witticism_key != (role_.kind == FileKind::kWitticism)) {
-      Add(line.meant_word, msg::WrongKind(key_name, role_.kind));
+      Add(line.meant_word, msg::WrongKind(meant, role_.kind));
       return;
     }
-    if (const std::string why = msg::NoSuchDate(key_name, role_.kind, role_.month.value_or(0)); !why.empty()) {
+    if (const std::string why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
       Add(line.meant_word, why);
       return;
     }
     const std::optional<std::size_t> key = keys_.Find(key_name);
     if (!key) return;  // the day is past the end of this file's month
-    if ((role_.kind == FileKind::kWitticism && meant.digits == "0229") || (role_.month == 2 && meant.digits == "29")) {
+    if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
       Add(line.meant_word, msg::LeapDayOnly(key_name), Severity::kNote);
     }
     const bool matches = line.meant_word == line.word && meant.IsExactKey();
@@ -275,7 +267,7 @@ class FileCheck {
   // Whether a word at `at` that begins with "z", made a word of its own by a
   // mend, would end the scan before records that show now.
   [[nodiscard]] bool NewEndWordHides(std::size_t at) const {
-    return at < text_.raw().size() && text_.raw()[at] == daydata::kEndWordInitial && last_match_ && *last_match_ > at;
+    return daydata::IsEndWord(text_.raw().substr(at)) && last_match_ && *last_match_ > at;
   }
   [[nodiscard]] std::string_view NoBreakSpace() const {
     return daydata::NoBreakSpaceBytes(write_options_.no_break_space);
@@ -310,10 +302,9 @@ class FileCheck {
 
   // A word equal to a key that is not a line's first word: the scan for that
   // key takes the rest of the line as a record of its own.
-  void CheckKeysInTexts() {
-    for (const auto& entry : phantoms_) {
-      const PhantomMatch& phantom = entry.second;
-      Add(entry.first, msg::Phantom(keys_[phantom.key], UpToNul(Bytes(phantom.text_begin, phantom.text_end))));
+  void CheckKeysInText(const Line& line) {
+    for (const daydata::KeyMatch& match : line.matches) {
+      if (!match.first_on_line) Add(match.word, msg::Phantom(keys_[match.key], daydata::ShownText(text_, match)));
     }
   }
 
@@ -394,8 +385,7 @@ class FileCheck {
   DataFileText text_;
   KeySet keys_;
   std::vector<PerKey> per_key_;
-  std::map<std::size_t, PhantomMatch> phantoms_;
-  std::map<std::size_t, AfterCut> after_cuts_;
+  std::map<std::size_t, AfterCut> after_cuts_;  // on the line being read
   std::map<std::size_t, Stop> stops_;  // end words inside texts
   std::map<std::string, std::size_t> meant_;  // lines meant as records, by the key they mean
   std::optional<std::size_t> end_word_;  // the first line's first word that begins with "z"

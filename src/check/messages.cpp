@@ -21,15 +21,16 @@ std::string DateName(const DateKey& key) {
   return name.data();
 }
 
-std::string_view RecordKind(char key_letter) {
-  switch (key_letter) {
-    case 'S':
+std::string_view RecordKind(daydata::KeyKind kind) {
+  switch (kind) {
+    case daydata::KeyKind::kEvent:
       return "an event";
-    case 'B':
+    case daydata::KeyKind::kBirthday:
       return "a birthday";
-    default:
-      return "a witticism";
+    case daydata::KeyKind::kWitticism:
+      break;
   }
+  return "a witticism";
 }
 
 }  // namespace
@@ -141,31 +142,30 @@ std::string KeyRunIn(std::string_view word, std::string_view key) {
          ", so it never matches and this record is never shown; put a space after the key";
 }
 
-std::string NotAKey(std::string_view word) {
+std::string NotAKey(std::string_view word, daydata::KeyKind kind) {
   return Quoted(word) + " is not a key: " +
-         std::string(word.front() == 'W' ? "a witticism key has four digits, month and day, as in W0607"
+         std::string(kind == daydata::KeyKind::kWitticism ? "a witticism key has four digits, month and day, as in W0607"
                                          : "an event or birthday key has two digits, as in S07") +
          "; this record is never shown";
 }
 
-std::string WrongKind(std::string_view key, FileKind kind) {
-  const std::string name(key);
+std::string WrongKind(const daydata::WordReading& key, FileKind kind) {
+  const std::string name = key.Key();
   if (kind == FileKind::kDay) {
     return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
                   " never shown; it belongs in wit.wit";
   }
-  return name + " is " + std::string(key.front() == 'S' ? "an event" : "a birthday") +
+  return name + " is " + std::string(key.kind == daydata::KeyKind::kEvent ? "an event" : "a birthday") +
          " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
 }
 
-std::string NoSuchDate(std::string_view key, FileKind kind, int file_month) {
-  const auto number = [&key](std::size_t at) { return (key[at] - '0') * 10 + (key[at + 1] - '0'); };
+std::string NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month) {
   const bool witticism = kind == FileKind::kWitticism;
-  const int month = witticism ? number(1) : file_month;
-  const int day = number(witticism ? 3 : 1);
+  const int month = witticism ? key.Month() : file_month;
+  const int day = key.Day();
   std::string why;
   if (witticism && (month < 1 || month > 12)) {
-    why = "there is no month " + std::string(key.substr(1, 2));
+    why = "there is no month " + std::string(key.digits.substr(0, 2));
   } else if (day == 0) {
     why = "days count from 01";
   } else if (day > 31) {
@@ -175,7 +175,7 @@ std::string NoSuchDate(std::string_view key, FileKind kind, int file_month) {
           (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysInMonth(month)) + " days");
   }
   if (why.empty()) return why;
-  return std::string(key) + " matches no date: " + why + "; this record is never shown";
+  return key.Key() + " matches no date: " + why + "; this record is never shown";
 }
 
 std::string LeapDayOnly(std::string_view key) {
@@ -201,7 +201,7 @@ std::string EndWordInText(std::string_view word, const std::string& dates, const
 std::string Phantom(const DateKey& key, std::string_view text) {
   const std::string when = key.month == 0 ? "day " + DateName(key) : DateName(key);
   return key.key + " inside the text on this line makes a phantom record: " + when + " shows " + Quoted(text) +
-         " as " + std::string(RecordKind(key.key.front()));
+         " as " + std::string(RecordKind(key.kind));
 }
 
 std::string NulByte(const Line& line, std::size_t nul) {

@@ -47,10 +47,10 @@ std::string LoneCarriageReturns(std::size_t count);
 std::string KeyInLowerCase(std::string_view word, std::string_view key);
 std::string KeyGlued(std::string_view word, std::string_view key);
 std::string KeyRunIn(std::string_view word, std::string_view key);
-std::string NotAKey(std::string_view word);
-std::string WrongKind(std::string_view key, FileKind kind);
+std::string NotAKey(std::string_view word, daydata::KeyKind kind);
+std::string WrongKind(const daydata::WordReading& key, FileKind kind);
 // Empty when some date has the key's month and day.
-std::string NoSuchDate(std::string_view key, FileKind kind, int file_month);
+std::string NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month);
 std::string LeapDayOnly(std::string_view key);
 std::string NoText(std::string_view key);
 std::string TextTooLong(std::string_view key, std::size_t length);

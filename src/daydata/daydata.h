@@ -105,6 +105,9 @@ ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::
 // The most bytes of a piece, after its separating space.
 inline constexpr std::size_t kPieceLimit = kTextLimit - 1;
 
+// Whether `word` ends the scan: it begins with "z".
+bool IsEndWord(std::string_view word);
+
 // Whether some date's scan looks for `word`: S01 to S31, B01 to B31, and W
 // with a month and a day that month can have (W0229 included).
 bool IsDateKey(std::string_view word);

@@ -41,13 +41,9 @@ std::size_t WordEnd(std::string_view bytes, std::size_t at) {
 // 31, W with a month and a day it can have.
 bool NamesADate(const WordReading& word) {
   if (!word.IsExactKey()) return false;
-  const auto number = [](std::string_view digits) { return static_cast<int>(DigitsValue(digits)); };
-  if (word.letter != 'W') {
-    const int day = number(word.digits);
-    return day >= 1 && day <= kDaysAtMost;
-  }
-  const int month = number(word.digits.substr(0, 2));
-  const int day = number(word.digits.substr(2));
+  const int month = word.Month();
+  const int day = word.Day();
+  if (word.letter != 'W') return day >= 1 && day <= kDaysAtMost;
   return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month);
 }
 
@@ -93,6 +89,16 @@ WordReading ParseWord(std::string_view whole_word) {
   return reading;
 }
 
+int WordReading::Month() const {
+  return letter == 'W' ? static_cast<int>(DigitsValue(digits.substr(0, 2))) : 0;
+}
+
+int WordReading::Day() const {
+  return static_cast<int>(DigitsValue(letter == 'W' ? digits.substr(2) : digits));
+}
+
+bool IsEndWord(std::string_view word) { return ParseWord(word).shape == WordShape::kEndWord; }
+
 bool IsDateKey(std::string_view word) {
   return word.find('\0') == std::string_view::npos && NamesADate(ParseWord(word));
 }
@@ -110,13 +116,14 @@ ScanKeys::ScanKeys(DataFileKind kind, std::optional<int> month)
     const int days = month ? DaysInMonth(*month) : kDaysAtMost;
     for (int day = 1; day <= days; ++day) {
       const KeyDigits digits = FormKeyDigits(day, month.value_or(1));
-      keys_.push_back({FormKey(KeyKind::kEvent, digits), 0, day});
-      keys_.push_back({FormKey(KeyKind::kBirthday, digits), 0, day});
+      keys_.push_back({FormKey(KeyKind::kEvent, digits), KeyKind::kEvent, 0, day});
+      keys_.push_back({FormKey(KeyKind::kBirthday, digits), KeyKind::kBirthday, 0, day});
     }
   } else {
     for (int in_month = 1; in_month <= 12; ++in_month) {
       for (int day = 1; day <= DaysInMonth(in_month); ++day) {
-        keys_.push_back({FormKey(KeyKind::kWitticism, FormKeyDigits(day, in_month)), in_month, day});
+        keys_.push_back(
+            {FormKey(KeyKind::kWitticism, FormKeyDigits(day, in_month)), KeyKind::kWitticism, in_month, day});
       }
     }
   }

@@ -45,6 +45,9 @@ struct WordReading {
 
   // kKey: the letter in upper case and the digits.
   [[nodiscard]] std::string Key() const { return letter + std::string(digits); }
+  // kKey: the month its digits name (0 for S and B) and the day.
+  [[nodiscard]] int Month() const;
+  [[nodiscard]] int Day() const;
   // A word that the scan for Key() matches: written exactly as the key.
   [[nodiscard]] bool IsExactKey() const {
     return shape == WordShape::kKey && !lower_case && tail == KeyTail::kNone;
@@ -62,6 +65,7 @@ enum class DataFileKind { kDay, kWitticism };
 
 struct DateKey {
   std::string key;
+  KeyKind kind = KeyKind::kEvent;
   int month = 0;  // 0 for a day file's keys
   int day = 0;
 };

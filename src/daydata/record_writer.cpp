@@ -62,7 +62,7 @@ std::string JoinWords(std::string_view text, std::string_view no_break_space, Re
   bool joined_after = false;  // the word after this one is part of its word
   for (std::size_t i = words.size(); i-- > 1;) {
     const std::string_view word = text.substr(words[i].begin, words[i].end - words[i].begin);
-    const bool acts = word.front() == kEndWordInitial || (!joined_after && IsDateKey(word));
+    const bool acts = IsEndWord(word) || (!joined_after && IsDateKey(word));
     joined_before[i] = acts;
     // Only a single space between the two makes them one word; the no-break
     // space then stands where that space was.
