@@ -152,26 +152,10 @@ TEST(ScanConsumers, ImportShapesThatOnceHidTheirRecordsOrCameTwice) {
 
 // --- --fix ------------------------------------------------------------------------------------
 
-// Whether a CR that ends no line has a word beginning with "z" after it on
-// the line it would begin, not right after the CR (that one --fix mends):
-// the new line end can leave that word outside the text it was part of,
-// which --fix does not mend yet.
-bool ZWordAfterALoneCr(std::string_view bytes) {
-  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-    if (at + 1 >= bytes.size() || bytes[at + 1] == '\n' || bytes[at + 1] == '\r') continue;
-    const std::size_t end = std::min(bytes.find_first_of("\r\n", at + 1), bytes.size());
-    for (std::size_t word = at + 2; word < end; ++word) {
-      if (bytes[word] == 'z' && daydata::IsWordSpace(bytes[word - 1])) return true;
-    }
-  }
-  return false;
-}
-
 TEST(ScanConsumers, FixHidesNoRecordThatShowed) {
-  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 500; ++seed) {
     for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
       const std::string bytes = TrapFile(seed, kind, 30);
-      if (ZWordAfterALoneCr(bytes)) continue;
       const daydata::DataFileKind data_kind =
           kind == TrapFileKind::kDay ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
       const check::FixedFile fixed = check::FixDataFile(bytes, role);
@@ -198,6 +182,10 @@ TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
       {"a byte order mark before the end word alone", "\xEF\xBB\xBFz\n", "z\n"},
       {"a lone CR before a z-word", "S01 a\rzebra\nS02 b\nz\n", "S01 a\r\n\xC2\xA0zebra\nS02 b\nz\n"},
       {"a lone CR before the last end word", "S01 a\rS02 b\rz\r", "S01 a\r\nS02 b\r\nz\r"},
+      {"a z-word that a lone CR's line end would take out of a text", "S01 a\rnotes on the zoo\nS01 b\nz\n",
+       "S01 a\r\nnotes on the \xC2\xA0zoo\nS01 b\nz\n"},
+      {"a z-word that already ended the scan", "S01 a " + std::string(80, 'x') + "\rthe zoo\nS01 b\nz\n",
+       "S01 a\r\nS01 " + std::string(78, 'x') + "\r\nS01 xx\r\nthe zoo\nS01 b\nz\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
 }

@@ -165,6 +165,31 @@ class FileCheck {
     }
     if (text_.Index(line.begin) < text_.Index(live_end_)) CheckNulByte(line);
     CheckKeysInText(line);
+    FindWordsFreedByLineEnds(line);
+  }
+
+  // The words beginning with "z" that a CR LF in place of a lone CR on this
+  // line would make end the scans that pass over them now: the rest of a
+  // word split by it, and those inside a text that would then end before
+  // them.
+  void FindWordsFreedByLineEnds(const Line& line) {
+    const std::string_view raw = text_.raw();
+    if (raw.size() == text_.all().size()) return;  // no CR at all
+    for (std::size_t cr = raw.substr(0, line.end).find('\r', line.begin); cr != std::string_view::npos;
+         cr = raw.substr(0, line.end).find('\r', cr)) {
+      std::size_t after = cr;
+      while (after < line.end && raw[after] == '\r') ++after;
+      const std::size_t segment_end = std::min(raw.find_first_of("\r\n", after), line.end);
+      for (std::size_t at = after; at < segment_end; ++at) {
+        if (!daydata::IsEndWord(raw.substr(at, 1)) || (at > after && !IsWordSpace(raw[at - 1]))) continue;
+        const bool split = at == after && cr > 0 && !IsWordSpace(raw[cr - 1]);
+        const bool inside_text = std::ranges::any_of(line.matches, [at](const daydata::KeyMatch& match) {
+          return match.text_begin <= at && at < match.text_end;
+        });
+        if (split || inside_text) freed_words_.push_back(at);
+      }
+      cr = after;
+    }
   }
 
   void CheckLine(const Line& line) {
@@ -322,20 +347,32 @@ class FileCheck {
     std::vector<Replacement> line_feeds;
     std::optional<std::size_t> first;  // the byte after the first
     std::size_t defused = 0;
+    auto freed = freed_words_.begin();
+    // Where records show after it, a word set free gets a no-break space in
+    // front, as the record writer writes such a word.
+    const auto defuse_up_to = [&](std::size_t end, std::size_t at_line_end) {
+      for (; freed != freed_words_.end() && *freed < end; ++freed) {
+        if (!IsLive(*freed) || !NewEndWordHides(*freed)) continue;
+        ++defused;
+        if (*freed == at_line_end) {
+          line_feeds.back().bytes += NoBreakSpace();
+        } else {
+          line_feeds.push_back({.begin = *freed, .end = *freed, .bytes = std::string(NoBreakSpace())});
+        }
+      }
+    };
     for (std::size_t at = raw.find('\r'); at != std::string_view::npos; at = raw.find('\r', at)) {
       std::size_t run_end = at;
       while (run_end < raw.size() && raw[run_end] == '\r') ++run_end;
       if (run_end < raw.size() && raw[run_end] != '\n' && IsLive(run_end)) {
-        // A word that begins with "z" right after the CR is part of the word
-        // before it now; on a line of its own it would end the scan.
-        const bool joined = at > 0 && !IsWordSpace(raw[at - 1]);
-        const bool defuse = joined && NewEndWordHides(run_end);
-        line_feeds.push_back({.begin = run_end, .end = run_end, .bytes = "\n" + std::string(defuse ? NoBreakSpace() : "")});
-        defused += defuse ? 1 : 0;
+        defuse_up_to(run_end, raw.size());
+        line_feeds.push_back({.begin = run_end, .end = run_end, .bytes = "\n"});
         if (!first) first = run_end;
+        defuse_up_to(run_end + 1, run_end);
       }
       at = run_end;
     }
+    if (first) defuse_up_to(raw.size(), raw.size());
     if (!first) return;
     const std::size_t count = line_feeds.size();
     Add(*first, msg::LoneCarriageReturns(count));
@@ -401,6 +438,7 @@ class FileCheck {
   daydata::RecordWriteOptions write_options_;
   const std::function<void(Change&&)>* on_line_change_ = nullptr;
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
+  std::vector<std::size_t> freed_words_;   // see FindWordsFreedByLineEnds, in file order
 };
 
 }  // namespace
