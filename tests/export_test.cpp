@@ -232,9 +232,10 @@ TEST_F(ExportProgramTest, AnUnreadableDataFileWritesNothing) {
   const ProcessOutcome out = Export({"icalendar", "-o", "out.ics"});
   EXPECT_EQ(out.status, 2);
   EXPECT_EQ(out.output, "");
-  EXPECT_NE(out.errors.find("data/yest.mar"), std::string::npos) << out.errors;
-  EXPECT_NE(out.errors.find("data/yest.may"), std::string::npos) << out.errors;
-  EXPECT_TRUE(out.errors.ends_with("yestral-export: nothing was written\n")) << out.errors;
+  EXPECT_EQ(out.errors,
+            "yestral-export: cannot open data/yest.mar: No such file or directory\n"
+            "yestral-export: cannot open data/yest.may: Is a directory\n"
+            "yestral-export: nothing was written\n");
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out.ics"), "the old calendar");
   const ProcessOutcome to_stdout = Export({"icalendar"});
   EXPECT_EQ(to_stdout.status, 2);

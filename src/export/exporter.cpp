@@ -18,14 +18,15 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 // The bytes of a data file; nothing after a complaint.
 std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportOutcome& outcome) {
   platform::FileBytes file = platform::ReadFileBytes(name, kDataFileLimit);
+  const std::string because = file.failure.empty() ? "" : ": " + file.failure;
   switch (file.outcome) {
     case platform::ReadOutcome::kRead:
       return file;
     case platform::ReadOutcome::kCannotOpen:
-      outcome.unread.push_back("cannot open " + name);
+      outcome.unread.push_back("cannot open " + name + because);
       break;
     case platform::ReadOutcome::kReadError:
-      outcome.unread.push_back("cannot read " + name);
+      outcome.unread.push_back("cannot read " + name + because);
       break;
     case platform::ReadOutcome::kTooLarge:
       outcome.unread.push_back(name + ": too large to read");

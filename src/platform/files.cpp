@@ -11,22 +11,27 @@
 namespace yestral::platform {
 FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   RawFilePtr file = os::OpenForReading(name);
-  if (!file) return {};
-  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}, .name = os::NameOnDisk(name)};
+  if (!file) return {.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = {}, .failure = os::LastFailure()};
+  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}, .name = os::NameOnDisk(name), .failure = {}};
   // A regular file too large is told by its size, without reading it; the
   // size known, its bytes go into one allocation of that size. The reads
   // below still count: the file may grow while it is read.
   if (const std::optional<std::uint64_t> size = os::FileSize(*file)) {
-    if (*size > limit) return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name)};
+    if (*size > limit) {
+      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name), .failure = {}};
+    }
     result.bytes.reserve(static_cast<std::size_t>(*size));
   }
   const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
   for (;;) {
     const std::ptrdiff_t got = ReadThroughSeam(*file, buffer.get(), InputStream::kDefaultCapacity);
     if (got == 0) break;
-    if (got < 0) return {.outcome = ReadOutcome::kReadError, .bytes = {}, .name = std::move(result.name)};
+    if (got < 0) {
+      return {.outcome = ReadOutcome::kReadError, .bytes = {}, .name = std::move(result.name),
+              .failure = os::LastFailure()};
+    }
     if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
-      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name)};
+      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name), .failure = {}};
     }
     result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }

@@ -34,6 +34,9 @@ inline std::vector<std::string> SplitSearchPath(std::string_view value, char sep
 
 // Null when the file is missing, unreadable or a directory.
 RawFilePtr OpenForReading(const std::string& name);
+// Why the last call above failed, in the system's own words ("No such file
+// or directory"); empty when the system did not say.
+std::string LastFailure();
 // The name OpenForReading opens for `name`: the entry that differs only in
 // letter case where there is no exact one; `name` itself otherwise.
 std::string NameOnDisk(const std::string& name);

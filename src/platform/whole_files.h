@@ -14,6 +14,9 @@ struct FileBytes {
   ReadOutcome outcome = ReadOutcome::kCannotOpen;
   std::string bytes;
   std::string name;  // the name it was opened under, as on disk: YEST.JUN for yest.jun
+  // When it could not be opened or read: why, in the system's own words
+  // ("No such file or directory"); empty when the system did not say.
+  std::string failure;
 };
 
 // Opens `name` as InputStream::Open does (so YEST.JUN serves for yest.jun)

@@ -168,6 +168,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& name) {
 
 namespace os {
 
+std::string LastFailure() { return errno == 0 ? std::string() : std::system_category().message(errno); }
+
 RawFilePtr OpenForReading(const std::string& name) {
   if (HasNulByte(name)) return nullptr;
   int descriptor = OpenDescriptorForReading(name);
@@ -178,8 +180,13 @@ RawFilePtr OpenForReading(const std::string& name) {
   // link to /dev/zero) or a directory would hold the run up or feed it
   // without end. Once that is known, reads may wait again.
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(descriptor)) {
+  const bool stated = ::fstat(descriptor, &info) == 0;
+  if (!stated || !S_ISREG(info.st_mode) || !ClearNonBlocking(descriptor)) {
+    // The system's reason, or for a directory its own; other kinds of file
+    // have none.
+    const int failure = (!stated || S_ISREG(info.st_mode)) ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
     ::close(descriptor);
+    errno = failure;
     return nullptr;
   }
 #ifdef POSIX_FADV_SEQUENTIAL

@@ -244,6 +244,23 @@ std::optional<FileIdentity> IdentifyFile(const std::string& name) {
 
 namespace os {
 
+std::string LastFailure() {
+  const DWORD error = ::GetLastError();
+  if (error == 0) return {};
+  char* text = nullptr;
+  const DWORD size = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<char*>(&text), 0, nullptr);  // NOLINT: the API takes the buffer's address this way
+  if (size == 0 || text == nullptr) return "error " + std::to_string(error);
+  std::string out(text, size);
+  ::LocalFree(text);
+  // The system ends its words with a full stop and CR LF.
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+    out.pop_back();
+  }
+  return out;
+}
+
 RawFilePtr OpenForReading(const std::string& name) {
   if (HasNulByte(name)) return nullptr;
   // The file system finds YEST.JUN for yest.jun by itself.
@@ -255,6 +272,7 @@ RawFilePtr OpenForReading(const std::string& name) {
   // hold the run up or feed it without end.
   if (::GetFileType(handle) != FILE_TYPE_DISK || HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
     ::CloseHandle(handle);
+    ::SetLastError(ERROR_DIRECTORY);
     return nullptr;
   }
   return RawFilePtr(new RawFile(handle, true));
