@@ -270,9 +270,10 @@ RawFilePtr OpenForReading(const std::string& name) {
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   // Only a file on disk is an input: a pipe or a device (CON, COM1) would
   // hold the run up or feed it without end.
-  if (::GetFileType(handle) != FILE_TYPE_DISK || HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
+  const bool directory = HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY);
+  if (::GetFileType(handle) != FILE_TYPE_DISK || directory) {
     ::CloseHandle(handle);
-    ::SetLastError(ERROR_DIRECTORY);
+    ::SetLastError(directory ? ERROR_DIRECTORY : 0);  // other kinds of file have no reason of their own
     return nullptr;
   }
   return RawFilePtr(new RawFile(handle, true));
