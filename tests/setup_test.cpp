@@ -123,7 +123,7 @@ TEST(SetupTest, WritesTheSamplesAndConfigurationsThatYestralRunsWith) {
 
 // However long the home directory, its configuration holds names relative to
 // it; the absolute ones go to ~/.local/bin only where they fit.
-TEST(SetupTest, AHomeOfAnyLengthIsSetUpWithoutRoot) {
+TEST(SetupTest, AHomeOfAnyLengthGetsNamesThatFit) {
   struct Case {
     std::size_t home_bytes;
     bool along_search_path;  // whether ~/.local/bin/yestral.cfg is written

@@ -7,7 +7,8 @@
 namespace yestral::setup {
 namespace {
 
-constexpr std::string_view kBlockBegins = "# >>> yestral: today's bulletin at login (yestral-setup --undo-login removes this block)\n";
+constexpr std::string_view kBlockBegins =
+    "# >>> yestral: today's bulletin at login (yestral-setup --undo-login removes this block)\n";
 constexpr std::string_view kBlockEnds = "# <<< yestral\n";
 // A login script is a page of text; one this large is not edited.
 constexpr std::size_t kLoginScriptSizeLimit = std::size_t{1024} * 1024;

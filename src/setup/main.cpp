@@ -25,10 +25,13 @@ int ParseAndRun(int argc, char** argv) {
       " overwrites a file.");
   setup::Request request;
   const cli::Entry& directory_option =
-      command_line.Argument("DIR", "The data directory (at most 22 bytes with its final /)",
+      command_line.Argument("DIR",
+                            "The data directory (at most 22 bytes with its final /, as the configuration holds it:"
+                            " relative to the home directory below it)",
                             "the data directory", cli::Completion::kDirectory, false, false);
   const cli::Entry& bulletin_option = command_line.Value(
-      "--bulletin", "FILE", "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes)",
+      "--bulletin", "FILE",
+      "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes, as the configuration holds it)",
       "the name of the bulletin file", cli::Completion::kFile);
   const cli::Entry& examples_option = command_line.Flag(
       "--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
