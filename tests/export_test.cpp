@@ -38,10 +38,19 @@ std::vector<std::string> Notes(const ShownEntries& shown) {
   return out;
 }
 
-std::string Wrapped(std::string_view key, std::string_view text) { return daydata::WriteRecord(key, text).lines; }
+std::string Wrapped(std::string_view key, std::string_view text, std::string_view line_end = "\n") {
+  return daydata::WriteRecord(key, text, {.line_end = line_end}).lines;
+}
 
 constexpr std::string_view kLongText =
     "Ada Lovelace publishes her notes on the Analytical Engine, with the first program, 1843";
+// Words that the writer joins to the one before, at the ends of its pieces too.
+constexpr std::string_view kTrapText =
+    "The zebra crossing at S12 is painted again, after the zoo asked for it and the city council of "
+    "Zanzibar zoomed in on S05 zones";
+
+// 33 full records of one long word: 32 are one entry, the last another.
+std::string LongRun() { return Wrapped("S06", std::string(32 * 78 + 3, 'x')); }
 
 TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
   struct Case {
@@ -75,6 +84,17 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        NoBreakSpace::kUtf8,
        {"03-05 S " + std::string(kLongText), "03-05 S Next", "03-05 B Alone"},
        {}},
+      {"a wrapped entry with words the writer joined, in a file of CR LF lines",
+       Wrapped("S05", kTrapText, "\r\n") + "S05 zoo\r\n",
+       3,
+       NoBreakSpace::kUtf8,
+       {"03-05 S " + std::string(kTrapText), "03-05 S zoo"},
+       {}},
+      {"more records than an entry takes: the rest is another", LongRun(), 3, NoBreakSpace::kUtf8,
+       {"03-06 S " + std::string(32 * 78, 'x'), "03-06 S xxx"}, {}},
+      {"a byte order mark before the first key", "\xEF\xBB\xBFS01 a\nS02 b\n", 1, NoBreakSpace::kUtf8, {"01-02 S b"},
+       {"f:1: note: not exported: no bulletin shows this S01 record: the bulletin does not read its first word as the "
+        "key\n"}},
       {"29 February, and a day February has not",
        "S29 Leap day\nB29 Leap baby\nS30 Never\n",
        2,

@@ -28,6 +28,11 @@ std::string FormatNote(const Note& note) {
 
 namespace {
 
+// Each record added to an entry costs a writing of the whole entry, so a run
+// of records longer than this starts a new entry; each part still shows as
+// its records do.
+constexpr std::size_t kMostRecordsOfAnEntry = 32;
+
 // A match with the line it stands on.
 struct Match {
   daydata::KeyMatch match;
@@ -107,7 +112,9 @@ class Reading {
   [[nodiscard]] std::optional<std::string> Unwrapped(std::string_view key, const std::string& joined,
                                                      std::span<const std::string_view> pieces) const {
     const std::string next = Spaced(pieces.back(), encoding_);
-    for (const std::string_view between : {" ", ""}) {
+    // Without a space first: where that works, the writer cut a word too long
+    // for a record, and a space would come back just as well.
+    for (const std::string_view between : {"", " "}) {
       std::string text = joined;
       text.append(between).append(next);
       const daydata::WrittenRecords written = daydata::WriteRecord(key, text, {.no_break_space = encoding_});
@@ -123,7 +130,9 @@ class Reading {
       std::vector<std::string_view> pieces{Shown(matches[first])};
       std::string text = Spaced(pieces.front(), encoding_);
       std::size_t next = first + 1;
-      for (; next < matches.size() && OnTheNextLine(matches[next - 1], matches[next]); ++next) {
+      for (; next < matches.size() && next - first < kMostRecordsOfAnEntry &&
+             OnTheNextLine(matches[next - 1], matches[next]);
+           ++next) {
         pieces.push_back(Shown(matches[next]));
         std::optional<std::string> longer = Unwrapped(date_key.key, text, pieces);
         if (!longer) {
