@@ -234,6 +234,17 @@ TEST_F(ExportProgramTest, WritesTheCalendarToStandardOutputOrAFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dry.ics"));
 }
 
+TEST_F(ExportProgramTest, TheDataSetsEncodingBecomesUtf8) {
+  dir_.Write("data/yest.jun", "B07 Jos\xe9 at the\xA0zoo\nz\n");
+  const ProcessOutcome latin1 = Export({"icalendar", "--encoding", "latin1"});
+  EXPECT_EQ(latin1.status, 0) << latin1.errors;
+  EXPECT_NE(latin1.output.find("\r\nSUMMARY:Jos\xC3\xA9 at the zoo\r\n"), std::string::npos) << latin1.output;
+  // Read as UTF-8, the byte that is none becomes U+FFFD; A0 alone is no no-break space there.
+  const ProcessOutcome utf8 = Export({"icalendar"});
+  EXPECT_NE(utf8.output.find("\r\nSUMMARY:Jos\xEF\xBF\xBD at the\xEF\xBF\xBDzoo\r\n"), std::string::npos)
+      << utf8.output;
+}
+
 TEST_F(ExportProgramTest, WitticismsOnRequest) {
   dir_.Write("data/wit.wit", "W0101 A long\nW0101 day.\nz\n");
   const ProcessOutcome without = Export({"icalendar", "--dry-run"});
