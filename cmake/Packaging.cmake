@@ -1,6 +1,6 @@
 # Install rules and the Debian package (CPack's DEB generator): the programs,
-# their man pages gzipped, the sample data, the copyright file, the changelog
-# and the systemd user units.
+# their man pages gzipped, their bash completions, the sample data, the
+# copyright file, the changelog and the systemd user units.
 
 set(YESTRAL_PROGRAMS yestral yestral-check yestral-setup)
 if(TARGET yestral-import)
@@ -36,6 +36,23 @@ if(NOT WIN32)
   # The package's own data, which yestral-setup --examples reads: never
   # under doc/, which minimal systems leave out.
   install(FILES ${YESTRAL_SAMPLE_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/yestral/examples)
+  # Bash completions, each written at build time by its tool from the table
+  # its command line is parsed with, so the two cannot differ. A tool that
+  # joins YESTRAL_PROGRAMS gets its completion here; yestral takes no options.
+  set(completions)
+  foreach(program IN LISTS YESTRAL_PROGRAMS)
+    if(program STREQUAL yestral)
+      continue()
+    endif()
+    set(completion ${PROJECT_BINARY_DIR}/completions/${program})
+    add_custom_command(OUTPUT ${completion}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/completions
+                       COMMAND ${program} --bash-completion > ${completion}
+                       DEPENDS ${program} VERBATIM)
+    list(APPEND completions ${completion})
+  endforeach()
+  add_custom_target(yestral_completions ALL DEPENDS ${completions})
+  install(FILES ${completions} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # User units: systemd looks for them under the prefix's lib/, never lib64/.
   configure_file(dist/systemd/yestral.service.in ${PROJECT_BINARY_DIR}/systemd/yestral.service @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/systemd/yestral.service dist/systemd/yestral.timer DESTINATION lib/systemd/user)

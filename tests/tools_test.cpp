@@ -3,12 +3,18 @@
 // looks, the names of the encodings, and names from files shown escaped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "cli/command_line.h"
+#include "config/config.h"
+#include "import/import.h"
 #include "test_support.h"
 
 namespace yestral {
@@ -269,6 +275,227 @@ TEST(EncodingNamesTest, BothToolsTakeEveryCommonSpellingInAnyLetterCase) {
       EXPECT_EQ(fixed.errors, "") << name;
       EXPECT_EQ(ReadWholeFile(dir.path() / "data/yest.aug"), "S01 A visit to the" + encoding.no_break_space + "zoo\nz\n")
           << name << fixed.output;
+    }
+  }
+}
+
+// --- Bash completion -----------------------------------------------------------------------
+
+struct Tool {
+  std::string name;
+  std::string program;
+};
+
+std::vector<Tool> Tools() {
+  std::vector<Tool> tools = {{"yestral-check", YESTRAL_CHECK_PROGRAM},
+                             {"yestral-import", YESTRAL_IMPORT_PROGRAM},
+                             {"yestral-setup", YESTRAL_SETUP_PROGRAM}};
+#ifdef YESTRAL_EXPORT_PROGRAM
+  tools.push_back({"yestral-export", YESTRAL_EXPORT_PROGRAM});
+#endif
+  return tools;
+}
+
+// The long options a tool's --help lists, in its order.
+std::vector<std::string> OptionsInHelp(const std::string& program) {
+  TempDir dir;
+  const std::string help = RunTool(dir, program, {"--help"}).output;
+  std::vector<std::string> options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  -")) continue;
+    for (std::size_t at = line.find("--"); at != std::string::npos && at < line.find(' ', 2);
+         at = line.find("--", at + 2)) {
+      options.push_back(line.substr(at, line.find_first_of(" ,", at) - at));
+    }
+  }
+  return options;
+}
+
+// What bash's completion of `words` (the last one being completed) offers,
+// sorted, in `dir`.
+std::vector<std::string> Completed(const TempDir& dir, const std::string& tool, const std::vector<std::string>& words) {
+  std::string script = "source '" YESTRAL_COMPLETIONS "/" + tool + "'; COMP_WORDS=(" + tool;
+  for (const std::string& word : words) script += " '" + word + "'";
+  std::string function = "_" + tool;
+  std::ranges::replace(function, '-', '_');
+  script += "); COMP_CWORD=" + std::to_string(words.size()) + "; " + function +
+            "; for reply in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$reply\"; done";
+  const ProcessOutcome outcome = RunProcess(dir.path(), {"/bin/bash", "-c", script}, {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(outcome.errors, "") << tool << " " << ::testing::PrintToString(words);
+  std::vector<std::string> replies;
+  std::istringstream lines(outcome.output);
+  for (std::string line; std::getline(lines, line);) replies.push_back(line);
+  std::ranges::sort(replies);
+  return replies;
+}
+
+TEST(CompletionTest, OffersEveryOptionTheToolsHelpListsAndNoOther) {
+  for (const Tool& tool : Tools()) {
+    TempDir dir;
+    std::vector<std::string> in_help = OptionsInHelp(tool.program);
+    ASSERT_GE(in_help.size(), 3U) << tool.name;
+    std::ranges::sort(in_help);
+    EXPECT_EQ(Completed(dir, tool.name, {"--"}), in_help) << tool.name;
+    EXPECT_EQ(Completed(dir, tool.name, {"--h"}), std::vector<std::string>{"--help"}) << tool.name;
+  }
+}
+
+TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
+  TempDir dir;
+  dir.Write("hist.cal", "06/07\tan event\n");
+  dir.Write("sub/inner", "");
+  const std::vector<std::string> files = {"hist.cal", "sub"};
+  const std::vector<std::string> directories = {"sub"};
+  const std::vector<std::string> nothing;
+  struct Case {
+    std::string tool;
+    std::vector<std::string> words;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"yestral-check", {"--kind", ""}, {"day", "wit"}},
+      {"yestral-check", {"--fix", "--encoding", ""}, {"cp437", "latin1", "utf8"}},
+      {"yestral-check", {"--color", "=", ""}, {"always", "auto", "never"}},
+      {"yestral-check", {"--color", "=", "n"}, {"never"}},
+      {"yestral-check", {"--date", ""}, nothing},
+      {"yestral-check", {""}, files},
+      {"yestral-check", {"--kind", "day", "h"}, {"hist.cal"}},
+      {"yestral-import", {""}, {"calendar", "fortune", "icalendar", "vcard"}},
+      {"yestral-import", {"--dry-run", "--into", "sub", "v"}, {"vcard"}},
+      {"yestral-import", {"calendar", ""}, files},
+      {"yestral-import", {"--seed", "3", "fortune", "hist.cal", ""}, files},
+      {"yestral-import", {"--into", "=", "sub", "calendar", "h"}, {"hist.cal"}},
+      {"yestral-import", {"--into", ""}, directories},
+      {"yestral-import", {"--max-lines", ""}, nothing},
+      {"yestral-setup", {""}, directories},
+      {"yestral-setup", {"sub", ""}, nothing},
+      {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = c.expected;
+    std::ranges::sort(expected);
+    EXPECT_EQ(Completed(dir, c.tool, c.words), expected) << c.tool << " " << ::testing::PrintToString(c.words);
+  }
+}
+
+// --- Man pages --------------------------------------------------------------------------------
+
+// A man page as its reader sees the words: requests and font changes left
+// out, "\-" as "-", lines joined by single spaces.
+std::string PageText(const std::string& name) {
+  std::istringstream lines(ReadWholeFile(std::filesystem::path(YESTRAL_MAN_PAGES) / (name + ".1")));
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with('.')) {
+      const std::size_t space = line.find(' ');
+      line = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    text += line + " ";
+  }
+  for (const std::string_view escape : {"\\fR", "\\fP", "\\fB", "\\fI", "\\&", "\""}) {
+    for (std::size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at)) {
+      text.erase(at, escape.size());
+    }
+  }
+  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
+  std::string collapsed;
+  for (const char c : text) {
+    if (c != ' ' || (!collapsed.empty() && collapsed.back() != ' ')) collapsed += c;
+  }
+  return collapsed;
+}
+
+// The options a page's OPTIONS section describes: the headings after .TP.
+std::vector<std::string> OptionsInPage(const std::string& name) {
+  std::istringstream lines(ReadWholeFile(std::filesystem::path(YESTRAL_MAN_PAGES) / (name + ".1")));
+  std::vector<std::string> options;
+  bool in_options = false;
+  bool heading = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(".SH")) in_options = line == ".SH OPTIONS";
+    if (!in_options) continue;
+    if (heading) {
+      for (std::size_t at = line.find("\\-\\-"); at != std::string::npos; at = line.find("\\-\\-", at + 4)) {
+        std::string option = "--";
+        for (std::size_t i = at + 4; i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) != 0 ||
+                                                         line.compare(i, 2, "\\-") == 0);
+             i += line[i] == '\\' ? 2 : 1) {
+          option += line[i] == '\\' ? '-' : line[i];
+        }
+        options.push_back(option);
+      }
+    }
+    heading = line == ".TP";
+  }
+  std::ranges::sort(options);
+  return options;
+}
+
+TEST(ManPageTest, EachToolsPageDescribesTheOptionsItsHelpLists) {
+  for (const Tool& tool : Tools()) {
+    std::vector<std::string> in_help = OptionsInHelp(tool.program);
+    std::ranges::sort(in_help);
+    EXPECT_EQ(OptionsInPage(tool.name), in_help) << tool.name;
+    const std::string page = PageText(tool.name);
+    EXPECT_NE(page.find("-h | --help | --version"), std::string::npos) << tool.name << ": no -h in the synopsis";
+    EXPECT_NE(page.find("-h , --help"), std::string::npos) << tool.name << ": no -h among the options";
+  }
+}
+
+TEST(ManPageTest, EveryPageNamesTheOthers) {
+  const std::vector<std::string> pages = {"yestral", "yestral-check", "yestral-import", "yestral-export",
+                                          "yestral-setup"};
+  for (const std::string& page : pages) {
+    const std::string text = PageText(page);
+    const std::string see_also = text.substr(std::min(text.find("SEE ALSO"), text.size()));
+    for (const std::string& other : pages) {
+      if (other != page) EXPECT_NE(see_also.find(other + " (1)"), std::string::npos) << page << " names no " << other;
+    }
+  }
+}
+
+TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
+  const std::string prefix = "at most " + std::to_string(config::kPrefixLimit - 1) + " bytes with its final slash";
+  const std::string bulletin = "at most " + std::to_string(config::kBulletinNameLimit);
+  for (const std::string& page : {"yestral", "yestral-setup"}) {
+    const std::string text = PageText(page);
+    EXPECT_NE(text.find(prefix), std::string::npos) << page;
+    EXPECT_NE(text.find(bulletin), std::string::npos) << page;
+  }
+  for (const std::string& page : {"yestral", "yestral-check", "yestral-import", "yestral-export", "yestral-setup"}) {
+    EXPECT_EQ(PageText(page).find("at most " + std::to_string(config::kPrefixLimit) + " bytes"), std::string::npos)
+        << page << " gives the prefix the bytes the run reads, not those it may hold";
+  }
+  TempDir dir;
+  const std::string setup_help = RunTool(dir, YESTRAL_SETUP_PROGRAM, {"--help"}).output;
+  EXPECT_NE(setup_help.find("at most " + std::to_string(config::kPrefixLimit - 1) + " bytes with its final /"),
+            std::string::npos);
+  EXPECT_NE(setup_help.find(bulletin + " bytes"), std::string::npos);
+
+  const std::string import = PageText("yestral-import");
+  const std::string import_help = RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"--help"}).output;
+  EXPECT_NE(import.find("over " + std::to_string(import::kSourceSizeLimit >> 20) + " MiB is not read: it is too large to read"),
+            std::string::npos);
+  for (const std::string range : {"1 to 366", "0 to 18446744073709551615"}) {
+    EXPECT_NE(import.find(range), std::string::npos) << range;
+    EXPECT_NE(import_help.find(range), std::string::npos) << range;
+  }
+  TempDir sources;
+  sources.Write("big", std::string(import::kSourceSizeLimit + 1, 'x'));
+  EXPECT_EQ(RunTool(sources, YESTRAL_IMPORT_PROGRAM, {"fortune", "--into", ".", "big"}).errors,
+            "yestral-import: big: too large to read\n");
+  EXPECT_NE(PageText("yestral-check").find("up to " + std::to_string(check::kFileSizeLimit >> 30) + " GiB"),
+            std::string::npos);
+}
+
+TEST(ManPageTest, EveryEncodingNameIsListedWhereEncodingIsTaken) {
+  for (const std::string& page : {"yestral-check", "yestral-import", "yestral-export"}) {
+    const std::string text = PageText(page);
+    for (const std::vector<std::string>& spellings : cli::EncodingNames()) {
+      for (const std::string& name : spellings) {
+        EXPECT_NE(text.find(" " + name + " "), std::string::npos) << page << " does not list " << name;
+      }
     }
   }
 }

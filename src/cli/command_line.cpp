@@ -325,8 +325,8 @@ std::string CommandLine::BashCompletion() const {
     script += "    " + (last && arguments[i]->many ? std::string("*") : std::to_string(i)) + ") " +
               CompletionOf(*arguments[i]) + " ;;\n";
   }
-  script += "    *) COMPREPLY=() ;;\n"
-            "  esac\n"
+  if (arguments.empty() || !arguments.back()->many) script += "    *) COMPREPLY=() ;;\n";
+  script += "  esac\n"
             "}\n"
             "complete -o filenames -F " +
             FunctionName(program_) + " " + program_ + "\n";
