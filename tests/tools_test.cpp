@@ -242,6 +242,22 @@ TEST(ColourTest, DiagnosticsAreColouredOnATerminalOnly) {
   }
 }
 
+TEST(ColourTest, ImportNotesAreColouredWhenAsked) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("moving", "May Sun+2\tMother's Day\n06/07\tfixed\n");
+  const std::string note = "moving:1: note: skipped: the date moves from year to year\n";
+  EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "moving"}).output.find(note),
+            std::string::npos);
+  EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"})
+                .output.find(cli::HighlightDiagnostics(note)),
+            std::string::npos);
+  // --color=always is asked for in so many words: NO_COLOR does not undo it.
+  EXPECT_EQ(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"}, {"NO_COLOR=1"})
+                .output.find(note),
+            std::string::npos);
+}
+
 TEST(ColourTest, HighlightingTouchesOnlyDiagnosticLines) {
   EXPECT_EQ(cli::HighlightDiagnostics("a:1: note: b: warning: c\nsummary line\n"),
             "\x1b[1ma:1:\x1b[0m \x1b[1;36mnote:\x1b[0m b: warning: c\nsummary line\n");
@@ -420,7 +436,7 @@ std::vector<std::string> OptionsInPage(const std::string& name) {
         std::string option = "--";
         for (std::size_t i = at + 4; i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) != 0 ||
                                                          line.compare(i, 2, "\\-") == 0);
-             i += line[i] == '\\' ? 2 : 1) {
+             i += line[i] == '\\' ? std::size_t{2} : std::size_t{1}) {
           option += line[i] == '\\' ? '-' : line[i];
         }
         options.push_back(option);
@@ -450,7 +466,9 @@ TEST(ManPageTest, EveryPageNamesTheOthers) {
     const std::string text = PageText(page);
     const std::string see_also = text.substr(std::min(text.find("SEE ALSO"), text.size()));
     for (const std::string& other : pages) {
-      if (other != page) EXPECT_NE(see_also.find(other + " (1)"), std::string::npos) << page << " names no " << other;
+      if (other != page) {
+        EXPECT_NE(see_also.find(other + " (1)"), std::string::npos) << page << " names no " << other;
+      }
     }
   }
 }
@@ -458,12 +476,12 @@ TEST(ManPageTest, EveryPageNamesTheOthers) {
 TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
   const std::string prefix = "at most " + std::to_string(config::kPrefixLimit - 1) + " bytes with its final slash";
   const std::string bulletin = "at most " + std::to_string(config::kBulletinNameLimit);
-  for (const std::string& page : {"yestral", "yestral-setup"}) {
+  for (const std::string page : {"yestral", "yestral-setup"}) {
     const std::string text = PageText(page);
     EXPECT_NE(text.find(prefix), std::string::npos) << page;
     EXPECT_NE(text.find(bulletin), std::string::npos) << page;
   }
-  for (const std::string& page : {"yestral", "yestral-check", "yestral-import", "yestral-export", "yestral-setup"}) {
+  for (const std::string page : {"yestral", "yestral-check", "yestral-import", "yestral-export", "yestral-setup"}) {
     EXPECT_EQ(PageText(page).find("at most " + std::to_string(config::kPrefixLimit) + " bytes"), std::string::npos)
         << page << " gives the prefix the bytes the run reads, not those it may hold";
   }
@@ -490,7 +508,7 @@ TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
 }
 
 TEST(ManPageTest, EveryEncodingNameIsListedWhereEncodingIsTaken) {
-  for (const std::string& page : {"yestral-check", "yestral-import", "yestral-export"}) {
+  for (const std::string page : {"yestral-check", "yestral-import", "yestral-export"}) {
     const std::string text = PageText(page);
     for (const std::vector<std::string>& spellings : cli::EncodingNames()) {
       for (const std::string& name : spellings) {

@@ -1,6 +1,5 @@
 // yestral-check: finds the traps in yestral's data files, writes the bulletin
 // of any date, or shows the year at a glance.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <utility>

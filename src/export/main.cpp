@@ -1,6 +1,5 @@
 // yestral-export: writes the events and birthdays that yestral's bulletins
 // show as one iCalendar file, for phones and web calendars.
-#include <CLI/CLI.hpp>
 #include <array>
 
 #include "cli/command_line.h"

@@ -1,6 +1,5 @@
 // yestral-import: brings events, birthdays and witticisms from calendar
 // files, fortune files, vCards and iCalendar files into yestral's data files.
-#include <CLI/CLI.hpp>
 #include <array>
 #include <limits>
 

@@ -1,5 +1,4 @@
 // yestral-setup: sets one user up for yestral in one step.
-#include <CLI/CLI.hpp>
 
 #include "platform/platform.h"
 #include "cli/command_line.h"
