@@ -122,6 +122,15 @@ struct ComponentFree {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 
+// A component as libical writes it.
+std::string Written(icalcomponent* component) {
+  char* written = icalcomponent_as_ical_string_r(component);
+  if (written == nullptr) return {};
+  std::string out(written);
+  icalmemory_free_buffer(written);
+  return out;
+}
+
 icaltimetype DateOf(int year, int month, int day) {
   icaltimetype date = icaltime_null_date();
   date.year = year;
@@ -186,34 +195,35 @@ std::string WriteCalendar(const std::vector<CalendarEvent>& events) {
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//yestral//yestral-export//EN"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+  std::string out = Written(calendar.get());
+  // Each event is written on its own and freed: a tree of every event at
+  // once takes kilobytes for each.
+  constexpr std::string_view kEnd = "END:VCALENDAR\r\n";
+  if (!out.ends_with(kEnd)) return {};
+  out.resize(out.size() - kEnd.size());
   icaltimetype stamp = icaltime_null_time();
   stamp.year = kFirstYear;
   stamp.month = 1;
   stamp.day = 1;
   stamp.zone = icaltimezone_get_utc_timezone();
-
-  std::map<std::tuple<int, int, daydata::KeyKind, std::string>, std::size_t> seen;
+  std::map<std::tuple<int, int, daydata::KeyKind, std::string_view>, std::size_t> seen;
   for (const CalendarEvent& event : events) {
-    icalcomponent* vevent = icalcomponent_new_vevent();
+    const ComponentPtr vevent(icalcomponent_new_vevent());
     const std::size_t occurrence = seen[{event.month, event.day, event.kind, event.summary}]++;
-    icalcomponent_add_property(vevent, icalproperty_new_uid(UidOf(event, occurrence).c_str()));
-    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(vevent, icalproperty_new_dtstart(DateOf(kFirstYear, event.month, event.day)));
-    icalcomponent_add_property(vevent, icalproperty_new_rrule(YearlyRule(event.month, event.day)));
-    icalcomponent_add_property(vevent, icalproperty_new_summary(event.summary.c_str()));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_uid(UidOf(event, occurrence).c_str()));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_dtstart(DateOf(kFirstYear, event.month, event.day)));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_rrule(YearlyRule(event.month, event.day)));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_summary(event.summary.c_str()));
     if (event.kind == daydata::KeyKind::kBirthday) {
-      icalcomponent_add_property(vevent, icalproperty_new_categories("BIRTHDAY"));
+      icalcomponent_add_property(vevent.get(), icalproperty_new_categories("BIRTHDAY"));
     } else if (event.kind == daydata::KeyKind::kWitticism) {
-      icalcomponent_add_property(vevent, icalproperty_new_categories("WITTICISM"));
+      icalcomponent_add_property(vevent.get(), icalproperty_new_categories("WITTICISM"));
     }
-    icalcomponent_add_property(vevent, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    icalcomponent_add_component(calendar.get(), vevent);
+    icalcomponent_add_property(vevent.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    out += Written(vevent.get());
   }
-  char* written = icalcomponent_as_ical_string_r(calendar.get());
-  if (written == nullptr) return {};
-  std::string out(written);
-  icalmemory_free_buffer(written);
-  return out;
+  return out.append(kEnd);
 }
 
 }  // namespace yestral::exporting

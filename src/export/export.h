@@ -83,13 +83,14 @@ struct ExportOptions {
   std::string prefix;  // put in front of the data files' base names
   daydata::NoBreakSpace encoding = daydata::NoBreakSpace::kUtf8;
   bool witticisms = false;  // each date's witticism as an event too
+  bool count_only = false;  // the counts and notes, without the calendar
 };
 
 inline constexpr int kExitExported = 0;
 inline constexpr int kExitTrouble = 2;  // a data file unread, the calendar unwritten, wrong usage
 
 struct ExportOutcome {
-  std::string calendar;  // the iCalendar file; empty after trouble
+  std::string calendar;  // the iCalendar file; empty after trouble or when counting only
   std::vector<Note> notes;
   std::size_t events = 0;
   std::size_t birthdays = 0;

@@ -95,7 +95,7 @@ ExportOutcome RunExport(const ExportOptions& options) {
     ++outcome.witticisms;
     events.push_back(std::move(event));
   }
-  outcome.calendar = WriteCalendar(events);
+  if (!options.count_only) outcome.calendar = WriteCalendar(events);
   return outcome;
 }
 

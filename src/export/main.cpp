@@ -72,6 +72,7 @@ int ParseAndRun(int argc, char** argv) {
   const std::optional<std::string> prefix = DataPrefix();
   if (!prefix) return exporting::kExitTrouble;
   options.prefix = *prefix;
+  options.count_only = dry_run;
 
   const exporting::ExportOutcome outcome = exporting::RunExport(options);
   if (!outcome.unread.empty()) {
