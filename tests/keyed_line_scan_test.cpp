@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,48 @@ TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
     for (const std::size_t capacity : kCapacities) {
       ASSERT_EQ(ScanWithBuffer(bytes, key, capacity), expected) << ::testing::PrintToString(bytes) << " key " << key
                                                       << " buffer " << capacity;
+    }
+  }
+}
+
+// Two scans handed the same chunks of one read, as the run reads its day
+// file for events and birthdays at once: each finds what it finds alone,
+// though one's texts hold the other's keys and end words, and each stops at
+// its own end word.
+TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
+  constexpr std::string_view kAlphabet = "S07zB07 \n\r\r\n\tx\0\x1a"sv;
+  std::mt19937 random(11);
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes(random() % (round % 4 == 0 ? 1500 : 200), ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % kAlphabet.size()];
+    if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), daydata::kEndWordInitial), bytes.end());
+    const ScanResult events_alone = ReferenceScan(bytes, "S07");
+    const ScanResult births_alone = ReferenceScan(bytes, "B07");
+    for (const std::size_t capacity : kCapacities) {
+      platform::InputStream input(capacity);
+      input.OpenBytes(bytes);
+      std::vector<std::string> events;
+      std::vector<std::string> births;
+      std::string event_text;
+      std::string birth_text;
+      KeyedLineScanner event_scan("S07", event_text, [&events](const std::string& text) { events.push_back(text); });
+      KeyedLineScanner birth_scan("B07", birth_text, [&births](const std::string& text) { births.push_back(text); });
+      for (;;) {
+        const std::span<const char> chunk = input.LookKeepingLineEndCrs();
+        if (chunk.empty()) {
+          if (!event_scan.FoundEndWord()) event_scan.Finish();
+          if (!birth_scan.FoundEndWord()) birth_scan.Finish();
+          break;
+        }
+        (void)event_scan.Feed(chunk);
+        (void)birth_scan.Feed(chunk);
+        input.Consume(chunk.size());
+      }
+      const auto context = [&] { return ::testing::PrintToString(bytes) + " buffer " + std::to_string(capacity); };
+      ASSERT_EQ(events, events_alone.texts) << context();
+      ASSERT_EQ(births, births_alone.texts) << context();
+      ASSERT_EQ(event_scan.FoundEndWord(), events_alone.end == ScanEnd::kEndWord) << context();
+      ASSERT_EQ(birth_scan.FoundEndWord(), births_alone.end == ScanEnd::kEndWord) << context();
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,48 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 // the texts are taken into.
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
+
+// The same scan, handed the bytes of a stream a chunk at a time as
+// LookKeepingLineEndCrs offers them (a CR only directly before an LF of the
+// same chunk), so that one read of a file can serve several scans.
+class KeyedLineScanner {
+ public:
+  // `key` as for ScanKeyedLines; `text` is the buffer the texts are taken
+  // into, and must outlive the scanner.
+  KeyedLineScanner(std::string_view key, std::string& text, std::function<void(const std::string&)> on_match);
+
+  // Scans the next bytes of the file and returns how many it took: all of
+  // them, unless the end word begins among them, which is not taken. Once
+  // the end word is found, nothing more is taken.
+  std::size_t Feed(std::span<const char> bytes);
+  // The end of the file: a record whose text was still being read is given
+  // as it stands.
+  void Finish();
+  [[nodiscard]] bool FoundEndWord() const { return phase_ == Phase::kEnded; }
+
+ private:
+  enum class Phase {
+    kSearching,     // between records
+    kComparing,     // in a word that began with the key's initial
+    kSkippingWord,  // the key matched up to a NUL: the rest of its word is passed over
+    kTakingText,    // in the text of a record
+    kEnded,         // the end word was found
+  };
+  const char* Search(const char* at, const char* end);
+  const char* Compare(const char* at, const char* end);
+  const char* TakeText(const char* at, const char* end);
+  void Match();
+
+  std::string key_;
+  std::string& text_;
+  std::function<void(const std::string&)> on_match_;
+  Phase phase_ = Phase::kSearching;
+  // Whether the next byte begins a word if it is not whitespace: true at the
+  // start, after whitespace, and after a taken text, even one cut at the
+  // limit in the middle of a word.
+  bool next_starts_word_ = true;
+  std::size_t compared_ = 0;  // bytes of the key matched, while comparing
+};
 
 // --- Record writer -----------------------------------------------------------
 //

@@ -158,52 +158,6 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   return end;
 }
 
-enum class WordMatch { kDiffers, kEqual, kEqualUpToNul };
-
-// Compares the rest of the word being read with `rest`, the key without its
-// initial. Leaves the first byte that decided the outcome unread. A CR
-// before an LF ends the word as whitespace, as the LF after it would.
-WordMatch CompareRestOfWord(platform::InputStream& input, std::string_view rest) {
-  std::size_t r = 0;  // position in `rest`
-  for (;;) {
-    const std::span<const char> bytes = input.LookKeepingLineEndCrs();
-    if (bytes.empty()) return r == rest.size() ? WordMatch::kEqual : WordMatch::kDiffers;
-    std::size_t i = 0;
-    while (i < bytes.size() && r < rest.size() && bytes[i] == rest[r]) {
-      ++i;
-      ++r;
-    }
-    input.Consume(i);
-    if (i == bytes.size()) continue;
-    if (r < rest.size()) return WordMatch::kDiffers;
-    if (IsWordSpace(bytes[i])) return WordMatch::kEqual;
-    return bytes[i] == '\0' ? WordMatch::kEqualUpToNul : WordMatch::kDiffers;
-  }
-}
-
-// Passes over the rest of a word, however long.
-void SkipRestOfWord(platform::InputStream& input) {
-  for (;;) {
-    const std::span<const char> bytes = input.LookKeepingLineEndCrs();
-    if (bytes.empty()) return;
-    const auto space = std::find_if(bytes.begin(), bytes.end(), IsWordSpace);
-    input.Consume(static_cast<std::size_t>(space - bytes.begin()));
-    if (space != bytes.end()) return;
-  }
-}
-
-// What the search of one chunk of input found.
-enum class ChunkOutcome {
-  kEndWord,            // the end word is the next unread byte
-  kPassedOver,         // the chunk held nothing more: all of it is consumed
-  kKeyLeftToTheStream  // the next unread byte begins a word that may be the key,
-                       // which the chunk alone cannot settle: the word is cut
-                       // by the chunk's end, or a NUL follows the key (the
-                       // rest of the word, of any length, is to be passed
-                       // over), or the key matches and its text runs into the
-                       // next chunk
-};
-
 // Where a text taken from a chunk ends, and where reading goes on after it.
 struct TextInChunk {
   bool whole = false;  // false when the text runs on past the chunk
@@ -228,89 +182,159 @@ TextInChunk FindTextInChunk(const char* begin, const char* end) {
   return {.whole = true, .end = limit, .next = limit};
 }
 
-// Searches the bytes the stream offers for key words and the end word,
-// taking the texts of the records that lie wholly inside them, so that the
-// common case costs no call per byte or per word.
-ChunkOutcome ScanChunk(platform::InputStream& input, std::string_view key, bool& next_starts_word,
-                       std::string& text, const std::function<void(const std::string&)>& on_match) {
-  const std::span<const char> bytes = input.LookKeepingLineEndCrs();
+}  // namespace
+
+KeyedLineScanner::KeyedLineScanner(std::string_view key, std::string& text,
+                                   std::function<void(const std::string&)> on_match)
+    : key_(key), text_(text), on_match_(std::move(on_match)) {}
+
+std::size_t KeyedLineScanner::Feed(std::span<const char> bytes) {
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
-  const char* at = begin;  // the first byte not yet passed over
-  bool at_starts_word = next_starts_word;
+  for (const char* at = begin; at < end;) {
+    switch (phase_) {
+      case Phase::kSearching:
+        at = Search(at, end);
+        break;
+      case Phase::kComparing:
+        at = Compare(at, end);
+        break;
+      case Phase::kSkippingWord:
+        at = std::find_if(at, end, IsWordSpace);
+        if (at != end) {
+          phase_ = Phase::kTakingText;
+          text_.clear();
+        }
+        break;
+      case Phase::kTakingText:
+        at = TakeText(at, end);
+        break;
+      case Phase::kEnded:
+        return static_cast<std::size_t>(at - begin);
+    }
+  }
+  return bytes.size();
+}
+
+void KeyedLineScanner::Finish() {
+  switch (phase_) {
+    case Phase::kComparing:
+      if (compared_ < key_.size()) break;
+      text_.clear();
+      Match();
+      break;
+    case Phase::kSkippingWord:
+      text_.clear();
+      Match();
+      break;
+    case Phase::kTakingText:
+      Match();
+      break;
+    case Phase::kSearching:
+    case Phase::kEnded:
+      break;
+  }
+}
+
+// Searches for key words and the end word, taking the texts of the records
+// that lie wholly in [at, end), so that the common case costs no call per
+// byte or per word. Where the bytes alone cannot settle a word that may be
+// the key (it is cut by their end, a NUL follows the key, or its text runs
+// on past them), the word is compared again from its second byte.
+const char* KeyedLineScanner::Search(const char* at, const char* end) {
+  bool at_starts_word = next_starts_word_;
   for (;;) {
-    const char* const word = FindWordThatMatters(at, end, at_starts_word, key);
+    const char* const word = FindWordThatMatters(at, end, at_starts_word, key_);
     if (word == end) {
-      next_starts_word = at == end ? at_starts_word : IsWordSpace(end[-1]);
-      input.Consume(bytes.size());
-      return ChunkOutcome::kPassedOver;
+      next_starts_word_ = at == end ? at_starts_word : IsWordSpace(end[-1]);
+      return end;
     }
     if (*word == kEndWordInitial) {
-      input.Consume(static_cast<std::size_t>(word - begin));
-      return ChunkOutcome::kEndWord;
+      phase_ = Phase::kEnded;
+      return word;
     }
     const auto available = static_cast<std::size_t>(end - word);
-    const std::size_t compared = std::min(available, key.size());
-    if (!std::equal(word + 1, word + compared, key.begin() + 1)) {
+    const std::size_t compared = std::min(available, key_.size());
+    if (!std::equal(word + 1, word + compared, key_.begin() + 1)) {
       at = word + 1;
       at_starts_word = false;
       continue;
     }
-    if (available == compared || word[compared] == '\0') {
-      at = word;
-      break;
-    }
-    if (!IsWordSpace(word[compared])) {
+    const bool settled_here = available > compared && word[compared] != '\0';
+    if (settled_here && !IsWordSpace(word[compared])) {
       at = word + compared;
       at_starts_word = false;
       continue;
     }
-    const TextInChunk found = FindTextInChunk(word + compared, end);
+    const TextInChunk found = settled_here ? FindTextInChunk(word + compared, end) : TextInChunk{};
     if (!found.whole) {
-      at = word;
-      break;
+      phase_ = Phase::kComparing;
+      compared_ = 1;
+      return word + 1;
     }
-    text.assign(word + compared, found.end);
-    on_match(text);
+    text_.assign(word + compared, found.end);
+    on_match_(text_);
     at = found.next;
     at_starts_word = true;
   }
-  input.Consume(static_cast<std::size_t>(at - begin));
-  return ChunkOutcome::kKeyLeftToTheStream;
 }
 
-}  // namespace
+// Compares the word being read with the rest of the key; the byte that
+// decides is left to the phase it leads to. A CR before an LF ends the word
+// as whitespace, as the LF after it would.
+const char* KeyedLineScanner::Compare(const char* at, const char* end) {
+  while (at < end && compared_ < key_.size() && *at == key_[compared_]) {
+    ++at;
+    ++compared_;
+  }
+  if (at == end) return end;
+  if (compared_ == key_.size() && IsWordSpace(*at)) {
+    phase_ = Phase::kTakingText;
+    text_.clear();
+  } else if (compared_ == key_.size() && *at == '\0') {
+    phase_ = Phase::kSkippingWord;  // compared up to its first NUL: the rest of the word is passed over
+  } else {
+    phase_ = Phase::kSearching;
+    next_starts_word_ = false;  // the byte is inside this word or whitespace
+  }
+  return at;
+}
+
+// Takes the text up to a line feed or kTextLimit bytes; a CR before the line
+// feed is left out and does not count.
+const char* KeyedLineScanner::TakeText(const char* at, const char* end) {
+  const std::size_t look = std::min(kTextLimit - text_.size(), static_cast<std::size_t>(end - at));
+  if (const auto* line_feed = static_cast<const char*>(std::memchr(at, '\n', look))) {
+    const bool line_end_cr = line_feed != at && line_feed[-1] == '\r';
+    text_.append(at, line_feed - (line_end_cr ? 1 : 0));
+    Match();
+    return line_feed + 1;
+  }
+  // Without an LF among these bytes a CR can only be the last of them, with
+  // its LF next: it is dropped, and the LF read next ends the text.
+  const bool line_end_cr = at[look - 1] == '\r';
+  text_.append(at, look - (line_end_cr ? 1 : 0));
+  if (text_.size() == kTextLimit) Match();
+  return at + look;
+}
+
+void KeyedLineScanner::Match() {
+  on_match_(text_);
+  phase_ = Phase::kSearching;
+  next_starts_word_ = true;
+}
 
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match) {
-  // Whether the next unread byte begins a word if it is not whitespace: true
-  // at the start, after whitespace, and after a taken text, even one cut at
-  // the limit in the middle of a word.
-  bool next_starts_word = true;
+  KeyedLineScanner scanner(key, text, on_match);
   for (;;) {
-    if (input.LookKeepingLineEndCrs().empty()) return ScanEnd::kEndOfFile;
-    switch (ScanChunk(input, key, next_starts_word, text, on_match)) {
-      case ChunkOutcome::kEndWord:
-        return ScanEnd::kEndWord;
-      case ChunkOutcome::kPassedOver:
-        continue;
-      case ChunkOutcome::kKeyLeftToTheStream:
-        break;
+    const std::span<const char> bytes = input.LookKeepingLineEndCrs();
+    if (bytes.empty()) {
+      scanner.Finish();
+      return ScanEnd::kEndOfFile;
     }
-    input.Consume(1);
-    switch (CompareRestOfWord(input, key.substr(1))) {
-      case WordMatch::kDiffers:
-        next_starts_word = false;  // the unread byte is inside this word or whitespace
-        continue;
-      case WordMatch::kEqualUpToNul:
-        SkipRestOfWord(input);
-        break;
-      case WordMatch::kEqual:
-        break;
-    }
-    input.ReadBoundedLine(text, kTextLimit);
-    on_match(text);
-    next_starts_word = true;
+    input.Consume(scanner.Feed(bytes));
+    if (scanner.FoundEndWord()) return ScanEnd::kEndWord;
   }
 }
 
