@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,7 +168,7 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
   dir_.Write("yest.jun", "S07 Event\nB07 Born\nz\n");
   dir_.Write("wit.wit", "W0607 Quip\nz\n");
   // Each file here is read whole in one read: the configuration, the day
-  // file twice, the witticism file.
+  // file (once, for both its scans), the witticism file.
   const struct {
     int reads_before_the_error;
     std::string_view message;
@@ -174,10 +176,7 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
   } cases[] = {
       {0, kConfigurationMissing, std::nullopt},
       {1, kDayFileMissing, DosLineEnds(std::string(bulletin::kEventsHeading))},
-      {2, kDayFileMissing,
-       DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) + " Event\n" +
-                   std::string(bulletin::kBirthdaysHeading))},
-      {3, kWitticismFileMissing,
+      {2, kWitticismFileMissing,
        ExpectedBulletin({" Event"}, {" Born"}, std::nullopt, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
   };
   for (const auto& c : cases) {
@@ -195,7 +194,94 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
   }
   EXPECT_EQ(Run(6, 7).status, 0) << "the next run reads as ever";
 }
+
+TEST_F(StagesTest, ReadErrorAfterTheEventsLeavesTheBirthdaysToTheirOwnRead) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  // The birthday's text hides "zoo" from its own scan, which ends further
+  // on, past the first read, while the events' scan ends at "zoo".
+  const std::string padding(std::size_t{300} * 1024, ' ');
+  dir_.Write("yest.jun", "S07 Event\nB07 Born zoo\n" + padding + "B07 Late\nz\n");
+  dir_.Write("wit.wit", "W0607 Quip\nz\n");
+  // The first read of the day file succeeds; every read after it fails, so
+  // the birthdays' scan cut short leaves Births to read the file again, and
+  // that read fails as well.
+  platform::InjectFault(platform::Fault::kRead, 2);
+  const RunResult result = Run(6, 7);
+  platform::ClearFaults();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, DosLineEnds(std::string(kDayFileMissing)));
+  EXPECT_EQ(Bulletin(), DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) +
+                                    " Event\n" + std::string(bulletin::kBirthdaysHeading)));
+  ASSERT_EQ(Run(6, 7).status, 0);
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event"}, {" Born zoo", " Late"}, {{" Quip"}}, 7));
+}
 #endif  // YESTRAL_FAULT_SEAM
+
+// The day file is read once for both of its scans; the birthdays read
+// ahead stand only while the file the birthdays' stage opens again is the
+// same, unchanged.
+TEST_F(StagesTest, DayFileChangedBetweenItsScansIsReadAgain) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("wit.wit", "W0607 Quip\nz\n");
+  const std::string before = "S07 Event\nB07 Old birthday\nz\n";
+  const std::string same_size = "S07 Event\nB07 New birthday\nz\n";
+  const std::filesystem::path day_file = dir_.path() / "yest.jun";
+  const struct {
+    std::string_view name;
+    std::function<void()> change;  // nothing: the file stays as it was
+    std::vector<std::string> births;
+  } cases[] = {
+      {"unchanged", nullptr, {" Old birthday"}},
+      {"replaced by another file of the same size",
+       [&] {
+         dir_.Write("yest.new", same_size);
+         std::filesystem::rename(dir_.path() / "yest.new", day_file);
+       },
+       {" New birthday"}},
+      {"written again with another size", [&] { dir_.Write("yest.jun", "B07 Longer new birthday\nz\n"); },
+       {" Longer new birthday"}},
+      {"written again with the same size, later",
+       [&] {
+         const auto written = std::filesystem::last_write_time(day_file);
+         dir_.Write("yest.jun", same_size);
+         std::filesystem::last_write_time(day_file, written + std::chrono::hours(1));
+       },
+       {" New birthday"}},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("yest.jun", before);
+    ResetRunState({.month = 6, .day = 7});
+    for (const auto stage : {Path, Monthchoice, Diskread, Specialevents}) stage();
+    if (c.change) c.change();
+    for (const auto stage : {Diskread2, Births, Diskread3, Wit, Remember}) stage();
+    ASSERT_FALSE(run_state.exit_status.has_value()) << c.name;
+    ASSERT_TRUE(run_state.fpout.Close()) << c.name;
+    run_state.fpin.Close();
+    EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event"}, c.births, {{" Quip"}}, 7)) << c.name;
+  }
+}
+
+TEST_F(StagesTest, BirthdaysBeyondWhatMemoryKeepsComeInTheirOrder) {
+  dir_.Write("yestral.cfg", "\nout.txt\n");
+  dir_.Write("wit.wit", "z\n");
+  // Enough birthdays to fill the memory kept for them several times over,
+  // between events, with CR LF line ends.
+  std::string day_file;
+  std::vector<std::string> events;
+  std::vector<std::string> births;
+  for (int i = 0; births.size() * 60 < 4 * BirthdaysReadAhead::kMemoryBudget; ++i) {
+    const std::string text = " birthday number " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'x');
+    day_file += "B07" + text + "\r\n";
+    births.push_back(text);
+    if (i % 1000 == 0) {
+      day_file += "S07 event " + std::to_string(i) + "\r\n";
+      events.push_back(" event " + std::to_string(i));
+    }
+  }
+  dir_.Write("yest.jun", day_file + "z\r\n");
+  ASSERT_EQ(Run(6, 7).status, 0);
+  EXPECT_EQ(Bulletin(), ExpectedBulletin(events, births, {{}}, 7));
+}
 
 TEST_F(StagesTest, DiskreadSplitsTheDateIntoItsKeyDigitsOnEveryDateOfALeapYear) {
   dir_.Write("yestral.cfg", "\nout.txt\n");

@@ -116,6 +116,11 @@ bool InputStream::Open(RawFilePtr file) {
   return true;
 }
 
+std::optional<FileStamp> InputStream::Stamp() const {
+  if (!file_) return std::nullopt;
+  return os::StampOf(*file_);
+}
+
 void InputStream::OpenBytes(std::string_view bytes) {
   Close();
   memory_ = bytes;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,11 @@ class InputStream {
   void OpenBytes(std::string_view bytes);
   void Close();
   [[nodiscard]] bool IsOpen() const { return open_; }
+  // Which file the stream reads, its size and when it was last written, as
+  // they are now; nothing for bytes in memory and for anything but a
+  // regular file. Two stamps alike say the file was not changed between
+  // them.
+  [[nodiscard]] std::optional<FileStamp> Stamp() const;
   // True once a read from the file has failed (a failing disk, say); the
   // stream then offers no more bytes, as at the end of the file.
   [[nodiscard]] bool ReadFailed() const { return read_failed_; }

@@ -6,6 +6,7 @@
 #include "dos_text.h"
 #include "faults.h"
 #include "os.h"
+#include "scratch_file.h"
 #include "whole_files.h"
 
 namespace yestral::platform {
@@ -54,5 +55,34 @@ bool CommitStagedFile(const StagedFile& file) {
 }
 
 void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
+
+// --- Scratch files ---------------------------------------------------------------
+// The C library's temporary files: created so that no other user can open
+// them, and removed when closed, however the program ends.
+
+void ScratchFile::Closer::operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
+
+void ScratchFile::Write(std::string_view bytes) {
+  if (failed_ || bytes.empty()) return;
+  if (!file_) file_.reset(std::tmpfile());
+  failed_ = !file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size();
+}
+
+void ScratchFile::Rewind() {
+  if (!file_ || failed_) return;
+  failed_ = std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0;
+}
+
+std::size_t ScratchFile::Read(char* out, std::size_t size) {
+  if (!file_ || failed_) return 0;
+  const std::size_t got = std::fread(out, 1, size, file_.get());
+  if (got == 0 && std::ferror(file_.get()) != 0) failed_ = true;
+  return got;
+}
+
+void ScratchFile::Clear() {
+  file_.reset();
+  failed_ = false;
+}
 
 }  // namespace yestral::platform

@@ -50,6 +50,8 @@ RawFilePtr StandardError();
 // The size of a regular file as the system records it; nothing for anything
 // else (a device, a pipe), whose bytes can only be counted by reading them.
 std::optional<std::uint64_t> FileSize(const RawFile& file);
+// The stamp of an open regular file; nothing for anything else.
+std::optional<FileStamp> StampOf(const RawFile& file);
 // Bytes read into `buffer`: 0 at the end of the file, -1 on a read error.
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
 // Writes all `size` bytes; false on any failure.

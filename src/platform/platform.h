@@ -8,6 +8,7 @@
 //   file_identity.h  which file a name reaches
 //   raw_file.h       an open file of the system
 //   whole_files.h    whole files read as on disk, staged replacement
+//   scratch_file.h   a temporary file for what does not fit in memory
 //   user_setup.h     the home directory, the environment, new files
 //   dos_text.h       DOS text input and output streams
 //   foreign_text.h   other encodings, month names, character widths
@@ -22,5 +23,6 @@
 #include "file_search.h"
 #include "names.h"
 #include "raw_file.h"
+#include "scratch_file.h"
 #include "user_setup.h"
 #include "whole_files.h"

@@ -2,6 +2,7 @@
 // fixed order.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,37 @@ inline constexpr int kExitFailed = 1;
 // output (for a preview, which leaves the configured file alone).
 enum class BulletinTarget { kConfiguredFile, kStandardOutput };
 
+// --- Birthdays read ahead ---------------------------------------------------------
+//
+// The day file is read once for both of its scans: while the events are
+// written, the birthdays found are kept, the first in memory and the rest in
+// a scratch file, so memory stays bounded. Births writes them when the file
+// it opens again is the same file, unchanged (its stamp alike); otherwise it
+// scans the file as it finds it.
+class BirthdaysReadAhead {
+ public:
+  // Texts up to this many bytes in all stay in memory; the rest go to the
+  // scratch file in writes of about kSpillBlock bytes.
+  static constexpr std::size_t kMemoryBudget = std::size_t{128} * 1024;
+  static constexpr std::size_t kSpillBlock = std::size_t{32} * 1024;
+
+  void Clear();
+  void Add(std::string_view text);
+  // Calls `write` with each text kept, in order; false when the scratch file
+  // could not be read back (some texts may have been written).
+  bool Replay(const std::function<void(const std::string&)>& write);
+  // True once a text could not be kept.
+  [[nodiscard]] bool Failed() const { return spilled_.Failed(); }
+
+  std::optional<platform::FileStamp> stamp;  // the day file's, when opened for the events
+  bool complete = false;                     // the birthdays' scan ran to its end
+
+ private:
+  std::string texts_;    // each text after one byte holding its length
+  std::string to_spill_;  // the same, gathered for one write to the scratch file
+  platform::ScratchFile spilled_;
+};
+
 struct RunState {
   std::optional<std::string> CfgPath;  // where the configuration file was found
   std::string path;                    // data prefix
@@ -47,6 +79,8 @@ struct RunState {
   int Tmonth = 0;
   platform::InputStream fpin;
   platform::OutputStream fpout;
+
+  BirthdaysReadAhead births_ahead;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
   bool plain = false;              // no colours and LF line ends, for reading in a pipe
@@ -68,7 +102,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target = BulletinTar
 void Path();           // find and read the configuration file
 void Monthchoice();    // the month's day file base name
 void Diskread();       // open the day file, create the bulletin, events heading
-void Specialevents();  // event lines
+void Specialevents();  // event lines (and the birthdays, read ahead)
 void Diskread2();      // open the day file again, birthdays heading
 void Births();         // birthday lines
 void Diskread3();      // open the witticism file, witticism heading

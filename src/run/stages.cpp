@@ -1,6 +1,7 @@
 // The run state and the stages of one run, in their fixed order.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,49 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std:
     bulletin::WriteRecordLine(state.fpout, section, text, BulletinColours());
   });
   if (state.fpin.ReadFailed()) EndRun(message);
+}
+
+// One read of the day file for its events and its birthdays: the events are
+// written as they are found and the birthdays kept for Births. The scans
+// stop at their own end words (a text taken by one may hold the other's),
+// the read once both have. A read error ends the run, as in
+// WriteMatchingRecords, when it cuts the events short; after them it only
+// leaves Births to read the file itself.
+void WriteEventsReadingBirthdaysAhead() {
+  BirthdaysReadAhead& ahead = state.births_ahead;
+  const daydata::KeyDigits digits = CurrentKeyDigits();
+  const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
+  const std::string birthday_key = daydata::FormKey(daydata::KeyKind::kBirthday, digits);
+  daydata::KeyedLineScanner events(event_key, state.text, [](const std::string& text) {
+    bulletin::WriteRecordLine(state.fpout, bulletin::Section::kEvents, text, BulletinColours());
+  });
+  std::string birthday_text;
+  birthday_text.reserve(daydata::kTextLimit);
+  daydata::KeyedLineScanner births(birthday_key, birthday_text, [&ahead](const std::string& text) { ahead.Add(text); });
+  bool events_done = false;
+  bool births_done = false;
+  while (!events_done || !births_done) {
+    const std::span<const char> bytes = state.fpin.LookKeepingLineEndCrs();
+    if (bytes.empty()) {
+      if (!events_done) events.Finish();
+      if (!births_done) births.Finish();
+      if (state.fpin.ReadFailed()) {
+        if (!events_done) EndRun(kDayFileMissing);
+        return;
+      }
+      break;
+    }
+    if (!events_done) {
+      (void)events.Feed(bytes);
+      events_done = events.FoundEndWord();
+    }
+    if (!births_done) {
+      (void)births.Feed(bytes);
+      births_done = births.FoundEndWord() || ahead.Failed();
+    }
+    state.fpin.Consume(bytes.size());
+  }
+  ahead.complete = !ahead.Failed();
 }
 
 // The files the run reads, or might read on another date: the configuration
@@ -102,6 +146,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.e = state.f = state.g = state.h = '0';
   state.text.clear();
   state.text.reserve(daydata::kTextLimit);
+  state.births_ahead.Clear();
   state.month = date.month;
   state.Day = date.day;
   state.RDay = date.day;
@@ -136,6 +181,8 @@ void Diskread() {
     EndRun(kDayFileMissing);
     return;
   }
+  state.births_ahead.Clear();
+  state.births_ahead.stamp = state.fpin.Stamp();
   // A bulletin that cannot be created ends the run before anything else is
   // read, so a read-only bulletin stays as it was.
   if (!OpenBulletin()) {
@@ -149,7 +196,13 @@ void Diskread() {
 }
 
 void Specialevents() {
-  WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents, kDayFileMissing);
+  // Bytes that are not a regular file's cannot be told unchanged when read
+  // again: they are read twice.
+  if (state.births_ahead.stamp) {
+    WriteEventsReadingBirthdaysAhead();
+  } else {
+    WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents, kDayFileMissing);
+  }
   state.fpin.Close();
 }
 
@@ -162,7 +215,17 @@ void Diskread2() {
 }
 
 void Births() {
-  WriteMatchingRecords(daydata::KeyKind::kBirthday, bulletin::Section::kBirthdays, kDayFileMissing);
+  BirthdaysReadAhead& ahead = state.births_ahead;
+  if (ahead.complete && ahead.stamp && state.fpin.Stamp() == ahead.stamp) {
+    // Scratch bytes that cannot be read back are the day file's birthdays.
+    const bool replayed = ahead.Replay([](const std::string& text) {
+      bulletin::WriteRecordLine(state.fpout, bulletin::Section::kBirthdays, text, BulletinColours());
+    });
+    if (!replayed) EndRun(kDayFileMissing);
+  } else {
+    WriteMatchingRecords(daydata::KeyKind::kBirthday, bulletin::Section::kBirthdays, kDayFileMissing);
+  }
+  ahead.Clear();
   state.fpin.Close();
 }
 

@@ -234,6 +234,14 @@ RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false
 
 RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)); }
 
+std::optional<FileStamp> StampOf(const RawFile& file) {
+  struct stat info {};
+  if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+  return FileStamp{.identity = IdentityOf(info),
+                   .size = static_cast<std::uint64_t>(info.st_size),
+                   .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 std::optional<std::uint64_t> FileSize(const RawFile& file) {
   struct stat info {};
   if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;

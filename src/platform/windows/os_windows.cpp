@@ -320,6 +320,19 @@ RawFilePtr StandardError() {
   return RawFilePtr(new RawFile(::GetStdHandle(STD_ERROR_HANDLE), false));
 }
 
+std::optional<FileStamp> StampOf(const RawFile& file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file.handle()) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file.handle(), &info) == FALSE ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{
+      .identity = IdentityOf(info),
+      .size = (std::uint64_t{info.nFileSizeHigh} << 32U) | std::uint64_t{info.nFileSizeLow},
+      .modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32U) |
+                                            std::uint64_t{info.ftLastWriteTime.dwLowDateTime})};
+}
+
 std::optional<std::uint64_t> FileSize(const RawFile& file) {
   LARGE_INTEGER size{};
   if (::GetFileType(file.handle()) != FILE_TYPE_DISK || ::GetFileSizeEx(file.handle(), &size) == 0 ||
