@@ -13,6 +13,7 @@
 #include "import/import.h"
 #include "run/run.h"
 #include "test_support.h"
+#include "trap_files.h"
 
 namespace yestral::exporting {
 namespace {
@@ -127,6 +128,49 @@ TEST(ExportRoundTrip, DebiansCalendarsComeBackOnEveryDate) {
   const std::vector<std::string> after = Bulletins(back);
   ASSERT_EQ(after.size(), 366U);
   for (std::size_t date = 0; date < before.size(); ++date) EXPECT_EQ(after[date], before[date]) << "date " << date;
+}
+
+// The words of the texts, in order: what the bulletin shows once spaces,
+// no-break spaces and control characters are all taken alike.
+std::vector<std::string> Words(const std::vector<std::string>& texts) {
+  std::vector<std::string> words;
+  for (std::string text : texts) {
+    for (std::size_t at = text.find("\xC2\xA0"); at != std::string::npos; at = text.find("\xC2\xA0", at)) {
+      text.replace(at, 2, " ");
+    }
+    std::string word;
+    for (const char byte : text.substr(0, text.find('\0'))) {
+      if (static_cast<unsigned char>(byte) <= ' ' || byte == '\x7f') {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word += byte;
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+TEST(ExportRoundTrip, RandomTrapFilesComeBackWordForWordOnEveryDate) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    const std::string before = testing::TrapFile(seed, testing::TrapFileKind::kDay, 12 + seed % 30);
+    const ShownEntries shown = ReadShownEntries(before, "yest.jun", 6, daydata::NoBreakSpace::kUtf8);
+    std::vector<import::SourceRecord> records;
+    for (const Entry& entry : shown.entries) {
+      const std::string summary = SummaryOf(entry.text, daydata::NoBreakSpace::kUtf8);
+      if (summary.empty()) continue;
+      records.push_back({.kind = entry.kind, .month = 6, .day = entry.day, .text = summary, .origin = {}});
+    }
+    const import::MergedFile after = import::MergeRecords("yest.jun", std::nullopt, records, {});
+    for (int day = 1; day <= 30; ++day) {
+      for (const daydata::KeyKind kind : {daydata::KeyKind::kEvent, daydata::KeyKind::kBirthday}) {
+        const std::string key = daydata::FormKey(kind, daydata::FormKeyDigits(day, 6));
+        ASSERT_EQ(Words(import::ScanTexts(after.bytes, key)), Words(import::ScanTexts(before, key)))
+            << key << " in " << ::testing::PrintToString(before);
+      }
+    }
+  }
 }
 
 }  // namespace
