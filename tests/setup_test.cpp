@@ -178,10 +178,10 @@ TEST(SetupTest, TheDataDirectoryMayHave22BytesAndTheBulletin31AsWritten) {
     std::string errors;
   };
   const std::string too_long_directory =
-      "yestral-setup: the data directory " + std::string(22, 'd') + "/ has 23 bytes with its final \"/\", but yestral"
-      " reads at most 22 bytes of it\n";
+      "yestral-setup: the data directory " + std::string(22, 'd') + "/ has 23 bytes with its final \"/\", but it may"
+      " have at most 22 bytes with its final \"/\"\n";
   const std::string too_long_bulletin = "yestral-setup: the bulletin " + std::string(32, 'b') +
-                                        " has 32 bytes, but yestral reads at most 31 bytes of its name\n";
+                                        " has 32 bytes, but its name may have at most 31 bytes\n";
   for (const Case& c : {Case{22, 31, ""}, Case{23, 31, too_long_directory}, Case{22, 32, too_long_bulletin}}) {
     const ShortDirectory directory;
     const std::string h = directory.HomeOf(40);

@@ -29,11 +29,11 @@ std::string LimitProblems(const ConfigurationFile& configuration) {
   std::string problems;
   if (configuration.prefix.size() > kPrefixMost) {
     problems += "the data directory " + configuration.prefix + " has " + Bytes(configuration.prefix.size()) +
-                " with its final \"/\", but yestral reads at most " + Bytes(kPrefixMost) + " of it\n";
+                " with its final \"/\", but it may have at most " + Bytes(kPrefixMost) + " with its final \"/\"\n";
   }
   if (configuration.bulletin.size() > kBulletinNameMost) {
     problems += "the bulletin " + configuration.bulletin + " has " + Bytes(configuration.bulletin.size()) +
-                ", but yestral reads at most " + Bytes(kBulletinNameMost) + " of its name\n";
+                ", but its name may have at most " + Bytes(kBulletinNameMost) + "\n";
   }
   return problems;
 }
