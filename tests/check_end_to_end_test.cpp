@@ -179,7 +179,7 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
          clean(dir);
          dir.Write("yestral.cfg", "data/\nout/today.txt\n");
        },
-       1, "yestral.cfg:2:1: warning: the bulletin \"out/today.txt\" cannot be created", ""},
+       1, "yestral.cfg:2:1: warning: the bulletin \"out/today.txt\" is refused: its directory", ""},
       {"no configuration",
        {},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },

@@ -341,11 +341,11 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
        "f:2:1: warning: no bulletin name: the run cannot create its bulletin and ends with \"Bulletin File Not"
        " Written\"\n"},
       {"a bulletin in a missing directory", "\nnowhere/today.txt\n",
-       "f:2:1: warning: the bulletin \"nowhere/today.txt\" cannot be created (its directory is missing, or it is a"
-       " directory or read-only): the run ends with \"Bulletin File Not Written\"\n"},
+       "f:2:1: warning: the bulletin \"nowhere/today.txt\" is refused: its directory does not exist; the run ends"
+       " with \"Bulletin File Not Written\"\n"},
       {"a bulletin that is a directory", "\nout\n",
-       "f:2:1: warning: the bulletin \"out\" cannot be created (its directory is missing, or it is a directory or"
-       " read-only): the run ends with \"Bulletin File Not Written\"\n"},
+       "f:2:1: warning: the bulletin \"out\" is refused: it is a directory; the run ends with \"Bulletin File Not"
+       " Written\"\n"},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -280,6 +280,76 @@ TEST_F(EndToEndTest, BulletinNamingAnInputLeavesEveryFileAsItWas) {
   }
 }
 
+// A bulletin may not carry the name of an input even while that input is
+// not there: it would be created, and read back as that input by every
+// later run. The run, its preview and the configuration check agree on
+// each name, and nothing is created or changed.
+TEST_F(EndToEndTest, BulletinTakingTheNameOfAnInputThatIsNotThereIsRefusedByEveryProgram) {
+  dir_.Write("data/yest.jun", "S07 June event\nz\n");
+  std::filesystem::create_directory(dir_.path() / "sub");
+  std::filesystem::create_symlink("data", dir_.path() / "dlink");
+  std::filesystem::create_hard_link(dir_.path() / "data/yest.jun", dir_.path() / "hard.txt");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* outfile;
+    const char* link_to = nullptr;  // the bulletin is first made a link to this
+    bool witticisms = true;         // whether data/wit.wit is there
+  } cases[] = {
+      {.outfile = "data/wit.wit", .witticisms = false},
+      {.outfile = "data/WIT.WIT", .witticisms = false},
+      {.outfile = "data/wit.wit"},
+      {.outfile = "data/yest.jul"},                     // another month's day file, not there
+      {.outfile = "data/Yest.Dec"},                     // in another letter case
+      {.outfile = "./data/yest.jul"},                   // through "./"
+      {.outfile = "data/../data/yest.jul"},             // through ".."
+      {.outfile = "dlink/yest.aug"},                    // through a link to the directory
+      {.outfile = "out.txt", .link_to = "data/wit.wit", .witticisms = false},  // a dangling link to one
+      {.outfile = "out.txt", .link_to = "dlink/YEST.SEP"},
+      {.outfile = "./data/yest.jun"},                   // today's day file
+      {.outfile = "hard.txt"},                          // a hard link to it
+      {.outfile = "yestral.cfg"},                       // the configuration itself
+      {.outfile = "YESTRAL.CFG"},
+      {.outfile = "sub/Yestral.Cfg"},                   // a configuration for runs started in sub/
+      {.outfile = "fifo"},
+      {.outfile = "sub"},                               // a directory
+      {.outfile = ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("bulletin \"") + c.outfile + "\"" + (c.link_to ? std::string(" -> ") + c.link_to : ""));
+    dir_.Write("yestral.cfg", std::string("data/\n") + c.outfile + "\n");
+    if (c.witticisms) dir_.Write("data/wit.wit", "W0607 Quip\nz\n");
+    if (c.link_to != nullptr) std::filesystem::create_symlink(c.link_to, dir_.path() / c.outfile);
+    const auto before = testing::Snapshot(dir_.path());
+    const auto [run, preview] = RunAndPreviewWithinTimeout(Noon(6, 7), "06-07");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, Message("Bulletin File Not Written"));
+    EXPECT_EQ(preview.status, 1) << "the preview ends as the run does";
+    EXPECT_EQ(preview.output, "");
+    EXPECT_EQ(preview.errors, Message("Bulletin File Not Written"));
+    const ProcessOutcome check =
+        RunProcess(dir_.path(), {"/usr/bin/timeout", "20", YESTRAL_CHECK_PROGRAM}, {"PATH=", "TZ=UTC"});
+    EXPECT_NE(check.status, 0);
+    const std::string finding =
+        std::string(*c.outfile == '\0' ? "yestral.cfg:2:1: warning: no bulletin name"
+                                       : std::string("yestral.cfg:2:1: warning: the bulletin \"") + c.outfile + "\" is refused: ");
+    EXPECT_NE(check.output.find(finding), std::string::npos) << check.output;
+    const ProcessOutcome year =
+        RunProcess(dir_.path(), {"/usr/bin/timeout", "20", YESTRAL_CHECK_PROGRAM, "--year"}, {"PATH=", "TZ=UTC"});
+    EXPECT_NE(year.status, 0);
+    EXPECT_TRUE(year.output.starts_with(finding)) << "the year is shown below why no bulletin is written";
+    EXPECT_EQ(testing::Snapshot(dir_.path()), before) << "every file as it was";
+    if (c.link_to != nullptr) std::filesystem::remove(dir_.path() / c.outfile);
+    std::filesystem::remove(dir_.path() / "data/wit.wit");
+  }
+  // The same configuration with an own bulletin name writes it.
+  dir_.Write("yestral.cfg", "data/\ntoday.txt\n");
+  dir_.Write("data/wit.wit", "W0607 Quip\nz\n");
+  const auto [run, preview] = RunAndPreviewWithinTimeout(Noon(6, 7), "06-07");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(preview.output, Bulletin());
+}
+
 TEST_F(EndToEndTest, BulletinNamingTheConfigurationFoundAlongPathIsRefused) {
   dir_.Write("etc/yestral.cfg", "\netc/yestral.cfg\n");
   dir_.Write("yest.jun", "z\n");

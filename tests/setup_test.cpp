@@ -2,6 +2,7 @@
 // writes for homes of any length, the limits of the configuration file, its
 // refusal to overwrite, taking back a failed setup, and the login block.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>  // mkdtemp
 #include <unistd.h>  // geteuid
 
@@ -430,6 +431,48 @@ TEST(SetupTest, RefusesABulletinThatNamesAFileOfTheUsersOrOneYestralReads) {
   }
   const testing::ProcessOutcome outcome = RunSetup(h, {});
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
+}
+
+// The bulletin is refused where the run would refuse it, by the run's own
+// rule, and the home directory stays exactly as it was; a FIFO does not
+// hold setup up.
+TEST(SetupTest, RefusesEveryBulletinTheRunWouldRefuse) {
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
+  fs::create_directory(h + "/other");
+  fs::create_directories(h + "/.local/bin");
+  { std::ofstream(h + "/read-only.txt") << ""; }
+  fs::permissions(h + "/read-only.txt", fs::perms(0444));
+  ASSERT_EQ(::mkfifo((h + "/fifo").c_str(), 0600), 0);
+  const auto refused = [&](const std::string& bulletin, const std::string& why) {
+    return "yestral-setup: the bulletin " + h + "/" + bulletin + " " + why + "; name another with --bulletin\n" +
+           "Nothing was written.\n";
+  };
+  const std::string input = "would be one of the files yestral reads";
+  const struct {
+    std::string bulletin;
+    std::string errors;
+  } cases[] = {
+      {"yestral/yest.jan", refused("yestral/yest.jan", input)},  // the data directory is not there yet
+      {"yestral/Wit.Wit", refused("yestral/Wit.Wit", input)},
+      {"yestral.cfg", refused("yestral.cfg", input)},
+      {".local/bin/yestral.cfg", refused(".local/bin/yestral.cfg", input)},
+      {"other/YESTRAL.CFG", refused("other/YESTRAL.CFG", input)},
+      {"yestral", refused("yestral", "cannot be the bulletin: it is a directory")},
+      {"other", "yestral-setup: there is a directory at " + h + "/other, where yestral cannot write its bulletin;"
+                " name a file with --bulletin\nNothing was written.\n"},
+      {"read-only.txt", refused("read-only.txt", "cannot be the bulletin: it is read-only")},
+      {"fifo", refused("fifo", "cannot be the bulletin: it is a FIFO, a socket or a device, not a file")},
+  };
+  const auto before = Snapshot(h);
+  for (const auto& c : cases) {
+    const testing::ProcessOutcome outcome =
+        testing::RunProcess(h, {"/usr/bin/timeout", "20", YESTRAL_SETUP_PROGRAM, "--bulletin", h + "/" + c.bulletin},
+                            {"HOME=" + h, "PATH=/usr/bin:/bin", "YESTRAL_EXAMPLES_DIR=" YESTRAL_EXAMPLES});
+    EXPECT_EQ(outcome.errors, c.errors) << c.bulletin;
+    EXPECT_EQ(outcome.status, 1) << c.bulletin;
+    EXPECT_EQ(Snapshot(h), before) << c.bulletin;
+  }
 }
 
 TEST(SetupTest, NamesAreMadeAbsoluteAndTidy) {

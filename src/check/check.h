@@ -131,7 +131,9 @@ std::string FormatChange(std::string_view file, const Change& change);
 
 // What the run loses to the configuration file's bytes: values cut at their
 // limits, an empty bulletin name, a bulletin that cannot be created.
-std::vector<Finding> CheckConfigurationFile(std::string_view raw);
+// `place` is where the configuration was found, so that a bulletin that
+// would take its place is found too.
+std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place = {});
 
 // --- Reading files -------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // Checking yestral.cfg as the run reads it: two values with their limits,
-// and a bulletin file that can be created.
+// and a bulletin that the one rule for the bulletin lets the run write.
 #include <algorithm>
 
 #include "check.h"
@@ -30,7 +30,7 @@ Position PositionOfKept(std::string_view raw, std::size_t kept) {
 
 }  // namespace
 
-std::vector<Finding> CheckConfigurationFile(std::string_view raw) {
+std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place) {
   std::string read;  // the bytes as the run reads them
   std::ranges::copy_if(raw.substr(0, raw.find(platform::kCtrlZ)), std::back_inserter(read),
                        [](char byte) { return byte != '\r'; });
@@ -71,10 +71,10 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw) {
         findings.back().position = {.line = PositionOfKept(raw, first_end).line + 1, .column = 1};
       }
     }
-  } else if (!platform::CanCreateFile(name)) {
-    add(name_begin, "the bulletin " + cli::Quoted(name) +
-                        " cannot be created (its directory is missing, or it is a directory or read-only): the run"
-                        " ends with \"Bulletin File Not Written\"");
+  } else if (const std::optional<config::BulletinRefusal> refusal =
+                 config::RefuseBulletin(name, read.substr(0, std::min(first_end, config::kPrefixLimit)), place)) {
+    add(name_begin, "the bulletin " + cli::Quoted(name) + " is refused: " + std::string(config::RefusalReason(*refusal)) +
+                        "; the run ends with \"Bulletin File Not Written\"");
   }
   return findings;
 }

@@ -175,9 +175,10 @@ int CheckFiles(const Options& options) {
 
 // The configuration, found exactly as yestral finds it; nothing after a
 // complaint.
-std::optional<config::ConfigurationSearch> FindConfiguration() {
+std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = false) {
   platform::InputStream input;
-  config::ConfigurationSearch search = config::FindConfiguration(input);
+  config::ConfigurationSearch search =
+      with_bytes ? config::FindConfigurationWithBytes() : config::FindConfiguration(input);
   for (const std::string& line : search.passed_over) Complain(line);
   if (!search.place) {
     Complain(std::string(config::kConfigurationName) + " is neither in the current directory nor along PATH");
@@ -191,16 +192,17 @@ std::optional<config::ConfigurationSearch> FindConfiguration() {
 }
 
 int CheckConfiguredFiles(const Options& options) {
-  const std::optional<config::ConfigurationSearch> found = FindConfiguration();
+  // The bytes checked are those of the file the search opened and read.
+  const std::optional<config::ConfigurationSearch> found = FindConfiguration(true);
   if (!found) return kExitTrouble;
   Checker checker(options);
-  const check::FileBytes configuration_bytes = platform::ReadFileBytes(*found->place, check::kFileSizeLimit);
-  if (configuration_bytes.outcome != check::ReadOutcome::kRead) {
-    ComplainUnread(*found->place, configuration_bytes.outcome);
-    return kExitTrouble;
-  }
-  const std::vector<check::Finding> configuration_findings = check::CheckConfigurationFile(configuration_bytes.bytes);
+  const std::vector<check::Finding> configuration_findings =
+      check::CheckConfigurationFile(*found->bytes, *found->place);
   if (options.year) {
+    // A configuration whose run writes no bulletin says so above the year.
+    std::string lines;
+    for (const check::Finding& finding : configuration_findings) lines += check::FormatFinding(*found->place, finding);
+    platform::WriteReport(lines);
     const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
     platform::WriteReport(check::FormatYear(data_set));
     bool unread = false;
@@ -220,7 +222,7 @@ int CheckConfiguredFiles(const Options& options) {
     return warned ? kExitFindings : kExitNothingFound;
   }
   // Each file read once: checked, or mended and checked as it is then.
-  checker.Add(configuration_bytes.name, configuration_findings);
+  checker.Add(*found->place, configuration_findings);
   for (const check::DataFile& file : check::DataFilesUnder(found->configuration->path)) {
     const check::FileBytes bytes = platform::ReadFileBytes(file.name, check::kFileSizeLimit);
     const std::string& name = bytes.outcome == check::ReadOutcome::kCannotOpen ? file.name : bytes.name;
@@ -237,15 +239,6 @@ int CheckConfiguredFiles(const Options& options) {
   return checker.Finish();
 }
 
-// Whether reading `name` through to its end fails, as on a failing disk; the
-// run would then write part of a bulletin without a word.
-bool ReadingFails(const std::string& name) {
-  platform::InputStream input;
-  if (!input.Open(name)) return false;
-  for (std::span<const char> bytes = input.Look(); !bytes.empty(); bytes = input.Look()) input.Consume(bytes.size());
-  return input.ReadFailed();
-}
-
 int WriteBulletin(const Options& options) {
   const std::optional<platform::LocalDate> date = check::ParseDate(options.date);
   if (!date) {
@@ -254,22 +247,8 @@ int WriteBulletin(const Options& options) {
   }
   const std::optional<config::ConfigurationSearch> found = FindConfiguration();
   if (!found) return kExitTrouble;
-  const std::string day_file = found->configuration->path + std::string(daydata::DayFileBaseName(date->month));
-  const std::string witticism_file = found->configuration->path + std::string(daydata::kWitticismFileBaseName);
-  const std::array<std::string, 2> files = {day_file, witticism_file};
-  if (const auto failing = std::ranges::find_if(files, ReadingFails); failing != files.end()) {
-    Complain("cannot read " + *failing);
-    return kExitTrouble;
-  }
-  // The run creates its bulletin once the day file is open; a preview writes
-  // to standard output instead, so it tells the same failure itself.
-  platform::InputStream day_file_input;
-  if (day_file_input.Open(day_file) && !platform::CanCreateFile(found->configuration->outfile)) {
-    platform::WriteErrorMessage(run::kBulletinNotWritten);
-    return run::kExitFailed;
-  }
-  day_file_input.Close();
-  // The run itself, with its messages on standard error: 0 or 1 as yestral's.
+  // The run itself, with its messages on standard error and its status, 0 or
+  // 1: it asks the same rule for the bulletin as when it writes the file.
   return run::RunBulletin(*date, run::BulletinTarget::kStandardOutput, options.plain);
 }
 

@@ -1,4 +1,6 @@
 // Finding and reading the configuration file.
+#include <utility>
+
 #include "config.h"
 
 namespace yestral::config {
@@ -31,17 +33,38 @@ std::string PassedOverLine(const platform::PassedOver& passed) {
          why;
 }
 
-}  // namespace
-
-ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+// The search, with the file it found still open.
+std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
   platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
-  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}};
+  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}, .bytes = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
-  // What was checked is what is read: the file the search opened.
-  if (!search.place || !input.Open(std::move(found.file))) return search;
+  return {std::move(search), std::move(found.file)};
+}
+
+void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
   Configuration configuration = ReadConfiguration(input);
   if (!input.ReadFailed()) search.configuration = std::move(configuration);
   input.Close();
+}
+
+}  // namespace
+
+ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+  auto [search, file] = Search();
+  // What was checked is what is read: the file the search opened.
+  if (search.place && input.Open(std::move(file))) ReadValues(search, input);
+  return search;
+}
+
+ConfigurationSearch FindConfigurationWithBytes() {
+  auto [search, file] = Search();
+  if (!search.place || !file) return search;
+  platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
+  if (bytes.outcome != platform::ReadOutcome::kRead) return search;
+  search.bytes = std::move(bytes.bytes);
+  platform::InputStream input;
+  input.OpenBytes(*search.bytes);
+  ReadValues(search, input);
   return search;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace yestral::platform {
 
@@ -29,5 +30,18 @@ struct FileStamp {
 // `name` (links followed, the letter-case fallback included); nothing when
 // there is none.
 std::optional<FileIdentity> IdentifyFile(const std::string& name);
+
+// Where an entry of a name stands, whether or not it exists: the directory
+// that holds it and the entry's name there.
+struct EntryPlace {
+  std::optional<FileIdentity> directory;  // nothing when there is no such directory
+  std::string directory_name;             // as written; empty for the current directory
+  std::string entry;
+};
+
+// The entries `name` reaches when a file is opened or created under it: its
+// own and, while that is a symbolic link, each one its chain of links leads
+// to, a dangling link's target included (which creating would create).
+std::vector<EntryPlace> EntriesReached(const std::string& name);
 
 }  // namespace yestral::platform

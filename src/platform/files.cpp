@@ -13,7 +13,15 @@ namespace yestral::platform {
 FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   RawFilePtr file = os::OpenForReading(name);
   if (!file) return {.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = {}, .failure = os::LastFailure()};
-  FileBytes result{.outcome = ReadOutcome::kRead, .bytes = {}, .name = os::NameOnDisk(name), .failure = {}};
+  return ReadFileBytes(std::move(file), limit, os::NameOnDisk(name));
+}
+
+FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
+  FileBytes result{.outcome = file ? ReadOutcome::kRead : ReadOutcome::kCannotOpen,
+                   .bytes = {},
+                   .name = std::move(name),
+                   .failure = {}};
+  if (!file) return result;
   // A regular file too large is told by its size, without reading it; the
   // size known, its bytes go into one allocation of that size. The reads
   // below still count: the file may grow while it is read.

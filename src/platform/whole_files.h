@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "raw_file.h"
+
 namespace yestral::platform {
 
 enum class ReadOutcome { kRead, kCannotOpen, kReadError, kTooLarge };
@@ -24,6 +26,9 @@ struct FileBytes {
 // that must count positions in the original file. A file of more than
 // `limit` bytes is not read.
 FileBytes ReadFileBytes(const std::string& name, std::size_t limit);
+// The same from a file this layer has opened already, such as the
+// configuration the search found; `name` is what the result is called.
+FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name);
 
 //
 // A file is replaced as editors do it: the new contents go to a new file in
@@ -45,9 +50,20 @@ bool CommitStagedFile(const StagedFile& file);
 // Removes a staged file that will not be committed.
 void DiscardStagedFile(const StagedFile& file);
 
-// Whether `name` could be created or emptied for writing, found without
-// creating anything: its directory exists and can be written to, and `name`
-// is not a directory or a read-only file.
-bool CanCreateFile(const std::string& name);
+// What keeps `name` from being created or emptied for writing, as the
+// bulletin's one open would find it, found without creating anything.
+enum class CreateObstacle {
+  kNoDirectory,           // its directory is missing (or the name cannot be opened at all)
+  kDirectoryNotWritable,  // a new file cannot be made in its directory
+  kDirectory,             // it is a directory
+  kReadOnly,              // it has no write permission bit (even for root), or the user may not write it
+  kNoFile,                // a FIFO, a socket or a disk device: no file to write a bulletin into
+};
+// Nothing when the name could be created or emptied: an existing regular
+// file that may be written, a character device (a terminal, /dev/null), or
+// a new file in a directory that takes one.
+std::optional<CreateObstacle> ObstacleToCreating(const std::string& name);
+// Whether `name` could be created or emptied for writing (no obstacle).
+inline bool CanCreateFile(const std::string& name) { return !ObstacleToCreating(name); }
 
 }  // namespace yestral::platform

@@ -90,16 +90,12 @@ void WriteEventsReadingBirthdaysAhead() {
   ahead.complete = !ahead.Failed();
 }
 
-// The files the run reads, or might read on another date: the configuration
-// file and the thirteen data files under the prefix. The bulletin must never
-// be one of them, whatever name reaches it.
+// The files the run reads, or might read on another date, that exist now;
+// the bulletin's open refuses them again on the file it opened, whatever
+// name reaches it.
 std::vector<platform::FileIdentity> InputIdentities() {
-  std::vector<std::string> names;
-  if (state.CfgPath) names.push_back(*state.CfgPath);
-  for (int month = 1; month <= 12; ++month) names.push_back(state.path + std::string(daydata::DayFileBaseName(month)));
-  names.push_back(state.path2 + std::string(daydata::kWitticismFileBaseName));
   std::vector<platform::FileIdentity> identities;
-  for (const std::string& name : names) {
+  for (const std::string& name : config::InputNames(state.path, state.CfgPath)) {
     if (const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(name)) {
       identities.push_back(*identity);
     }
@@ -107,7 +103,9 @@ std::vector<platform::FileIdentity> InputIdentities() {
   return identities;
 }
 
+// A preview asks the same rule, so that it ends where the run would.
 bool OpenBulletin() {
+  if (config::RefuseBulletin(state.outfile, state.path, state.CfgPath)) return false;
   state.fpout.SetLineFeedsOnly(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();

@@ -155,14 +155,32 @@ std::vector<std::string> PresentConfigurations(const Plan& plan) {
 // Every run empties the bulletin and writes it anew, so it must not name a
 // file that holds anything else: a file of the user's, a configuration or
 // a data file. An empty file and an earlier bulletin are fine.
+// The run's own rule for the bulletin, under each configuration setup
+// writes; the first refusal.
+std::optional<config::BulletinRefusal> BulletinRefusal(const Plan& plan) {
+  const auto [home, everywhere] = ConfigurationPlaces(plan);
+  const std::optional<config::BulletinRefusal> refusal = config::RefuseBulletin(plan.bulletin, plan.data_directory, home);
+  return refusal ? refusal : config::RefuseBulletin(plan.bulletin, plan.data_directory, everywhere);
+}
+
+std::string RefusedBulletin(const Plan& plan, config::BulletinRefusal refusal) {
+  return "the bulletin " + plan.bulletin + " cannot be the bulletin: " + std::string(config::RefusalReason(refusal)) +
+         "; name another with --bulletin\n";
+}
+
 std::string BulletinConflict(const Plan& plan) {
-  const auto is_bulletin = [&plan](const std::string& name) {
-    return platform::EqualIgnoringAsciiCase(name, plan.bulletin);
-  };
-  const std::array<std::string, kDataFileCount> names = DataFileNames();
-  if (std::ranges::any_of(ConfigurationPlaces(plan), is_bulletin) ||
-      std::ranges::any_of(names, [&](const std::string& name) { return is_bulletin(plan.data_directory + name); })) {
-    return "the bulletin " + plan.bulletin + " would be one of the files yestral reads; name another with --bulletin\n";
+  // Its directory is told of below, and after the data directory's, which
+  // setup may create for it; a directory there, below too.
+  using enum config::BulletinRefusal;
+  // The data directory itself is no file, though it is not there yet.
+  if (plan.bulletin == WithoutFinalSlash(plan.data_directory)) return RefusedBulletin(plan, kDirectory);
+  if (const std::optional<config::BulletinRefusal> refusal = BulletinRefusal(plan);
+      refusal && *refusal != kNoDirectory && *refusal != kDirectoryNotWritable && *refusal != kDirectory) {
+    if (*refusal == kNamesAnInput || *refusal == kNamesAConfiguration) {
+      return "the bulletin " + plan.bulletin + " would be one of the files yestral reads; name another with"
+             " --bulletin\n";
+    }
+    return RefusedBulletin(plan, *refusal);
   }
   const std::optional<std::string> existing = ExistingEntry(plan.bulletin);
   if (!existing) return {};
@@ -302,6 +320,9 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     if (std::optional<ConfigurationTarget> target = Target(*plan.search_path_configuration)) {
       targets.push_back(std::move(*target));
     }
+  }
+  if (BulletinRefusal(plan) == config::BulletinRefusal::kDirectoryNotWritable) {
+    return refuse(RefusedBulletin(plan, config::BulletinRefusal::kDirectoryNotWritable));
   }
   std::string error;
   const std::optional<DataFileContents> contents =

@@ -330,20 +330,6 @@ void RemoveFile(const std::string& name) {
 }
 
 }  // namespace os
-// --- Whether a file can be created ------------------------------------------------
-
-bool CanCreateFile(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
-  struct stat info {};
-  if (::stat(name.c_str(), &info) == 0) {
-    // As OutputStream::Create: a file without a write permission bit is read-only, even for root.
-    return !S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(name.c_str(), W_OK) == 0;
-  }
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(directory.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace yestral::platform
 
 // --- Setting up a user ---------------------------------------------------------

@@ -408,18 +408,39 @@ void RemoveFile(const std::string& name) {
 }  // namespace os
 // --- Whether a file can be created ------------------------------------------------
 
-bool CanCreateFile(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+std::optional<CreateObstacle> ObstacleToCreating(const std::string& name) {
+  if (name.empty() || os::HasNulByte(name)) return CreateObstacle::kNoDirectory;
   const DWORD attributes = ::GetFileAttributesA(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return CreateObstacle::kDirectory;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return CreateObstacle::kReadOnly;
+    return std::nullopt;
   }
   const std::size_t separator = name.find_last_of("\\/:");
-  if (separator == std::string::npos) return true;  // the current directory
+  if (separator == std::string::npos) return std::nullopt;  // the current directory
   std::string directory = name.substr(0, separator + 1);
   if (directory.back() == ':') directory += ".";
-  const DWORD directory_attributes = ::GetFileAttributesA(directory.c_str());
-  return directory_attributes != INVALID_FILE_ATTRIBUTES && (directory_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!IsDirectory(directory)) return CreateObstacle::kNoDirectory;
+  return std::nullopt;
+}
+
+// Names are compared as the file system does: GetFullPathName drops the
+// dots and spaces that end a name, and letter case is left to the caller.
+std::vector<EntryPlace> EntriesReached(const std::string& name) {
+  if (os::HasNulByte(name)) return {};
+  const std::optional<std::string> full = FullName(name);
+  if (!full) return {};
+  const std::size_t separator = full->find_last_of("\\/");
+  const std::string directory = separator == std::string::npos ? std::string() : full->substr(0, separator + 1);
+  std::optional<FileIdentity> identity;
+  // No access asked for: only the directory's identity is read.
+  const HANDLE handle = ::CreateFileA(directory.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) identity = IdentityOfHandle(handle);
+    ::CloseHandle(handle);
+  }
+  return {{.directory = identity, .directory_name = directory, .entry = full->substr(directory.size())}};
 }
 
 }  // namespace yestral::platform
