@@ -182,10 +182,47 @@ TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
   }
 }
 
-// Two scans handed the same chunks of one read, as the run reads its day
-// file for events and birthdays at once: each finds what it finds alone,
-// though one's texts hold the other's keys and end words, and each stops at
-// its own end word.
+// What two scans of one read found, each on its own.
+struct TwoScans {
+  std::vector<std::string> events;
+  std::vector<std::string> births;
+  bool events_end_word = false;
+  bool births_end_word = false;
+  bool operator==(const TwoScans&) const = default;
+};
+
+// The scans of S07 and B07 handed the same chunks, as the run reads its day
+// file for events and birthdays at once, each searching a chunk on its own
+// or both sharing one search of it.
+TwoScans ScanTogether(std::string_view bytes, std::size_t capacity, bool shared) {
+  platform::InputStream input(capacity);
+  input.OpenBytes(bytes);
+  TwoScans found;
+  std::string event_text;
+  std::string birth_text;
+  KeyedLineScanner events("S07", event_text, [&found](const std::string& text) { found.events.push_back(text); });
+  KeyedLineScanner births("B07", birth_text, [&found](const std::string& text) { found.births.push_back(text); });
+  const std::string_view keys[] = {"S07", "B07"};
+  SharedWordStarts starts(keys);
+  for (;;) {
+    const std::span<const char> chunk = input.LookKeepingLineEndCrs();
+    if (chunk.empty()) break;
+    if (shared) starts.Find(chunk);
+    for (KeyedLineScanner* scan : {&events, &births}) {
+      if (scan->FoundEndWord()) continue;
+      (void)(shared ? scan->Feed(chunk, starts) : scan->Feed(chunk));
+    }
+    input.Consume(chunk.size());
+  }
+  found.events_end_word = events.FoundEndWord();
+  found.births_end_word = births.FoundEndWord();
+  if (!found.events_end_word) events.Finish();
+  if (!found.births_end_word) births.Finish();
+  return found;
+}
+
+// Each finds what it finds alone, though one's texts hold the other's keys
+// and end words, and each stops at its own end word.
 TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
   constexpr std::string_view kAlphabet = "S07zB07 \n\r\r\n\tx\0\x1a"sv;
   std::mt19937 random(11);
@@ -195,31 +232,15 @@ TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
     if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), daydata::kEndWordInitial), bytes.end());
     const ScanResult events_alone = ReferenceScan(bytes, "S07");
     const ScanResult births_alone = ReferenceScan(bytes, "B07");
+    const TwoScans expected{.events = events_alone.texts,
+                            .births = births_alone.texts,
+                            .events_end_word = events_alone.end == ScanEnd::kEndWord,
+                            .births_end_word = births_alone.end == ScanEnd::kEndWord};
     for (const std::size_t capacity : kCapacities) {
-      platform::InputStream input(capacity);
-      input.OpenBytes(bytes);
-      std::vector<std::string> events;
-      std::vector<std::string> births;
-      std::string event_text;
-      std::string birth_text;
-      KeyedLineScanner event_scan("S07", event_text, [&events](const std::string& text) { events.push_back(text); });
-      KeyedLineScanner birth_scan("B07", birth_text, [&births](const std::string& text) { births.push_back(text); });
-      for (;;) {
-        const std::span<const char> chunk = input.LookKeepingLineEndCrs();
-        if (chunk.empty()) {
-          if (!event_scan.FoundEndWord()) event_scan.Finish();
-          if (!birth_scan.FoundEndWord()) birth_scan.Finish();
-          break;
-        }
-        (void)event_scan.Feed(chunk);
-        (void)birth_scan.Feed(chunk);
-        input.Consume(chunk.size());
+      for (const bool shared : {false, true}) {
+        ASSERT_EQ(ScanTogether(bytes, capacity, shared), expected)
+            << ::testing::PrintToString(bytes) << " buffer " << capacity << (shared ? ", one search shared" : "");
       }
-      const auto context = [&] { return ::testing::PrintToString(bytes) + " buffer " + std::to_string(capacity); };
-      ASSERT_EQ(events, events_alone.texts) << context();
-      ASSERT_EQ(births, births_alone.texts) << context();
-      ASSERT_EQ(event_scan.FoundEndWord(), events_alone.end == ScanEnd::kEndWord) << context();
-      ASSERT_EQ(birth_scan.FoundEndWord(), births_alone.end == ScanEnd::kEndWord) << context();
     }
   }
 }

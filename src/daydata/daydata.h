@@ -2,6 +2,7 @@
 // that finds the day's records in a data file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -82,6 +83,30 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
 
+// The word starts of one chunk that may begin a record of any of a family of
+// keys of three bytes or more that differ only in their initial (the event
+// and birthday keys of a date), or that begin the end word: found in one
+// pass, for the scans of all those keys to share.
+class SharedWordStarts {
+ public:
+  // `keys` all of one length (at least 3) and alike after their initials.
+  explicit SharedWordStarts(std::span<const std::string_view> keys);
+
+  // Finds them in `bytes` (its first byte, whose byte before is unknown,
+  // left out).
+  void Find(std::span<const char> bytes);
+  [[nodiscard]] std::span<const char> Chunk() const { return chunk_; }
+  // Where they are, from the start of the chunk, in order.
+  [[nodiscard]] const std::vector<std::uint32_t>& Offsets() const { return offsets_; }
+  [[nodiscard]] bool Serves(std::string_view key) const;
+
+ private:
+  std::string initials_;
+  std::string tail_;  // the bytes after the initial, alike in every key
+  std::span<const char> chunk_;
+  std::vector<std::uint32_t> offsets_;
+};
+
 // The same scan, handed the bytes of a stream a chunk at a time as
 // LookKeepingLineEndCrs offers them (a CR only directly before an LF of the
 // same chunk), so that one read of a file can serve several scans.
@@ -95,6 +120,9 @@ class KeyedLineScanner {
   // them, unless the end word begins among them, which is not taken. Once
   // the end word is found, nothing more is taken.
   std::size_t Feed(std::span<const char> bytes);
+  // The same, with the word starts of these bytes found already (for this
+  // scan's key among others).
+  std::size_t Feed(std::span<const char> bytes, const SharedWordStarts& starts);
   // The end of the file: a record whose text was still being read is given
   // as it stands.
   void Finish();
@@ -109,6 +137,7 @@ class KeyedLineScanner {
     kEnded,         // the end word was found
   };
   const char* Search(const char* at, const char* end);
+  const char* NextWordThatMatters(const char* at, const char* end, bool at_starts_word);
   const char* Compare(const char* at, const char* end);
   const char* TakeText(const char* at, const char* end);
   void Match();
@@ -122,6 +151,9 @@ class KeyedLineScanner {
   // limit in the middle of a word.
   bool next_starts_word_ = true;
   std::size_t compared_ = 0;  // bytes of the key matched, while comparing
+  // The shared word starts of the bytes being fed, and the next to look at.
+  const SharedWordStarts* starts_ = nullptr;
+  std::size_t next_start_ = 0;
 };
 
 // --- Record writer -----------------------------------------------------------

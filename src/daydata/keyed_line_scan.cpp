@@ -3,6 +3,8 @@
 // as whitespace, and the texts taken leave it out.
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -158,6 +160,68 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   return end;
 }
 
+// The loose test of LooseWordStartFilter for a family of keys alike after
+// their initials, of which there are one or two.
+struct SharedLooseFilter {
+  [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after,
+                            unsigned char after_next) const {
+    const bool key_start = ((byte == first_initial) | (byte == second_initial)) & (after == second) &
+                           (after_next == third);
+    return (before <= ' ') & (key_start | (byte == static_cast<unsigned char>(kEndWordInitial)));
+  }
+
+  unsigned char first_initial;
+  unsigned char second_initial;
+  unsigned char second;
+  unsigned char third;
+};
+
+// Appends to `offsets` where in [begin + 1, end) a byte after whitespace is
+// one of `initials` followed by `tail` (bytes past the end taken to match)
+// or is the end word's initial.
+YESTRAL_ALSO_FOR_AVX2 void FindSharedWordStarts(const char* begin, const char* end, std::string_view initials,
+                                               std::string_view tail, std::vector<std::uint32_t>& offsets) {
+  const SharedLooseFilter filter{.first_initial = static_cast<unsigned char>(initials.front()),
+                                 .second_initial = static_cast<unsigned char>(initials.back()),
+                                 .second = static_cast<unsigned char>(tail[0]),
+                                 .third = static_cast<unsigned char>(tail[1])};
+  const auto matters = [&](const char* byte) {
+    if (!IsWordSpace(byte[-1])) return false;
+    if (*byte == kEndWordInitial) return true;
+    if (initials.find(*byte) == std::string_view::npos) return false;
+    const auto rest = std::min(tail.size(), static_cast<std::size_t>(end - byte - 1));
+    return std::equal(byte + 1, byte + 1 + rest, tail.begin());
+  };
+  const auto* at = reinterpret_cast<const unsigned char*>(begin) + 1;
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  for (; static_cast<std::size_t>(stop - at) > kLooseBlock + 1; at += kLooseBlock) {
+    const unsigned char* const before = at - 1;
+    const unsigned char* const after = at + 1;
+    const unsigned char* const after_next = at + 2;
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kLooseBlock; ++i) {
+      any |= static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+    }
+    if (any == 0) continue;
+    std::array<unsigned char, kLooseBlock> flags{};
+    for (std::size_t i = 0; i < kLooseBlock; ++i) {
+      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
+    }
+    for (const unsigned char* flag = flags.data();;) {
+      flag = static_cast<const unsigned char*>(
+          std::memchr(flag, 1, static_cast<std::size_t>(flags.data() + kLooseBlock - flag)));
+      if (flag == nullptr) break;
+      const auto* const byte = reinterpret_cast<const char*>(at + (flag - flags.data()));
+      if (matters(byte)) offsets.push_back(static_cast<std::uint32_t>(byte - begin));
+      ++flag;
+    }
+  }
+  for (; at < stop; ++at) {
+    const auto* const byte = reinterpret_cast<const char*>(at);
+    if (matters(byte)) offsets.push_back(static_cast<std::uint32_t>(byte - begin));
+  }
+}
+
 // Where a text taken from a chunk ends, and where reading goes on after it.
 struct TextInChunk {
   bool whole = false;  // false when the text runs on past the chunk
@@ -187,6 +251,36 @@ TextInChunk FindTextInChunk(const char* begin, const char* end) {
 KeyedLineScanner::KeyedLineScanner(std::string_view key, std::string& text,
                                    std::function<void(const std::string&)> on_match)
     : key_(key), text_(text), on_match_(std::move(on_match)) {}
+
+SharedWordStarts::SharedWordStarts(std::span<const std::string_view> keys) {
+  assert(!keys.empty() && keys.size() <= 2 && keys.front().size() >= 3);
+  tail_ = keys.front().substr(1);
+  for (const std::string_view key : keys) {
+    assert(key.substr(1) == tail_);
+    initials_ += key.front();
+  }
+}
+
+void SharedWordStarts::Find(std::span<const char> bytes) {
+  // A chunk's offsets fit in 32 bits: chunks are a stream's buffer.
+  assert(bytes.size() <= UINT32_MAX);
+  chunk_ = bytes;
+  offsets_.clear();
+  if (bytes.size() > 1) FindSharedWordStarts(bytes.data(), bytes.data() + bytes.size(), initials_, tail_, offsets_);
+}
+
+bool SharedWordStarts::Serves(std::string_view key) const {
+  return key.size() == tail_.size() + 1 && key.substr(1) == tail_ && initials_.find(key.front()) != std::string::npos;
+}
+
+std::size_t KeyedLineScanner::Feed(std::span<const char> bytes, const SharedWordStarts& starts) {
+  assert(starts.Chunk().data() == bytes.data() && starts.Chunk().size() == bytes.size() && starts.Serves(key_));
+  starts_ = &starts;
+  next_start_ = 0;
+  const std::size_t taken = Feed(bytes);
+  starts_ = nullptr;
+  return taken;
+}
 
 std::size_t KeyedLineScanner::Feed(std::span<const char> bytes) {
   const char* const begin = bytes.data();
@@ -244,7 +338,7 @@ void KeyedLineScanner::Finish() {
 const char* KeyedLineScanner::Search(const char* at, const char* end) {
   bool at_starts_word = next_starts_word_;
   for (;;) {
-    const char* const word = FindWordThatMatters(at, end, at_starts_word, key_);
+    const char* const word = NextWordThatMatters(at, end, at_starts_word);
     if (word == end) {
       next_starts_word_ = at == end ? at_starts_word : IsWordSpace(end[-1]);
       return end;
@@ -277,6 +371,21 @@ const char* KeyedLineScanner::Search(const char* at, const char* end) {
     at = found.next;
     at_starts_word = true;
   }
+}
+
+// FindWordThatMatters, or the same from the shared word starts.
+const char* KeyedLineScanner::NextWordThatMatters(const char* at, const char* end, bool at_starts_word) {
+  if (starts_ == nullptr) return FindWordThatMatters(at, end, at_starts_word, key_);
+  if (at == end) return end;
+  if (at_starts_word && (*at == key_.front() || *at == kEndWordInitial)) return at;
+  const char* const begin = starts_->Chunk().data();
+  const std::vector<std::uint32_t>& offsets = starts_->Offsets();
+  for (; next_start_ < offsets.size(); ++next_start_) {
+    const char* const word = begin + offsets[next_start_];
+    if (word <= at) continue;
+    if (*word == key_.front() || *word == kEndWordInitial) return word;
+  }
+  return end;
 }
 
 // Compares the word being read with the rest of the key; the byte that

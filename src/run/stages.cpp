@@ -64,6 +64,10 @@ void WriteEventsReadingBirthdaysAhead() {
   std::string birthday_text;
   birthday_text.reserve(daydata::kTextLimit);
   daydata::KeyedLineScanner births(birthday_key, birthday_text, [&ahead](const std::string& text) { ahead.Add(text); });
+  // The two keys differ only in their initials: one search of each chunk
+  // finds the words that matter to either.
+  const std::array<std::string_view, 2> keys = {event_key, birthday_key};
+  daydata::SharedWordStarts starts(keys);
   bool events_done = false;
   bool births_done = false;
   while (!events_done || !births_done) {
@@ -77,12 +81,13 @@ void WriteEventsReadingBirthdaysAhead() {
       }
       break;
     }
+    starts.Find(bytes);
     if (!events_done) {
-      (void)events.Feed(bytes);
+      (void)events.Feed(bytes, starts);
       events_done = events.FoundEndWord();
     }
     if (!births_done) {
-      (void)births.Feed(bytes);
+      (void)births.Feed(bytes, starts);
       births_done = births.FoundEndWord() || ahead.Failed();
     }
     state.fpin.Consume(bytes.size());
