@@ -306,7 +306,8 @@ TEST(CheckFixTest, MendsFilesInPlaceAndReportsWhatIsLeft) {
   EXPECT_EQ(fix.output, changes + left);
   EXPECT_EQ(fix.errors, "");
   EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), fixed);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "nothing left beside it";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3)
+      << "nothing left beside it but the writers' lock";
 
   const Outcome again = Check(dir.path(), {"--fix", "yest.jan"});
   EXPECT_EQ(again.status, 1);

@@ -496,7 +496,7 @@ DataSet SmallDataSet() {
   data_set.back().read = ReadOutcome::kRead;
   data_set.back().report = CheckDataFile("W0607 one\nW0101 two\nW0301 three\nz\n", kWitticisms);
   data_set.at(2).report.reset();  // the run cannot open March's day file
-  data_set.at(2).read = ReadOutcome::kCannotOpen;
+  data_set.at(2).read = ReadOutcome::kMissing;
   data_set.at(3).report.reset();  // April's could not be checked
   data_set.at(3).read = ReadOutcome::kTooLarge;
   return data_set;
@@ -549,7 +549,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
   const DataSet data_set = CheckDataSet((dir.path() / "").string());
   platform::ClearFaults();
   ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
-  ASSERT_EQ(data_set.at(1).read, ReadOutcome::kCannotOpen);
+  ASSERT_EQ(data_set.at(1).read, ReadOutcome::kMissing);
   ASSERT_EQ(data_set.at(2).read, ReadOutcome::kReadError);
   ASSERT_EQ(data_set.at(12).read, ReadOutcome::kReadError);
   const std::string year = FormatYear(data_set);

@@ -78,7 +78,7 @@ TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
 
   const ProcessOutcome unread = Import({"icalendar", "--into", "out", "missing.ics"});
   EXPECT_EQ(unread.status, 2);
-  EXPECT_EQ(unread.errors, "yestral-import: cannot read missing.ics\n");
+  EXPECT_EQ(unread.errors, "yestral-import: cannot open missing.ics: No such file or directory\n");
 
   const ProcessOutcome no_configuration = Import({"fortune", "moving"});
   EXPECT_EQ(no_configuration.status, 2);

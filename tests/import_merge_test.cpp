@@ -130,10 +130,12 @@ struct Tree {
   bool operator==(const Tree&) const = default;
 };
 
-// Every file below `dir` and its bytes.
+// Every file below `dir` and its bytes, but the writers' lock, which a
+// writer leaves behind with its process id.
 Tree Snapshot(const std::filesystem::path& dir) {
   Tree tree;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename() == platform::kLockFileName) continue;
     tree.files[entry.path().filename().string()] = ReadWholeFile(entry.path());
   }
   return tree;
@@ -237,7 +239,8 @@ TEST_F(ImportTest, ExitStatusDryRunAndReport) {
 
   const ImportOutcome missing = RunImport(Options(Source::kVcard, {"none.vcf"}));
   EXPECT_EQ(missing.exit_status, kExitTrouble);
-  EXPECT_EQ(missing.errors, "yestral-import: cannot read " + (dir_.path() / "none.vcf").string() + "\n");
+  EXPECT_EQ(missing.errors,
+            "yestral-import: cannot open " + (dir_.path() / "none.vcf").string() + ": No such file or directory\n");
 
   // A source that cannot be read stops the whole import.
   dir_.Write("more", "06/08\tnot written\n");

@@ -167,7 +167,7 @@ TEST(CalendarFile, IncludesAreFoundBesideTheFileThenInTheSharedPlacesAndReadOnce
   EXPECT_EQ(broken.unread[0],
             (dir.path() / "home/broken").string() + ":2: cannot find the included file calendar.missing");
   EXPECT_EQ(ReadCalendarFiles({(dir.path() / "none").string()}, options).unread,
-            std::vector<std::string>{"cannot read " + (dir.path() / "none").string()});
+            std::vector<std::string>{"cannot open " + (dir.path() / "none").string() + ": No such file or directory"});
   // Nothing of the format: empty, binary, or a vCard.
   for (const std::string& bytes : {std::string(), std::string("\x7f" "ELF\0\0junk", 9),
                                    std::string("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n")}) {

@@ -39,7 +39,11 @@ struct Options {
   bool fix = false;
   bool dry_run = false;
   bool diff = false;
+  bool force = false;
 };
+
+// Whether the files are to be written: --fix without --dry-run.
+bool Writes(const Options& options) { return options.fix && !options.dry_run; }
 
 check::Encoding ToCheckEncoding(cli::Encoding encoding) {
   switch (encoding) {
@@ -55,13 +59,71 @@ check::Encoding ToCheckEncoding(cli::Encoding encoding) {
 
 check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 
-void ComplainUnread(const std::string& file, check::ReadOutcome outcome) {
-  if (outcome == check::ReadOutcome::kTooLarge) {
-    Complain(file + ": too large to check (more than " +
-             std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
-  } else {
-    Complain("cannot read " + file);
+void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
+  switch (bytes.outcome) {
+    case check::ReadOutcome::kTooLarge:
+      Complain(file + ": too large to check (more than " +
+               std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
+      break;
+    case check::ReadOutcome::kReadError:
+      Complain("cannot read " + file + ": " + bytes.failure);
+      break;
+    case check::ReadOutcome::kUntrustedLink:
+      Complain(bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
+                                " written through");
+      break;
+    default:
+      Complain("cannot open " + file + ": " + bytes.failure);
+      break;
   }
+}
+
+// Reads a data file: as it is for a check, or with what replacing it needs
+// to know for --fix.
+check::FileBytes ReadDataFile(const Options& options, const std::string& name) {
+  return Writes(options) ? platform::ReadFileForReplacing(name, check::kFileSizeLimit)
+                         : platform::ReadFileBytes(name, check::kFileSizeLimit);
+}
+
+// Every file --fix may replace, opened and checked before the first is
+// replaced: none is written when one of them cannot be. Only the first
+// bytes are read here (limit 0: a file with more is "too large", which is
+// no fault now).
+bool AllCanBeReplaced(const std::vector<std::string>& names) {
+  bool all = true;
+  for (const std::string& name : names) {
+    const check::FileBytes probe = platform::ReadFileForReplacing(name, 0);
+    if (probe.outcome == check::ReadOutcome::kRead || probe.outcome == check::ReadOutcome::kTooLarge ||
+        probe.outcome == check::ReadOutcome::kMissing) {
+      continue;
+    }
+    ComplainUnread(probe.name.empty() ? name : probe.name, probe);
+    all = false;
+  }
+  if (!all) Complain("--fix: no file was changed");
+  return all;
+}
+
+// The writers' lock of the directories of `names`, for --fix; nothing after
+// a complaint.
+std::optional<platform::WriterLock> LockForFixing(const std::vector<std::string>& names) {
+  platform::LockFailure failure;
+  std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
+      names,
+      [](const platform::LockFailure& held) {
+        Complain("waiting for " + (held.holder.empty() ? std::string("another writer") : held.holder) +
+                 ", which holds " + held.lock_file);
+      },
+      failure);
+  if (lock) return lock;
+  if (failure.reason.empty()) {
+    Complain(failure.lock_file + " is still held by " +
+             (failure.holder.empty() ? std::string("another writer") : failure.holder) +
+             ", which is changing these data files; no file was changed (try again when it is done)");
+  } else {
+    Complain("cannot take the lock " + failure.lock_file + ": " + failure.reason + "; no file was changed");
+  }
+  return std::nullopt;
 }
 
 // Checks (and with --fix mends) files one by one, and counts what is left
@@ -102,23 +164,55 @@ class Checker {
 
   // A data file read from disk: its findings, or its changes and what is left.
   void AddDataFile(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
-    if (!options_.fix) {
+    if (!options_.fix || stopped_) {
       Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
       return;
     }
+    // A dry run writes nothing, so its changes go out as they are found;
+    // otherwise they wait until the file holds them.
     std::string lines;
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
           lines += Shown(check::FormatChange(cli::Printable(file), change));
-          if (lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
+          if (options_.dry_run && lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         });
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
+    if (options_.dry_run || fixed.bytes == bytes.bytes) {
+      platform::WriteReport(lines);
+      Add(file, fixed.report);
+      return;
+    }
+    if (bytes.read_only && !options_.force) {
+      Complain(file + " is read-only (its owner may not write it); it is left as it was (--force mends it all the"
+                      " same)");
+      LeftAsItWas(file, bytes, role);
+      return;
+    }
+    const check::ReplacedFile replaced = check::ReplaceDataFile(bytes, fixed.bytes);
+    if (!replaced.written) {
+      std::string written;
+      for (const std::string& name : written_) written += " " + name;
+      // The next file might be as it was read no more either: nothing more is written.
+      Complain("cannot replace " + file + ": " + replaced.reason + "; it is left as it was, and no other file is" +
+               " written" + (written.empty() ? std::string() : " (mended before it:" + written + ")"));
+      stopped_ = true;
+      LeftAsItWas(file, bytes, role);
+      return;
+    }
+    written_.push_back(file);
     platform::WriteReport(lines);
-    if (!options_.dry_run && fixed.bytes != bytes.bytes && !check::ReplaceFile(file, fixed.bytes)) {
-      Complain("cannot write " + file + "; it is left as it was");
-      ++unwritten_;
+    if (!replaced.not_kept.empty()) {
+      std::string what;
+      for (const std::string& part : replaced.not_kept) what += (what.empty() ? "its " : " and its ") + part;
+      platform::WriteReport(file + ": note: the mended file could not keep " + what + "\n");
     }
     Add(file, fixed.report);
+  }
+
+  // A file that was to be mended and was not: its findings as it is.
+  void LeftAsItWas(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
+    ++unwritten_;
+    Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
   }
 
   void Unread() { ++summary_.unread; }
@@ -142,13 +236,15 @@ class Checker {
   const Options& options_;
   check::Summary summary_;
   std::size_t unwritten_ = 0;
+  bool stopped_ = false;              // a replacement failed: nothing more is written
+  std::vector<std::string> written_;  // the files mended so far
 };
 
 int CheckFiles(const Options& options) {
   const std::optional<check::FileKind> kind = options.kind;
-  Checker checker(options);
   // A file named twice, in whatever way, is checked (and mended) once.
   std::vector<platform::FileIdentity> seen;
+  std::vector<std::pair<std::string, std::optional<check::FileRole>>> files;
   for (const std::string& file : options.files) {
     if (const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(file)) {
       if (std::ranges::find(seen, *identity) != seen.end()) continue;
@@ -156,15 +252,27 @@ int CheckFiles(const Options& options) {
     }
     std::optional<check::FileRole> role = check::RoleFromName(file);
     if (kind && (!role || role->kind != *kind)) role = check::FileRole{.kind = *kind, .month = std::nullopt};
+    files.emplace_back(file, role);
+  }
+  std::optional<platform::WriterLock> lock;
+  if (Writes(options)) {
+    std::vector<std::string> names;
+    for (const auto& [file, role] : files) {
+      if (role) names.push_back(file);
+    }
+    if (!names.empty() && (!(lock = LockForFixing(names)) || !AllCanBeReplaced(names))) return kExitTrouble;
+  }
+  Checker checker(options);
+  for (const auto& [file, role] : files) {
     if (!role) {
       Complain(file + ": its name tells neither a day file nor the witticism file; say which with --kind day or"
                       " --kind wit");
       checker.Unread();
       continue;
     }
-    const check::FileBytes bytes = platform::ReadFileBytes(file, check::kFileSizeLimit);
+    const check::FileBytes bytes = ReadDataFile(options, file);
     if (bytes.outcome != check::ReadOutcome::kRead) {
-      ComplainUnread(file, bytes.outcome);
+      ComplainUnread(bytes.name.empty() ? file : bytes.name, bytes);
       checker.Unread();
       continue;
     }
@@ -209,7 +317,9 @@ int CheckConfiguredFiles(const Options& options) {
     bool warned = !configuration_findings.empty();
     for (const check::DataFile& file : data_set) {
       if (file.read != check::ReadOutcome::kRead) {
-        if (file.read != check::ReadOutcome::kCannotOpen) ComplainUnread(file.name, file.read);
+        if (file.read != check::ReadOutcome::kMissing) {
+          ComplainUnread(file.name, platform::ReadFileBytes(file.name, check::kFileSizeLimit));
+        }
         unread = true;
       } else {
         warned = warned || file.report->warnings_left_out > 0 ||
@@ -222,15 +332,22 @@ int CheckConfiguredFiles(const Options& options) {
     return warned ? kExitFindings : kExitNothingFound;
   }
   // Each file read once: checked, or mended and checked as it is then.
+  const check::DataSet data_files = check::DataFilesUnder(found->configuration->path);
+  std::optional<platform::WriterLock> lock;
+  if (Writes(options)) {
+    std::vector<std::string> names(data_files.size());
+    std::ranges::transform(data_files, names.begin(), &check::DataFile::name);
+    if (!(lock = LockForFixing(names)) || !AllCanBeReplaced(names)) return kExitTrouble;
+  }
   checker.Add(*found->place, configuration_findings);
-  for (const check::DataFile& file : check::DataFilesUnder(found->configuration->path)) {
-    const check::FileBytes bytes = platform::ReadFileBytes(file.name, check::kFileSizeLimit);
-    const std::string& name = bytes.outcome == check::ReadOutcome::kCannotOpen ? file.name : bytes.name;
-    if (bytes.outcome == check::ReadOutcome::kCannotOpen) {
+  for (const check::DataFile& file : data_files) {
+    const check::FileBytes bytes = ReadDataFile(options, file.name);
+    const std::string& name = bytes.name.empty() ? file.name : bytes.name;
+    if (bytes.outcome == check::ReadOutcome::kMissing) {
       checker.Add(name, {check::MissingFileFinding(file.role)});
       checker.Unread();
     } else if (bytes.outcome != check::ReadOutcome::kRead) {
-      ComplainUnread(name, bytes.outcome);
+      ComplainUnread(name, bytes);
       checker.Unread();
     } else {
       checker.AddDataFile(name, bytes, file.role);
@@ -274,6 +391,8 @@ int ParseAndRun(int argc, char** argv) {
       command_line.Flag("--dry-run", options.dry_run, "With --fix: print the changes but write nothing");
   const cli::Entry& diff =
       command_line.Flag("--diff", options.diff, "With --fix: print the changes as a unified diff too");
+  const cli::Entry& force =
+      command_line.Flag("--force", options.force, "With --fix: mend read-only files too (keeping their mode)");
   const cli::Entry& encoding = command_line.Choice(
       "--encoding", "NAME",
       "With --fix: how the no-break space that joins words is written: utf8 (utf-8), latin1 (iso-8859-1) or cp437"
@@ -284,6 +403,7 @@ int ParseAndRun(int argc, char** argv) {
   command_line.Needs(plain, date);
   command_line.Needs(dry_run, fix);
   command_line.Needs(diff, fix);
+  command_line.Needs(force, fix);
   command_line.Needs(encoding, fix);
   command_line.Excludes(files, date);
   command_line.Excludes(files, year);

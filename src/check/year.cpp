@@ -38,7 +38,7 @@ DateCounts CountDate(const DataSet& data_set, int month, int day) {
   const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
   DateCounts counts;
   // Without its day file the run writes no bulletin at all.
-  counts.bulletin = day_file.read != ReadOutcome::kCannotOpen;
+  counts.bulletin = day_file.read != ReadOutcome::kMissing && day_file.read != ReadOutcome::kCannotOpen;
   if (!counts.bulletin) return counts;
   const struct {
     daydata::KeyKind kind;
@@ -48,7 +48,8 @@ DateCounts CountDate(const DataSet& data_set, int month, int day) {
                   {daydata::KeyKind::kBirthday, day_file, counts.birthdays},
                   {daydata::KeyKind::kWitticism, data_set.back(), counts.witticisms}};
   for (const auto& section : sections) {
-    if (section.file.read == ReadOutcome::kCannotOpen) continue;  // a missing wit.wit shows no witticism
+    // A missing wit.wit shows no witticism.
+    if (section.file.read == ReadOutcome::kMissing || section.file.read == ReadOutcome::kCannotOpen) continue;
     if (!section.file.report) {
       section.shown.reset();
     } else if (const KeyOutcome* outcome = OutcomeFor(section.file, daydata::FormKey(section.kind, digits))) {

@@ -22,7 +22,9 @@ std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportO
   switch (file.outcome) {
     case platform::ReadOutcome::kRead:
       return file;
+    case platform::ReadOutcome::kMissing:
     case platform::ReadOutcome::kCannotOpen:
+    case platform::ReadOutcome::kUntrustedLink:
       outcome.unread.push_back("cannot open " + name + because);
       break;
     case platform::ReadOutcome::kReadError:

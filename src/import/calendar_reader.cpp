@@ -266,8 +266,7 @@ class CalendarReader {
   bool ReadOpened(const std::string& name, const std::optional<platform::FileIdentity>& identity,
                   const platform::FileBytes& file) {
     if (file.outcome != platform::ReadOutcome::kRead) {
-      reading_.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
-                                                                                 : "cannot read " + name);
+      reading_.unread.push_back(UnreadComplaint(name, file));
       return false;
     }
     if (identity) {
@@ -433,7 +432,7 @@ class CalendarReader {
         return true;
       }
       const platform::FileBytes file = platform::ReadFileBytes(place, kSourceSizeLimit);
-      if (file.outcome == platform::ReadOutcome::kCannotOpen) continue;
+      if (file.outcome == platform::ReadOutcome::kMissing) continue;
       return ReadOpened(place, identity, file);
     }
     reading_.unread.push_back(origin.file + ":" + std::to_string(origin.line) + ": cannot find the included file " +

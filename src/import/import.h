@@ -55,6 +55,9 @@ struct SourceReading {
 // Adds a note on `file` as a whole, without a line.
 void AddNote(SourceReading& reading, const std::string& file, std::string message);
 
+// The complaint about a source file that was not read: its name and why.
+std::string UnreadComplaint(const std::string& name, const platform::FileBytes& file);
+
 // Every file a reader reads is read whole, up to this size.
 inline constexpr std::size_t kSourceSizeLimit = std::size_t{64} * 1024 * 1024;
 
@@ -217,6 +220,7 @@ struct ImportOptions {
   bool crlf = false;
   bool dry_run = false;
   bool verbose = false;  // every note, rather than two of each kind and a count
+  bool force = false;  // replace data files that their owners may not write
   std::uint64_t seed = 1;
   std::size_t max_lines = 3;
   daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;

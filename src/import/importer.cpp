@@ -55,6 +55,17 @@ std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
   return out;
 }
 
+std::string UnreadComplaint(const std::string& name, const platform::FileBytes& file) {
+  switch (file.outcome) {
+    case platform::ReadOutcome::kTooLarge:
+      return name + ": too large to read";
+    case platform::ReadOutcome::kReadError:
+      return "cannot read " + name + ": " + file.failure;
+    default:
+      return "cannot open " + name + ": " + file.failure;
+  }
+}
+
 namespace {
 
 // Data files can be large; the importer reads them whole.
@@ -73,8 +84,18 @@ std::size_t FileIndexOf(const SourceRecord& record) {
 struct DataFile {
   std::string name;
   std::optional<std::string> old_bytes;  // nothing: the file does not exist
+  platform::FileBytes original;          // what replacing it must know (its bytes are in old_bytes)
   bool read = false;
+  bool written = false;
   std::vector<SourceRecord> records;
+};
+
+// What the report says of a data file once the import is done.
+struct FileReport {
+  const DataFile* file;
+  std::size_t added = 0;
+  std::size_t present = 0;
+  std::string notes;
 };
 
 class Import {
@@ -100,6 +121,13 @@ class Import {
     for (const std::string& complaint : reading.unread) Complain(complaint);
     if (!reading.unread.empty()) return Finish(reading);
 
+    // The writers' lock, from the first read of a data file to the last
+    // rename; a dry run writes nothing and takes none.
+    std::optional<platform::WriterLock> lock;
+    if (!options_.dry_run) {
+      lock = LockDataDirectory();
+      if (!lock) return Finish(reading);
+    }
     if (options_.source == Source::kFortune && !ChooseFortunesFor(reading)) return Finish(reading);
     for (SourceRecord& record : reading.records) files_.at(FileIndexOf(record)).records.push_back(std::move(record));
     reading.records.clear();
@@ -108,9 +136,9 @@ class Import {
     // let go before the next, so that memory holds one data file and its
     // new copy rather than the whole data set. Nothing is put in place
     // before every new file is staged.
-    std::vector<platform::StagedFile> staged;
-    std::optional<std::string> staging_failure;
-    std::string report;
+    Staged staged;
+    std::optional<std::string> staging_failure;  // empty once told already
+    std::vector<FileReport> reports;
     for (DataFile& file : files_) {
       if (file.records.empty()) continue;
       if (!ReadDataFile(file)) {
@@ -120,25 +148,40 @@ class Import {
       const MergedFile merged = MergeRecords(file.name, file.old_bytes, file.records,
                                              {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
       file.old_bytes.reset();
-      report += FormatNotes(merged.notes, options_.verbose);
-      report += file.name + ": " + Counted(merged.added, "record", "records") +
-                (options_.dry_run ? " to add, " : " added, ") + std::to_string(merged.present) + " already there\n";
-      if (options_.dry_run || staging_failure || merged.added == 0) continue;
-      std::optional<platform::StagedFile> one = platform::StageFile(file.name, merged.bytes);
-      if (one) {
-        staged.push_back(std::move(*one));
-      } else {
-        // The other files are still merged, for the report.
-        staging_failure = "cannot write " + file.name + "; no file was changed";
+      reports.push_back(
+          {.file = &file, .added = merged.added, .present = merged.present, .notes = FormatNotes(merged.notes, options_.verbose)});
+      if (options_.dry_run || merged.added == 0) continue;
+      // A read-only file is its owner's "do not touch".
+      if (file.original.read_only && !options_.force) {
+        Complain(file.name + " is read-only (its owner may not write it); no file was changed (--force replaces it"
+                             " all the same)");
+        staging_failure.emplace();
+      }
+      if (staging_failure) continue;  // the other files are still merged, for the report
+      std::string reason;
+      std::optional<platform::StagedFile> one = platform::StageReplacement(file.original, merged.bytes, &reason);
+      if (!one) {
+        staging_failure = "cannot write " + file.name + ": " + reason + "; no file was changed";
         DiscardAll(staged);
         staged.clear();
+        continue;
       }
+      if (!one->not_kept.empty()) {
+        std::string what;
+        for (const std::string& part : one->not_kept) what += (what.empty() ? "its " : " and its ") + part;
+        reports.back().notes += file.name + ": note: the new file could not keep " + what + "\n";
+      }
+      staged.emplace_back(&file, std::move(*one));
     }
-    outcome_.report += report;
-    if (staging_failure) {
-      Complain(*staging_failure);
-    } else {
-      CommitAll(staged);
+    if (staging_failure && !staging_failure->empty()) Complain(*staging_failure);
+    if (!staging_failure) CommitAll(staged);
+    // "added" only for what is in the files now.
+    for (const FileReport& report : reports) {
+      const std::string_view done = options_.dry_run                                   ? " to add, "
+                                    : report.file->written || report.added == 0 ? " added, "
+                                                                                      : " not added, ";
+      outcome_.report += report.notes + report.file->name + ": " + Counted(report.added, "record", "records") +
+                         std::string(done) + std::to_string(report.present) + " already there\n";
     }
     return Finish(reading);
   }
@@ -200,8 +243,7 @@ class Import {
   std::optional<std::string> ReadSourceFile(const std::string& name, SourceReading& reading) {
     platform::FileBytes file = platform::ReadFileBytes(name, kSourceSizeLimit);
     if (file.outcome == platform::ReadOutcome::kRead) return std::move(file.bytes);
-    reading.unread.push_back(file.outcome == platform::ReadOutcome::kTooLarge ? name + ": too large to read"
-                                                                              : "cannot read " + name);
+    reading.unread.push_back(UnreadComplaint(name, file));
     return std::nullopt;
   }
 
@@ -237,22 +279,55 @@ class Import {
     return reading;
   }
 
+  std::optional<platform::WriterLock> LockDataDirectory() {
+    platform::LockFailure failure;
+    std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
+        {files_.front().name},
+        [](const platform::LockFailure& held) {
+          platform::WriteErrorReport("yestral-import: waiting for " +
+                                     (held.holder.empty() ? std::string("another writer") : held.holder) +
+                                     ", which holds " + held.lock_file + "\n");
+        },
+        failure);
+    if (lock) return lock;
+    if (failure.reason.empty()) {
+      Complain(failure.lock_file + " is still held by " +
+               (failure.holder.empty() ? std::string("another writer") : failure.holder) +
+               ", which is changing these data files; no file was changed (try again when it is done)");
+    } else {
+      Complain("cannot take the lock " + failure.lock_file + ": " + failure.reason + "; no file was changed");
+    }
+    return std::nullopt;
+  }
+
+  // Reads a data file the import may replace; false after a complaint. Only
+  // a file that is not there yet is a new one: one that cannot be read is
+  // never taken for missing.
   bool ReadDataFile(DataFile& file) {
     if (file.read) return true;
     file.read = true;
-    platform::FileBytes bytes = platform::ReadFileBytes(file.name, kDataFileLimit);
+    file.original = platform::ReadFileForReplacing(file.name, kDataFileLimit);
+    platform::FileBytes& bytes = file.original;
     switch (bytes.outcome) {
       case platform::ReadOutcome::kRead:
         file.name = bytes.name;  // YEST.JUN is yest.jun's file
         file.old_bytes = std::move(bytes.bytes);
+        bytes.bytes.clear();
         return true;
-      case platform::ReadOutcome::kCannotOpen:
+      case platform::ReadOutcome::kMissing:
         return true;  // a new file
+      case platform::ReadOutcome::kCannotOpen:
+        Complain("cannot open " + file.name + ": " + bytes.failure + "; no file was changed");
+        return false;
       case platform::ReadOutcome::kReadError:
-        Complain("cannot read " + file.name + "; no file was changed");
+        Complain("cannot read " + file.name + ": " + bytes.failure + "; no file was changed");
         return false;
       case platform::ReadOutcome::kTooLarge:
         Complain(file.name + ": too large to add to; no file was changed");
+        return false;
+      case platform::ReadOutcome::kUntrustedLink:
+        Complain(bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
+                                  " written through, and no file was changed");
         return false;
     }
     return false;
@@ -300,19 +375,25 @@ class Import {
     return true;
   }
 
-  static void DiscardAll(const std::vector<platform::StagedFile>& staged) {
-    for (const platform::StagedFile& done : staged) platform::DiscardStagedFile(done);
+  using Staged = std::vector<std::pair<DataFile*, platform::StagedFile>>;
+
+  static void DiscardAll(const Staged& staged) {
+    for (const auto& [_, done] : staged) platform::DiscardStagedFile(done);
   }
 
   // The staged files put in place, in order.
-  void CommitAll(const std::vector<platform::StagedFile>& staged) {
+  void CommitAll(const Staged& staged) {
     for (std::size_t i = 0; i < staged.size(); ++i) {
-      if (platform::CommitStagedFile(staged[i])) continue;
+      std::string reason;
+      if (platform::CommitStagedFile(staged[i].second, &reason)) {
+        staged[i].first->written = true;
+        continue;
+      }
       std::string written;
-      for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].name;
-      for (std::size_t j = i; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j]);
-      Complain("cannot replace " + staged[i].name + " with its new version; " +
-               (i == 0 ? std::string("no file was changed") : "these were written already:" + written));
+      for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].first->name;
+      for (std::size_t j = i + 1; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j].second);
+      Complain("cannot replace " + staged[i].first->name + ": " + reason + "; " +
+               (i == 0 ? std::string("no file was changed") : "only these were written:" + written));
       return;
     }
   }

@@ -58,6 +58,7 @@ int ParseAndRun(int argc, char** argv) {
   command_line.Flag("--dry-run", options.dry_run, "Report what would be added, and write nothing");
   command_line.Flag("--verbose", options.verbose,
                     "Note every entry; otherwise two of each kind of note in a file, and how many there are");
+  command_line.Flag("--force", options.force, "Replace data files that are read-only too (keeping their mode)");
   const cli::Entry& seed =
       command_line.Value("--seed", "N", "fortune: the number that shuffles the fortunes, 0 to " +
                                             std::to_string(kLargestSeed) + " (default 1)",

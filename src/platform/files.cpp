@@ -1,65 +1,171 @@
-// Whole files: read as they are on disk, and replaced through a staged copy.
+// Whole files: read as they are on disk, and replaced through a staged copy
+// under the writers' lock.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "dos_text.h"
 #include "faults.h"
 #include "os.h"
 #include "scratch_file.h"
 #include "whole_files.h"
+#include "writer_lock.h"
 
 namespace yestral::platform {
-FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
-  RawFilePtr file = os::OpenForReading(name);
-  if (!file) return {.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = {}, .failure = os::LastFailure()};
-  return ReadFileBytes(std::move(file), limit, os::NameOnDisk(name));
-}
+namespace {
 
-FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
-  FileBytes result{.outcome = file ? ReadOutcome::kRead : ReadOutcome::kCannotOpen,
-                   .bytes = {},
-                   .name = std::move(name),
-                   .failure = {}};
-  if (!file) return result;
-  // A regular file too large is told by its size, without reading it; the
-  // size known, its bytes go into one allocation of that size. The reads
-  // below still count: the file may grow while it is read.
-  if (const std::optional<std::uint64_t> size = os::FileSize(*file)) {
-    if (*size > limit) {
-      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name), .failure = {}};
-    }
-    result.bytes.reserve(static_cast<std::size_t>(*size));
+// The bytes of an open regular file of `size` bytes, to its end.
+void ReadToEnd(RawFile& file, std::uint64_t size, std::size_t limit, FileBytes& result) {
+  // A file too large is told by its size, without reading it; the size
+  // known, its bytes go into one allocation of that size. The reads below
+  // still count: the file may grow while it is read.
+  if (size > limit) {
+    result.outcome = ReadOutcome::kTooLarge;
+    return;
   }
+  result.bytes.reserve(static_cast<std::size_t>(size));
   const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
   for (;;) {
-    const std::ptrdiff_t got = ReadThroughSeam(*file, buffer.get(), InputStream::kDefaultCapacity);
+    const std::ptrdiff_t got = ReadThroughSeam(file, buffer.get(), InputStream::kDefaultCapacity);
     if (got == 0) break;
     if (got < 0) {
-      return {.outcome = ReadOutcome::kReadError, .bytes = {}, .name = std::move(result.name),
-              .failure = os::LastFailure()};
+      result.outcome = ReadOutcome::kReadError;
+      result.failure = os::LastFailure();
+      result.bytes.clear();
+      return;
     }
     if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
-      return {.outcome = ReadOutcome::kTooLarge, .bytes = {}, .name = std::move(result.name), .failure = {}};
+      result.outcome = ReadOutcome::kTooLarge;
+      result.bytes.clear();
+      return;
     }
     result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }
+  result.outcome = ReadOutcome::kRead;
+}
+
+// A writer waits this long for another to finish before it gives up.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+}  // namespace
+
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  os::OpenedFile opened = os::OpenRegularFile(result.name, true);
+  if (!opened.file) {
+    result.outcome = opened.failure;
+    result.failure = std::move(opened.reason);
+    return result;
+  }
+  result.state = opened.state;
+  ReadToEnd(*opened.file, opened.state.size, limit, result);
   // Nothing was written, so a failed close loses nothing.
+  (void)os::Close(std::move(opened.file));
+  return result;
+}
+
+FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = std::move(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  if (!file) return result;
+  ReadToEnd(*file, os::FileSize(*file).value_or(0), limit, result);
   (void)os::Close(std::move(file));
   return result;
 }
 
-std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes) {
-  if (FaultStrikes(Fault::kStage)) return std::nullopt;
-  std::string replaced = os::ReplacedFile(name);
-  std::optional<std::string> staged = os::WriteFileBeside(replaced, bytes);
-  if (!staged) return std::nullopt;
-  return StagedFile{.name = std::move(replaced), .staged_name = std::move(*staged)};
+FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  os::LinkEnd end = os::FollowTrustedLinks(result.name);
+  if (end.refused_link) {
+    result.outcome = ReadOutcome::kUntrustedLink;
+    result.replaced = std::move(*end.refused_link);
+    return result;
+  }
+  result.replaced = std::move(end.name);
+  // The end of the links is opened as it is: a link put there since would
+  // be refused, not followed.
+  os::OpenedFile opened = os::OpenRegularFile(result.replaced, false);
+  if (!opened.file) {
+    result.outcome = opened.failure;
+    result.failure = std::move(opened.reason);
+    return result;
+  }
+  result.state = opened.state;
+  result.read_only = !opened.owner_may_write;
+  ReadToEnd(*opened.file, opened.state.size, limit, result);
+  (void)os::Close(std::move(opened.file));
+  return result;
 }
 
-bool CommitStagedFile(const StagedFile& file) {
-  if (FaultStrikes(Fault::kCommit)) return false;
-  return os::RenameOver(file.staged_name, file.name);
+std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes, std::string* reason) {
+  std::string why;
+  std::optional<StagedFile> staged;
+  if (FaultStrikes(Fault::kStage)) {
+    why = "Input/output error";
+  } else {
+    std::vector<std::string> not_kept;
+    std::string replaced = os::FollowTrustedLinks(name).name;
+    if (std::optional<std::string> written = os::WriteFileBeside(replaced, bytes, nullptr, not_kept, why)) {
+      staged = StagedFile{.name = std::move(replaced), .staged_name = std::move(*written), .original = std::nullopt,
+                          .checked = false, .not_kept = std::move(not_kept)};
+    }
+  }
+  if (!staged && reason != nullptr) *reason = std::move(why);
+  return staged;
+}
+
+std::optional<StagedFile> StageReplacement(const FileBytes& original, std::string_view bytes, std::string* reason) {
+  std::string why;
+  std::vector<std::string> not_kept;
+  std::optional<StagedFile> staged;
+  if (FaultStrikes(Fault::kStage)) {
+    why = "Input/output error";
+  } else if (original.outcome == ReadOutcome::kMissing) {
+    if (std::optional<std::string> written = os::WriteFileBeside(original.replaced, bytes, nullptr, not_kept, why)) {
+      staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = std::nullopt,
+                          .checked = true, .not_kept = {}};
+    }
+  } else {
+    // The original opened again, as it was read, for its attributes.
+    os::OpenedFile opened = os::OpenRegularFile(original.replaced, false);
+    if (!opened.file) {
+      why = std::move(opened.reason);
+    } else if (!original.state || opened.state != *original.state) {
+      why = "it was changed by another program since it was read";
+    } else if (std::optional<std::string> written =
+                   os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
+      staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
+                          .checked = true, .not_kept = std::move(not_kept)};
+    }
+    (void)os::Close(std::move(opened.file));
+  }
+  if (!staged && reason != nullptr) *reason = std::move(why);
+  return staged;
+}
+
+bool CommitStagedFile(const StagedFile& file, std::string* reason) {
+  std::string why;
+  bool done = false;
+  if (FaultStrikes(Fault::kCommit)) {
+    why = "Input/output error";
+  } else if (file.checked && os::CurrentState(file.name) != file.original) {
+    why = file.original ? "it was changed by another program since it was read"
+                        : "another program created it since this one looked";
+  } else {
+    done = os::RenameOver(file.staged_name, file.name, why);
+  }
+  if (!done) {
+    DiscardStagedFile(file);
+    if (reason != nullptr) *reason = std::move(why);
+  }
+  return done;
 }
 
 void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
@@ -91,6 +197,59 @@ std::size_t ScratchFile::Read(char* out, std::size_t size) {
 void ScratchFile::Clear() {
   file_.reset();
   failed_ = false;
+}
+
+bool IsStagedFileName(std::string_view base_name) { return base_name.starts_with(".yestral-new."); }
+
+WriterLock::WriterLock() = default;
+WriterLock::WriterLock(std::vector<RawFilePtr> files) : files_(std::move(files)) {}
+WriterLock::~WriterLock() = default;
+WriterLock::WriterLock(WriterLock&&) noexcept = default;
+WriterLock& WriterLock::operator=(WriterLock&&) noexcept = default;
+
+std::optional<WriterLock> LockDirectoriesOf(const std::vector<std::string>& files,
+                                            const std::function<void(const LockFailure&)>& on_wait,
+                                            LockFailure& failure) {
+  // Each directory once, in the order of their identities, so that two
+  // writers that need the same two directories cannot each hold one and wait
+  // for the other.
+  std::vector<std::pair<FileIdentity, std::string>> directories;
+  for (const std::string& file : files) {
+    const std::string directory = os::DirectoryOf(file);
+    const std::optional<FileIdentity> identity = IdentifyFile(directory + ".");
+    if (!identity) {
+      failure = {.lock_file = directory + std::string(kLockFileName), .reason = os::LastFailure(), .holder = {}};
+      return std::nullopt;
+    }
+    if (std::ranges::none_of(directories, [&](const auto& known) { return known.first == *identity; })) {
+      directories.emplace_back(*identity, directory);
+    }
+  }
+  std::ranges::sort(directories, {}, [](const auto& entry) { return std::pair(entry.first.volume, entry.first.file); });
+
+  std::vector<RawFilePtr> held;
+  for (const auto& [identity, directory] : directories) {
+    const std::string lock_file = directory + std::string(kLockFileName);
+    const auto give_up_at = std::chrono::steady_clock::now() + kLockPatience;
+    bool told = false;
+    for (;;) {
+      os::LockAttempt attempt = os::TryLock(lock_file);
+      if (attempt.taken) {
+        held.push_back(std::move(attempt.file));
+        break;
+      }
+      failure = {.lock_file = lock_file, .reason = std::move(attempt.reason), .holder = std::move(attempt.holder)};
+      if (!failure.reason.empty() || std::chrono::steady_clock::now() >= give_up_at) return std::nullopt;
+      if (!told && on_wait) on_wait(failure);
+      told = true;
+      std::this_thread::sleep_for(kLockRetry);
+    }
+    // Holding the lock, this writer knows that no other is staging files
+    // here: those left over are a killed run's.
+    for (const std::string& stale : os::StaleStagedFiles(directory)) os::RemoveFile(stale);
+  }
+  failure = {};
+  return WriterLock(std::move(held));
 }
 
 }  // namespace yestral::platform

@@ -13,6 +13,7 @@
 #include "faults.h"
 #include "file_identity.h"
 #include "raw_file.h"
+#include "whole_files.h"
 
 namespace yestral::platform::os {
 
@@ -59,16 +60,57 @@ bool WriteAll(RawFile& file, const char* bytes, std::size_t size);
 // Closes the file; false when the close reported an error.
 bool Close(RawFilePtr file);
 
-// The file that replacing `name` replaces: the target of a symbolic link,
-// `name` itself otherwise.
-std::string ReplacedFile(const std::string& name);
-// Creates a new file in the directory of `name`, with the permission bits of
-// `name` (a new file's when it does not exist), writes `bytes`, flushes it to
-// disk and closes it. Its name, or nothing (and no file left) on failure.
-std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes);
+// A file opened for reading, or why not.
+struct OpenedFile {
+  RawFilePtr file;  // null on failure
+  ReadOutcome failure = ReadOutcome::kCannotOpen;  // kMissing or kCannotOpen when null
+  std::string reason;
+  FileState state;
+  bool owner_may_write = true;
+};
+// Opens `name` (the exact name) for reading without waiting for a FIFO's
+// writer, and only when it is a regular file; with `follow_link` false, a
+// symbolic link at the name itself is refused.
+OpenedFile OpenRegularFile(const std::string& name, bool follow_link);
+
+// Where replacing `name` writes: the end of its chain of symbolic links, or
+// `name`; with `refused_link` set when a link on the way may not be
+// followed (see ReadFileForReplacing).
+struct LinkEnd {
+  std::string name;
+  std::optional<std::string> refused_link;
+};
+LinkEnd FollowTrustedLinks(const std::string& name);
+
+// What the file of that name is now; nothing when there is none (or it
+// cannot be told).
+std::optional<FileState> CurrentState(const std::string& name);
+
+// Creates a new file in the directory of `name` under a staged file's name,
+// writes `bytes`, flushes it to disk and closes it. Its attributes are those
+// of `original` when given (a file open for reading, named `name`), those
+// of `name` when it exists otherwise, or those of any new file; what could
+// not be kept goes to `not_kept`. Its name, or nothing (and no file left)
+// on failure.
+std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes, RawFile* original,
+                                           std::vector<std::string>& not_kept, std::string& reason);
 // Renames `from` over `to`, replacing it; false on failure.
-bool RenameOver(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to, std::string& reason);
 void RemoveFile(const std::string& name);
+
+// The staged files in `directory` whose writer is no longer running.
+std::vector<std::string> StaleStagedFiles(const std::string& directory);
+// The directory of `name`, as a name that opens it ("." for a bare name).
+std::string DirectoryOf(const std::string& name);
+// Opens the lock file of `directory` (created when missing, never through a
+// link) and tries once to take its lock; `taken` tells whether it was.
+struct LockAttempt {
+  RawFilePtr file;  // null when the lock file could not be opened
+  bool taken = false;
+  std::string reason;
+  std::string holder;  // when not taken: who holds it, as far as the file says
+};
+LockAttempt TryLock(const std::string& lock_file);
 
 }  // namespace yestral::platform::os
 

@@ -9,6 +9,7 @@
 //   raw_file.h       an open file of the system
 //   whole_files.h    whole files read as on disk, staged replacement
 //   scratch_file.h   a temporary file for what does not fit in memory
+//   writer_lock.h    the lock of a data directory for the tools that rewrite it
 //   user_setup.h     the home directory, the environment, new files
 //   dos_text.h       DOS text input and output streams
 //   foreign_text.h   other encodings, month names, character widths
@@ -26,3 +27,4 @@
 #include "scratch_file.h"
 #include "user_setup.h"
 #include "whole_files.h"
+#include "writer_lock.h"

@@ -36,7 +36,9 @@ std::array<std::string, kDataFileCount> DataFileNames() {
 std::optional<std::string> ExistingEntry(const std::string& name) {
   if (platform::NameExists(name)) return name;
   platform::FileBytes found = platform::ReadFileBytes(name, 0);
-  if (found.outcome == platform::ReadOutcome::kCannotOpen) return std::nullopt;
+  if (found.outcome == platform::ReadOutcome::kMissing || found.outcome == platform::ReadOutcome::kCannotOpen) {
+    return std::nullopt;
+  }
   return std::move(found.name);
 }
 

@@ -272,59 +272,6 @@ bool Close(RawFilePtr file) {
   return ok;
 }
 
-std::string ReplacedFile(const std::string& name) {
-  if (HasNulByte(name)) return name;
-  // A link is followed to the file it names, so that the file is replaced
-  // and the link stays a link.
-  char* const target = ::realpath(name.c_str(), nullptr);
-  if (target == nullptr) return name;
-  std::string resolved(target);
-  std::free(target);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
-  return resolved;
-}
-
-std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes) {
-  if (name.empty() || HasNulByte(name)) return std::nullopt;
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  std::string staged = directory + "." + base + ".new-XXXXXX";
-  const int descriptor = ::mkstemp(staged.data());
-  if (descriptor < 0) return std::nullopt;
-  struct stat existing {};
-  mode_t mode = 0;
-  if (::stat(name.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-    // The owner too, where the user may give it (a file mended with sudo
-    // stays its owner's); where not, the new file is the user's own.
-    if (::fchown(descriptor, existing.st_uid, existing.st_gid) != 0) errno = 0;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  const bool ok = ::fchmod(descriptor, mode) == 0 && WriteAllToDescriptor(descriptor, bytes.data(), bytes.size()) &&
-                  ::fsync(descriptor) == 0;
-  if (::close(descriptor) != 0 || !ok) {
-    ::unlink(staged.c_str());
-    return std::nullopt;
-  }
-  return staged;
-}
-
-bool RenameOver(const std::string& from, const std::string& to) {
-  if (HasNulByte(from) || HasNulByte(to) || ::rename(from.c_str(), to.c_str()) != 0) return false;
-  // The rename itself reaches the disk with its directory.
-  const std::size_t slash = to.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
-  const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor >= 0) {
-    (void)::fsync(descriptor);  // the file is in place already; this only hastens it
-    ::close(descriptor);
-  }
-  return true;
-}
-
 void RemoveFile(const std::string& name) {
   if (!HasNulByte(name)) (void)::unlink(name.c_str());  // a staged file left over is harmless
 }

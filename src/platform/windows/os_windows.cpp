@@ -18,19 +18,9 @@
 #include "../faults.h"
 #include "../os.h"
 #include "../platform.h"
+#include "raw_file_windows.h"
 
 namespace yestral::platform {
-
-class RawFile {
- public:
-  RawFile(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {}
-  [[nodiscard]] HANDLE handle() const { return handle_; }
-  [[nodiscard]] bool owned() const { return owned_; }
-
- private:
-  HANDLE handle_;
-  bool owned_;  // false for standard output, which stays open
-};
 
 namespace {
 
@@ -364,39 +354,6 @@ bool Close(RawFilePtr file) {
   if (raw->owned()) ok = ::CloseHandle(raw->handle()) != FALSE;
   delete raw;
   return ok;
-}
-
-std::string ReplacedFile(const std::string& name) { return name; }
-
-std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes) {
-  if (name.empty() || HasNulByte(name)) return std::nullopt;
-  const DWORD existing = ::GetFileAttributesA(name.c_str());
-  const DWORD attributes = existing == INVALID_FILE_ATTRIBUTES
-                               ? FILE_ATTRIBUTE_NORMAL
-                               : existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                             FILE_ATTRIBUTE_ARCHIVE);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string staged = name + ".new" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    const HANDLE handle = ::CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-      return std::nullopt;
-    }
-    const bool ok = WriteAllToHandle(handle, bytes.data(), bytes.size()) && ::FlushFileBuffers(handle) != FALSE;
-    if (::CloseHandle(handle) == FALSE || !ok) {
-      ::SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileA(staged.c_str());
-      return std::nullopt;
-    }
-    return staged;
-  }
-  return std::nullopt;
-}
-
-bool RenameOver(const std::string& from, const std::string& to) {
-  if (HasNulByte(from) || HasNulByte(to)) return false;
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 void RemoveFile(const std::string& name) {
