@@ -206,10 +206,11 @@ SearchResult OpenOnSearchPath(std::string_view name) {
   const std::optional<FileIdentity> current_identity =
       current.valid() ? DirectoryIdentity(current.get()) : std::nullopt;
   std::vector<FileIdentity> passed_over;
-  std::vector<std::string> entries = SearchPathEntries();
-  entries.insert(entries.begin(), std::string());  // the current directory comes first
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const std::string& entry = entries[index];
+  // The current directory (an empty entry) comes first, then PATH's entries.
+  const std::string current_entry;
+  const std::vector<std::string> path_entries = SearchPathEntries();
+  for (std::size_t index = 0; index <= path_entries.size(); ++index) {
+    const std::string& entry = index == 0 ? current_entry : path_entries[index - 1];
     const Descriptor directory(entry.empty() ? ::dup(current.get())
                                              : OpenAt(AT_FDCWD, entry.c_str(), O_PATH | O_DIRECTORY));
     if (!directory.valid()) continue;
