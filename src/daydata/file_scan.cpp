@@ -153,12 +153,13 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
   if (raw.find('\r') != std::string_view::npos) {
     without_crs_.reserve(raw.size());
-    for (std::size_t at = 0; at < raw.size(); ++at) {
-      if (raw[at] == '\r') {
-        kept_before_cr_.push_back(static_cast<std::uint32_t>(at - kept_before_cr_.size()));
-      } else {
-        without_crs_ += raw[at];
-      }
+    // The runs between CRs are copied whole.
+    for (std::size_t at = 0; at < raw.size();) {
+      const std::size_t cr = std::min(raw.find('\r', at), raw.size());
+      without_crs_.append(raw, at, cr - at);
+      if (cr == raw.size()) break;
+      kept_before_cr_.push_back(static_cast<std::uint32_t>(without_crs_.size()));
+      at = cr + 1;
     }
     all_ = without_crs_;
   }
@@ -167,25 +168,45 @@ DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
   seen_size_ = ctrl_z_.value_or(all_.size());
 }
 
-std::size_t DataFileText::Offset(std::size_t index) const {
-  // The CRs before the byte: those with at most `index` bytes of all() before them.
-  const auto crs = std::upper_bound(kept_before_cr_.begin(), kept_before_cr_.end(), index);
-  return index + static_cast<std::size_t>(crs - kept_before_cr_.begin());
-}
-
-std::size_t DataFileText::Index(std::size_t offset) const {
-  // The CRs before `offset`: CR number j stands at kept_before_cr_[j] + j.
+// How many CRs, from the first, pass `before` (true for a first run of
+// them, false for the rest). Callers mostly ask in file order, so the search
+// starts from the answer before: a step or two away, most often.
+template <typename Before>
+std::size_t DataFileText::CountCrs(Before before) const {
+  const std::size_t count = kept_before_cr_.size();
   std::size_t low = 0;
-  std::size_t high = kept_before_cr_.size();
+  std::size_t high = count;
+  // Past every CR (the end of the file, asked for between lines) or before
+  // the first: settled without moving the hint.
+  if (count == 0 || !before(0)) return 0;
+  if (before(count - 1)) return count;
+  std::size_t& hint = cr_hint_;
+  if (hint <= count && (hint == 0 || before(hint - 1))) {
+    low = hint;
+    for (int step = 0; step < 4 && low < count && before(low); ++step) ++low;
+    if (low == count || !before(low)) return hint = low;
+  } else {
+    high = std::min(hint, count);
+  }
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (kept_before_cr_[middle] + middle < offset) {
+    if (before(middle)) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  return offset - low;
+  return hint = low;
+}
+
+std::size_t DataFileText::Offset(std::size_t index) const {
+  // The CRs before the byte: those with at most `index` bytes of all() before them.
+  return index + CountCrs([this, index](std::size_t j) { return kept_before_cr_[j] <= index; });
+}
+
+std::size_t DataFileText::Index(std::size_t offset) const {
+  // The CRs before `offset`: CR number j stands at kept_before_cr_[j] + j.
+  return offset - CountCrs([this, offset](std::size_t j) { return kept_before_cr_[j] + j < offset; });
 }
 
 std::vector<DataFileText::Position> DataFileText::Locate(const std::vector<std::size_t>& offsets) const {

@@ -137,7 +137,11 @@ class DataFileText {
   std::string_view raw_;
   std::string without_crs_;
   std::string_view all_;
+  template <typename Before>
+  std::size_t CountCrs(Before before) const;
+
   std::vector<std::uint32_t> kept_before_cr_;  // for each CR, the bytes of all() before it
+  mutable std::size_t cr_hint_ = 0;            // where the last count ended
   std::optional<std::size_t> ctrl_z_;
   std::size_t seen_size_ = 0;
 };
