@@ -1,6 +1,12 @@
 // Reading the configuration file's prefix and bulletin name, with their limits.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -71,6 +77,80 @@ TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   EXPECT_EQ(read.configuration->outfile, "out.txt");
 }
 #endif  // YESTRAL_FAULT_SEAM
+
+}  // namespace
+}  // namespace yestral::config
+
+// --- What may be the bulletin ------------------------------------------------------
+
+namespace yestral::config {
+namespace {
+
+TEST(BulletinRuleTest, EachNameGetsItsReason) {
+  const testing::TempDir dir;
+  dir.Write("data/yest.jun", "z\n");
+  dir.Write("read-only.txt", "");
+  dir.Write("old.txt", "an earlier bulletin");
+  std::filesystem::permissions(dir.path() / "read-only.txt", std::filesystem::perms(0444));
+  std::filesystem::create_directory(dir.path() / "out");
+  std::filesystem::create_symlink("out", dir.path() / "outlink");
+  std::filesystem::create_symlink("data/yest.feb", dir.path() / "dangling.txt");
+  std::filesystem::create_symlink("elsewhere.txt", dir.path() / "data/yest.mar");  // a dangling day file
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const testing::ScopedCurrentDirectory cd(dir.path());
+  using enum BulletinRefusal;
+  const struct {
+    const char* outfile;
+    std::optional<BulletinRefusal> refusal;
+  } cases[] = {
+      {"today.txt", std::nullopt},
+      {"old.txt", std::nullopt},
+      {"out/today.txt", std::nullopt},
+      {"outlink/today.txt", std::nullopt},
+      {"/dev/null", std::nullopt},
+      {"", kNoName},
+      {"data/yest.jun", kNamesAnInput},
+      {"data/YEST.NOV", kNamesAnInput},     // not there yet, another letter case
+      {"out/../data/wit.wit", kNamesAnInput},
+      {"dangling.txt", kNamesAnInput},      // creating it would create data/yest.feb
+      {"data/elsewhere.txt", kNamesAnInput},  // where the dangling day file leads
+      {"etc/yestral.cfg", kNamesAnInput},   // the configuration, though named from here
+      {"out/YESTRAL.CFG", kNamesAConfiguration},
+      {"missing/today.txt", kNoDirectory},
+      {"out", kDirectory},
+      {"read-only.txt", kReadOnly},
+      {"fifo", kNoFile},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RefuseBulletin(c.outfile, "data/", "etc/yestral.cfg"), c.refusal) << '"' << c.outfile << '"';
+  }
+}
+
+// A directory the user may not write to takes no new bulletin. Root may
+// write anywhere, so as root the rule is asked by an unused user id.
+TEST(BulletinRuleTest, DirectoryThatTakesNoNewFile) {
+  const testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "locked");
+  std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms(0555));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const std::string bulletin = (dir.path() / "locked/today.txt").string();
+  if (::geteuid() != 0) {
+    EXPECT_EQ(RefuseBulletin(bulletin, "", std::nullopt), BulletinRefusal::kDirectoryNotWritable);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kUnusedId = 64919;
+    const bool as_user = ::setgroups(0, nullptr) == 0 && ::setresgid(kUnusedId, kUnusedId, kUnusedId) == 0 &&
+                         ::setresuid(kUnusedId, kUnusedId, kUnusedId) == 0;
+    ::_exit(!as_user ? 2 : RefuseBulletin(bulletin, "", std::nullopt) == BulletinRefusal::kDirectoryNotWritable ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused; 2: could not become another user";
+}
 
 }  // namespace
 }  // namespace yestral::config
