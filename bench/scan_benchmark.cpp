@@ -42,10 +42,19 @@ void BM_ScanKeyOnNoLine(benchmark::State& state) { ScanFor(state, "W0607"); }
 void BM_ScanShortCrLfLines(benchmark::State& state) { ScanFor(state, "S07", ShortLineFile(true)); }
 void BM_ScanShortLfLines(benchmark::State& state) { ScanFor(state, "S07", ShortLineFile(false)); }
 
+// The record writer on one word of 1 and 4 MiB with nothing to cut it at:
+// the time should grow with the length, not its square.
+void BM_WriteRecordOfOneLongWord(benchmark::State& state) {
+  const std::string word(static_cast<std::size_t>(state.range(0)), 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(yestral::daydata::WriteRecord("S07", word));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_ScanEventKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBirthdayKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanKeyOnNoLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanShortCrLfLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanShortLfLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRecordOfOneLongWord)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

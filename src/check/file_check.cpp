@@ -32,7 +32,8 @@ class FileCheck {
  public:
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding,
             const std::function<void(Change&&)>* on_line_change)
-      : role_(role), text_(bytes), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change) {
+      : role_(role), text_(bytes), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change),
+        has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
     write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
     write_options_.no_break_space = NoBreakSpaceOf(encoding);
@@ -40,6 +41,8 @@ class FileCheck {
 
   FileReport Report() {
     live_end_ = text_.Offset(text_.seen().size());
+    live_end_index_ = text_.seen().size();
+    scanned_end_ = live_end_;
     const daydata::FileScanEnd end =
         daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
     ctrl_z_ = end.ctrl_z;
@@ -55,6 +58,7 @@ class FileCheck {
   struct PerKey {
     std::size_t shown = 0;
     std::size_t shown_on_first_words = 0;  // matches of a line's first word
+    std::size_t meant = 0;                 // lines meant as its records
     std::optional<std::size_t> ended_at;
   };
   // After a record's text was cut at its limit: what the same scan met next on
@@ -146,11 +150,12 @@ class FileCheck {
   void ReadLine(const Line& line) {
     FollowScans(line);
     const KeyShape shape = line.meant.shape;
-    if (shape == KeyShape::kKey) ++meant_[line.meant.Key()];
+    if (const std::optional<std::size_t> key = keys_.FindMeant(line.meant)) ++per_key_[*key].meant;
     const bool record = shape == KeyShape::kKey || shape == KeyShape::kDigitCount;
     if (!end_word_ && shape == KeyShape::kEndWord && line.word == line.meant_word && line.word < live_end_) {
       end_word_ = line.word;
       live_end_ = line.word;
+      live_end_index_ = text_.Index(line.word);
     }
     if (IsLive(line.word) && line.word < line.word_end) {
       CheckLine(line);
@@ -163,7 +168,7 @@ class FileCheck {
         after_ctrl_z_.Add(name, line.number);
       }
     }
-    if (text_.Index(line.begin) < text_.Index(live_end_)) CheckNulByte(line);
+    if (text_.Index(line.begin) < live_end_index_) CheckNulByte(line);
     CheckKeysInText(line);
     FindWordsFreedByLineEnds(line);
   }
@@ -174,13 +179,15 @@ class FileCheck {
   // them.
   void FindWordsFreedByLineEnds(const Line& line) {
     const std::string_view raw = text_.raw();
-    if (raw.size() == text_.all().size()) return;  // no CR at all
+    if (!text_.lone_crs()) return;
     for (std::size_t cr = raw.substr(0, line.end).find('\r', line.begin); cr != std::string_view::npos;
          cr = raw.substr(0, line.end).find('\r', cr)) {
       std::size_t after = cr;
       while (after < line.end && raw[after] == '\r') ++after;
       const std::size_t segment_end = std::min(raw.find_first_of("\r\n", after), line.end);
-      for (std::size_t at = after; at < segment_end; ++at) {
+      const std::string_view segment = raw.substr(0, segment_end);
+      for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
+           at = segment.find(daydata::kEndWordInitial, at + 1)) {
         if (!daydata::IsEndWord(raw.substr(at, 1)) || (at > after && !IsWordSpace(raw[at - 1]))) continue;
         const bool split = at == after && cr > 0 && !IsWordSpace(raw[cr - 1]);
         const bool inside_text = std::ranges::any_of(line.matches, [at](const daydata::KeyMatch& match) {
@@ -221,7 +228,7 @@ class FileCheck {
       Add(line.meant_word, why);
       return;
     }
-    const std::optional<std::size_t> key = keys_.Find(key_name);
+    const std::optional<std::size_t> key = keys_.FindMeant(meant);
     if (!key) return;  // the day is past the end of this file's month
     if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
       Add(line.meant_word, msg::LeapDayOnly(key_name), Severity::kNote);
@@ -257,7 +264,7 @@ class FileCheck {
     Add(cut, std::move(message));
   }
   // Where the scan stops reading: the first Ctrl-Z, or the end.
-  [[nodiscard]] std::size_t live_text_end() const { return text_.Offset(text_.seen().size()); }
+  [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
 
   void ProposeLineChange(const Line& line) {
     if (on_line_change_ == nullptr && !RoomForChanges()) return;
@@ -334,6 +341,7 @@ class FileCheck {
   }
 
   void CheckNulByte(const Line& line) {
+    if (!has_nul_) return;
     const std::size_t end = std::min(line.end, live_end_);
     if (line.begin >= end) return;
     const std::size_t nul = text_.raw().substr(0, end).find('\0', line.begin);
@@ -411,8 +419,7 @@ class FileCheck {
     std::ranges::stable_sort(report.changes, {}, [](const Change& change) { return change.replacements.front().begin; });
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const PerKey& found = per_key_[i];
-      const auto meant = meant_.find(keys_[i].key);
-      const std::size_t written = meant == meant_.end() ? 0 : meant->second;
+      const std::size_t written = found.meant;
       report.keys[keys_[i].key] = {.shown = found.shown, .hidden = written - std::min(written, found.shown_on_first_words)};
     }
     return report;
@@ -424,10 +431,11 @@ class FileCheck {
   std::vector<PerKey> per_key_;
   std::map<std::size_t, AfterCut> after_cuts_;  // on the line being read
   std::map<std::size_t, Stop> stops_;  // end words inside texts
-  std::map<std::string, std::size_t> meant_;  // lines meant as records, by the key they mean
   std::optional<std::size_t> end_word_;  // the first line's first word that begins with "z"
   std::optional<std::size_t> ctrl_z_;
   std::size_t live_end_ = 0;
+  std::size_t live_end_index_ = 0;  // the same, in the bytes the scan reads
+  std::size_t scanned_end_ = 0;     // the first Ctrl-Z, or the end
   msg::RecordList after_end_word_;
   msg::RecordList after_ctrl_z_;
   bool bom_hides_ = false;
@@ -439,6 +447,7 @@ class FileCheck {
   const std::function<void(Change&&)>* on_line_change_ = nullptr;
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
   std::vector<std::size_t> freed_words_;   // see FindWordsFreedByLineEnds, in file order
+  bool has_nul_ = false;                   // no line needs searching for one otherwise
 };
 
 }  // namespace

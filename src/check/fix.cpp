@@ -68,6 +68,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     }
   }
   // Then every record line's change, applied as the check reaches it.
+  fixed.bytes.reserve(bytes.size() + bytes.size() / 8);
   std::size_t copied = 0;
   (void)CheckDataFile(bytes, role, encoding, [&](Change&& change) {
     for (const Replacement& replacement : change.replacements) {

@@ -66,7 +66,7 @@ daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
 std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text, const KeySet& keys,
                                      const daydata::RecordWriteOptions& options) {
   const daydata::WordReading& meant = line.meant;
-  if (meant.shape != KeyShape::kKey || !keys.Find(meant.Key())) return std::nullopt;
+  if (!keys.FindMeant(meant)) return std::nullopt;
   const std::string key = meant.Key();
   const auto bytes = [&text](std::size_t begin, std::size_t end) { return text.Bytes(begin, end); };
   // Where the key's digits end in the file, and where the line's content

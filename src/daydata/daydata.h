@@ -75,6 +75,10 @@ constexpr bool IsWordSpace(char byte) { return byte == ' ' || (byte >= '\t' && b
 
 enum class ScanEnd { kEndWord, kEndOfFile };
 
+// This is the run's scan for one key, built for speed; file_scan.h reads a
+// whole file for every key at once, with positions, for the tools, and the
+// two are tested and fuzzed against each other.
+//
 // Scans `input` from where it stands for words equal to `key` (not empty, no
 // whitespace, no NUL) and calls `on_match` with each record's text, in file
 // order. Stops at the end word, which is left unread (its first byte is the

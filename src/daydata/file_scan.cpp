@@ -56,11 +56,12 @@ WordReading ParseWord(std::string_view whole_word) {
     reading.shape = WordShape::kEndWord;
     return reading;
   }
-  const std::string_view word = UpToNul(whole_word);  // the scan compares up to a NUL
-  if (word.empty()) return reading;
-  const char letter = word.front();
+  const char letter = whole_word.front();
   const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
   if (upper != 'S' && upper != 'B' && upper != 'W') return reading;
+  // The scan compares up to a NUL; most words are passed over before it is
+  // looked for.
+  const std::string_view word = UpToNul(whole_word);
   std::size_t digits_end = 1;
   while (digits_end < word.size() && IsDigit(word[digits_end])) ++digits_end;
   const std::size_t digits = digits_end - 1;
@@ -138,7 +139,12 @@ std::size_t ScanKeys::SlotOf(const WordReading& word) {
 }
 
 std::optional<std::size_t> ScanKeys::Find(const WordReading& word) const {
-  if (!word.IsExactKey() || (word.letter == 'W') != (kind_ == DataFileKind::kWitticism)) return std::nullopt;
+  if (!word.IsExactKey()) return std::nullopt;
+  return FindMeant(word);
+}
+
+std::optional<std::size_t> ScanKeys::FindMeant(const WordReading& word) const {
+  if (word.shape != WordShape::kKey || (word.letter == 'W') != (kind_ == DataFileKind::kWitticism)) return std::nullopt;
   const int number = number_[SlotOf(word)];
   if (number < 0) return std::nullopt;
   return static_cast<std::size_t>(number);
@@ -159,6 +165,7 @@ DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
       without_crs_.append(raw, at, cr - at);
       if (cr == raw.size()) break;
       kept_before_cr_.push_back(static_cast<std::uint32_t>(without_crs_.size()));
+      if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
       at = cr + 1;
     }
     all_ = without_crs_;

@@ -82,6 +82,9 @@ class ScanKeys {
   // The number of the key that `word` is to the scan, or nothing.
   [[nodiscard]] std::optional<std::size_t> Find(std::string_view word) const;
   [[nodiscard]] std::optional<std::size_t> Find(const WordReading& word) const;
+  // The number of the key a word of the shape kKey is meant as, whatever
+  // the case of its letter and whatever follows its digits.
+  [[nodiscard]] std::optional<std::size_t> FindMeant(const WordReading& word) const;
   // The dates a file of this kind has: days for a day file, dates for wit.wit.
   [[nodiscard]] std::size_t DatesInFile() const;
 
@@ -113,6 +116,9 @@ class DataFileText {
   [[nodiscard]] std::string_view seen() const { return all_.substr(0, seen_size_); }
   // The index of the first Ctrl-Z.
   [[nodiscard]] std::optional<std::size_t> ctrl_z() const { return ctrl_z_; }
+  // Whether some CR is followed by a byte other than CR and LF: it ends no
+  // line, and the scan joins what stands around it.
+  [[nodiscard]] bool lone_crs() const { return lone_crs_; }
 
   // The offset of the byte at `index` (all().size(): the end of the file);
   // CRs right before it are passed over.
@@ -144,6 +150,7 @@ class DataFileText {
   mutable std::size_t cr_hint_ = 0;            // where the last count ended
   std::optional<std::size_t> ctrl_z_;
   std::size_t seen_size_ = 0;
+  bool lone_crs_ = false;
 };
 
 // --- Lines and what every scan sees on them -------------------------------------------

@@ -191,10 +191,11 @@ struct MergedFile {
 };
 
 // `records`, all for this file, merged into `existing` (nothing: a new
-// file named `name`). Records go in just before the line holding the first
-// word that ends a scan (a word beginning with "z", or a Ctrl-Z); a file
-// without one gets them at its end and an end word after them. Every
-// existing byte stays; records the file shows already are left out.
+// file named `name`). Records go where the positional scan says every scan
+// reads them (daydata::ReadShownRecords): just before the line on which the
+// first scan stops, or before the first Ctrl-Z or at the end with an end
+// word after them. Every existing byte stays; records the file shows already
+// (compared as the bulletin shows them) are left out.
 MergedFile MergeRecords(const std::string& name, const std::optional<std::string>& existing,
                         const std::vector<SourceRecord>& records, const MergeOptions& options);
 
