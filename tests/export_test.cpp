@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -274,6 +275,16 @@ TEST_F(ExportProgramTest, AnUnreadableDataFileWritesNothing) {
 
   const ProcessOutcome witticisms = Export({"icalendar", "--witticisms", "--dry-run"});
   EXPECT_NE(witticisms.errors.find("data/wit.wit"), std::string::npos) << witticisms.errors;
+}
+
+TEST_F(ExportProgramTest, TheCalendarNeverTakesTheNameOfAFileYestralReads) {
+  const std::map<std::string, std::string> before = testing::Snapshot(dir_.path());
+  for (const std::string name : {"data/yest.jun", "data/YEST.JUN", "data/wit.wit", "conf/yestral.cfg", "yestral.cfg"}) {
+    const ProcessOutcome out = Export({"icalendar", "-o", name});
+    EXPECT_EQ(out.status, 2) << name;
+    EXPECT_TRUE(out.errors.starts_with("yestral-export: will not write the calendar to " + name + ": ")) << out.errors;
+  }
+  EXPECT_EQ(testing::Snapshot(dir_.path()), before);
 }
 
 TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {

@@ -15,8 +15,13 @@ void Complain(const std::string& message) {
   platform::WriteErrorReport("yestral-export: " + cli::Printable(message, "\n") + "\n");
 }
 
-// The prefix of the data files, as yestral.cfg says.
-std::optional<std::string> DataPrefix() {
+struct DataSet {
+  std::string prefix;         // of the data files
+  std::string configuration;  // where yestral.cfg was found
+};
+
+// The data files, as yestral.cfg says.
+std::optional<DataSet> FindDataSet() {
   platform::InputStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input);
   for (const std::string& passed_over : search.passed_over) Complain(passed_over);
@@ -28,7 +33,18 @@ std::optional<std::string> DataPrefix() {
     Complain("cannot read the configuration file " + *search.place);
     return std::nullopt;
   }
-  return search.configuration->path;
+  return DataSet{.prefix = search.configuration->path, .configuration = *search.place};
+}
+
+// Why the calendar may not go to `output`: it would take the place of a file
+// that yestral reads. Nothing when it may.
+std::optional<std::string> RefuseOutput(const std::string& output, const DataSet& data_set) {
+  const std::optional<config::BulletinRefusal> refusal =
+      config::RefuseBulletin(output, data_set.prefix, data_set.configuration);
+  if (refusal != config::BulletinRefusal::kNamesAnInput && refusal != config::BulletinRefusal::kNamesAConfiguration) {
+    return std::nullopt;
+  }
+  return "will not write the calendar to " + output + ": " + std::string(config::RefusalReason(*refusal));
 }
 
 // Puts the calendar in place of `name` whole, or leaves `name` as it was.
@@ -69,9 +85,15 @@ int ParseAndRun(int argc, char** argv) {
     options.encoding = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
   }
   const std::string& output = output_option.text;
-  const std::optional<std::string> prefix = DataPrefix();
-  if (!prefix) return exporting::kExitTrouble;
-  options.prefix = *prefix;
+  const std::optional<DataSet> data_set = FindDataSet();
+  if (!data_set) return exporting::kExitTrouble;
+  if (!output.empty() && !dry_run) {
+    if (const std::optional<std::string> refusal = RefuseOutput(output, *data_set)) {
+      Complain(*refusal);
+      return exporting::kExitTrouble;
+    }
+  }
+  options.prefix = data_set->prefix;
   options.count_only = dry_run;
 
   const exporting::ExportOutcome outcome = exporting::RunExport(options);
