@@ -344,17 +344,18 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A day file of a few megabytes, so that two writers' reading and writing overlap.
-std::string LargeDayFile() {
+// A day file of about `megabytes`, so that two writers' reading and writing
+// overlap, and a kill finds a writer half-way.
+std::string LargeDayFile(std::size_t megabytes) {
   std::string bytes;
-  for (int line = 0; bytes.size() < std::size_t{2} * 1024 * 1024; ++line) {
+  for (int line = 0; bytes.size() < megabytes * 1024 * 1024; ++line) {
     bytes += "S01 hand-written line " + std::to_string(line) + " of many\r\n";
   }
   return bytes + "z\r\n";
 }
 
 TEST(DataIntegrityTest, TwoWritersAtOnceBothFindTheirWorkInTheResult) {
-  const std::string large = LargeDayFile();
+  const std::string large = LargeDayFile(1);
   for (int trial = 0; trial < 3; ++trial) {
     SCOPED_TRACE(trial);
     TempDir dir;
@@ -368,10 +369,11 @@ TEST(DataIntegrityTest, TwoWritersAtOnceBothFindTheirWorkInTheResult) {
     const int cards_status = Wait(cards);
     const int fix_status = Wait(fix);
     const std::string result = ReadWholeFile(dir.path() / "data/yest.jun");
-    // A writer may give up waiting on a slow machine (status 2), but never
-    // goes on without the lock.
-    for (const int status : {calendar_status, cards_status, fix_status}) EXPECT_TRUE(status == 0 || status == 2);
-    EXPECT_TRUE(calendar_status == 0 || cards_status == 0 || fix_status == 0);
+    // Each waits for the lock in turn, so each does its work; without the
+    // lock, the check before each rename would stop the later ones instead.
+    EXPECT_EQ(calendar_status, 0);
+    EXPECT_EQ(cards_status, 0);
+    EXPECT_EQ(fix_status, 0);
     if (calendar_status == 0) {
       EXPECT_NE(result.find("S07 from the calendar\r\n"), std::string::npos);
     }
@@ -407,7 +409,7 @@ TEST(DataIntegrityTest, AWriterWaitsForTheLockAndSaysWhoHoldsIt) {
 
 TEST(DataIntegrityTest, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunClearsWhatTheyLeft) {
   TempDir dir;
-  const std::string large = LargeDayFile();
+  const std::string large = LargeDayFile(2);
   dir.Write("data/yest.jun", large);
   dir.Write("cal", "06/07\tnew\n");
   // A staged file of a writer still running stays; one of a writer gone goes.
