@@ -142,8 +142,20 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& rea
     reason = ReasonOf(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) return true;
+  constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kFlags) != FALSE) return true;
   reason = LastFailure();
+  // Windows will not rename over a read-only file, which POSIX does; the
+  // tools have asked for --force before they get here, and the new file
+  // carries the attribute again.
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      ::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) == FALSE) {
+    return false;
+  }
+  if (::MoveFileExA(from.c_str(), to.c_str(), kFlags) != FALSE) return true;
+  reason = LastFailure();
+  (void)::SetFileAttributesA(to.c_str(), attributes);  // as it was
   return false;
 }
 
