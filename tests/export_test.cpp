@@ -229,6 +229,12 @@ TEST_F(ExportProgramTest, WritesTheCalendarToStandardOutputOrAFile) {
   for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] == after[i] ? 0U : 1U;
   EXPECT_EQ(changed, 1U);
 
+  // A calendar that does not reach standard output whole is a failure.
+  const ProcessOutcome full = RunProcess(dir_.path(), {YESTRAL_EXPORT_PROGRAM, "icalendar"},
+                                         {"PATH=conf", "HOME=" + dir_.path().string()}, "/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_TRUE(full.errors.ends_with("yestral-export: cannot write the calendar to standard output\n")) << full.errors;
+
   const ProcessOutcome dry = Export({"icalendar", "--dry-run", "-o", "dry.ics"});
   EXPECT_EQ(dry.status, 0);
   EXPECT_EQ(dry.output, "12 events and 1 birthday to export\n");

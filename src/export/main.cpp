@@ -112,8 +112,15 @@ int ParseAndRun(int argc, char** argv) {
   }
   if (output.empty()) {
     // Standard output carries the calendar: the report goes to standard error.
-    platform::WriteReport(outcome.calendar);
+    platform::OutputStream out;
+    out.AttachStandardOutput();
+    out.SetLineFeedsOnly(true);  // libical's CR LF as they are
+    out.Write(outcome.calendar);
     platform::WriteErrorReport(report);
+    if (!out.Close()) {
+      Complain("cannot write the calendar to standard output");
+      return exporting::kExitTrouble;
+    }
     return exporting::kExitExported;
   }
   if (!WriteCalendarFile(output, outcome.calendar)) {
