@@ -128,6 +128,9 @@ TEST(DataIntegrityTest, FilesThatCannotBeReadOrMayNotBeWrittenAreLeftAsTheyWere)
        Import({"calendar", "cal", "--into", "data"}), "cannot open data/yest.jul: Is a directory"},
       {"a read-only day file", [](const TempDir& dir) { Chmod(dir.path() / "data/yest.jun", 0444); },
        Import({"calendar", "cal", "--into", "data"}), "data/yest.jun is read-only"},
+      {"a read-only day file after one already staged",
+       [](const TempDir& dir) { Chmod(dir.Write("data/yest.jul", "S02 mine\r\nz\r\n"), 0444); },
+       Import({"calendar", "cal", "--into", "data"}), "data/yest.jul is read-only"},
       {"a FIFO as a data file",
        [](const TempDir& dir) {
          fs::remove(dir.path() / "data/yest.jun");

@@ -156,6 +156,8 @@ class Import {
         Complain(file.name + " is read-only (its owner may not write it); no file was changed (--force replaces it"
                              " all the same)");
         staging_failure.emplace();
+        DiscardAll(staged);
+        staged.clear();
       }
       if (staging_failure) continue;  // the other files are still merged, for the report
       std::string reason;
