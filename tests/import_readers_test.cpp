@@ -480,6 +480,9 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
 
 // --- iCalendar ------------------------------------------------------------------------------
 
+// The year from which the tests follow the events' rules.
+constexpr int kFirstYear = 2024;
+
 std::string Calendar(std::string_view events) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//yestral tests//EN\r\n" + std::string(events) +
          "END:VCALENDAR\r\n";
@@ -492,32 +495,181 @@ std::string Event(std::string_view summary, std::string_view start, std::string_
   return out + "SUMMARY:" + std::string(summary) + "\r\nEND:VEVENT\r\n";
 }
 
-TEST(Icalendar, OnlyEventsThatComeBackOnTheSameDateEveryYear) {
-  const std::string bytes = Calendar(
-      Event("Ada", "18151210", "FREQ=YEARLY") + Event("Leap", "20000229", "FREQ=YEARLY;INTERVAL=1") +
-      Event("Fourth", "20200704", "FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4") +
-      Event("Every other", "20200101", "FREQ=YEARLY;INTERVAL=2") +
-      Event("Mothers", "20200510", "FREQ=YEARLY;BYMONTH=5;BYDAY=2SU") + Event("Monthly", "20200115", "FREQ=MONTHLY") +
-      Event("Once", "20200301", "") + Event("Three times", "20200401", "FREQ=YEARLY;COUNT=3") +
-      Event("Last week", "20200102", "FREQ=YEARLY;BYWEEKNO=1") +
-      Event("Day 100", "20200409", "FREQ=YEARLY;BYYEARDAY=100") +
-      Event("Two days", "20200101", "FREQ=YEARLY;BYMONTHDAY=1,15"));
-  const SourceReading events = ReadIcalendar(bytes, "f", false);
-  EXPECT_EQ(Shown(events), (std::vector<std::string>{"12-10 S Ada", "02-29 S Leap", "07-04 S Fourth"}));
-  EXPECT_EQ(Notes(events.skipped), (std::vector<std::string>{
-                                       "f:22: note: skipped: \"Every other\": it does not recur every year\n",
-                                       "f:28: note: skipped: \"Mothers\": its date moves from year to year\n",
-                                       "f:34: note: skipped: \"Monthly\": it does not recur every year\n",
-                                       "f:40: note: skipped: \"Once\": it does not recur\n",
-                                       "f:45: note: skipped: \"Three times\": its recurrence ends\n",
-                                       "f:51: note: skipped: \"Last week\": its date moves from year to year\n",
-                                       "f:57: note: skipped: \"Day 100\": its date moves from year to year\n",
-                                       "f:63: note: skipped: \"Two days\": its date moves from year to year\n",
-                                   }));
-  EXPECT_EQ(Notes(events.notes), std::vector<std::string>{"f: note: 8 of 11 events skipped\n"});
-  EXPECT_TRUE(events.unread.empty());
-  EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", true))[0], "12-10 B Ada");
-  EXPECT_EQ(ReadIcalendar("", "f", false).unread, std::vector<std::string>{"f: not an iCalendar file"});
+// One event "x" of `lines` (its DTSTART, RRULE and so on).
+std::string EventOf(std::string_view lines) {
+  return "BEGIN:VEVENT\r\nUID:x@example.org\r\nSUMMARY:x\r\n" + std::string(lines) + "END:VEVENT\r\n";
+}
+
+// "MM-DD S x" on the day `day` of every month that has it.
+std::vector<std::string> EveryMonthOn(int day) {
+  std::vector<std::string> out;
+  for (int month = 1; month <= 12; ++month) {
+    if (day > daydata::DaysInMonth(month)) continue;
+    char date[8];
+    std::snprintf(date, sizeof date, "%02d-%02d", month, day % 100);
+    out.push_back(std::string(date) + " S x");
+  }
+  return out;
+}
+
+struct RuleCase {
+  const char* name;
+  std::string lines;
+  std::vector<std::string> records;
+  std::string note = {};  // the note on the event, after "f:1: note: " and before its line end
+};
+
+TEST(Icalendar, EachEventGoesOnTheDatesItFallsOnInEveryYearAhead) {
+  const std::string kNotHeld = "skipped: \"x\": not held by the day files: ";
+  std::vector<std::string> last_days = {"01-31 S x", "02-29 S x", "03-31 S x", "04-30 S x", "05-31 S x", "06-30 S x",
+                                        "07-31 S x", "08-31 S x", "09-30 S x", "10-31 S x", "11-30 S x", "12-31 S x"};
+  const std::vector<RuleCase> cases = {
+      {"yearly", "DTSTART;VALUE=DATE:18151210\r\nRRULE:FREQ=YEARLY\r\n", {"12-10 S x"}},
+      {"29 February, in the leap years", "DTSTART;VALUE=DATE:20000229\r\nRRULE:FREQ=YEARLY;INTERVAL=1\r\n",
+       {"02-29 S x"}},
+      {"a month and day named", "DTSTART;VALUE=DATE:20200704\r\nRRULE:FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4\r\n",
+       {"07-04 S x"}},
+      {"months listed", "DTSTART;VALUE=DATE:20200310\r\nRRULE:FREQ=YEARLY;BYMONTH=9,3\r\n", {"03-10 S x", "09-10 S x"}},
+      {"monthly", "DTSTART;VALUE=DATE:20200115\r\nRRULE:FREQ=MONTHLY\r\n", EveryMonthOn(15)},
+      {"every month's 15th by a yearly rule", "DTSTART;VALUE=DATE:20200115\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=15\r\n",
+       EveryMonthOn(15)},
+      {"the 31st of the months that have one", "DTSTART;VALUE=DATE:20200131\r\nRRULE:FREQ=MONTHLY\r\n",
+       EveryMonthOn(31)},
+      {"an UNTIL beyond the years", "DTSTART;VALUE=DATE:20200601\r\nRRULE:FREQ=YEARLY;UNTIL=20990601\r\n",
+       {"06-01 S x"}},
+      {"a COUNT beyond the years", "DTSTART;VALUE=DATE:20200601\r\nRRULE:FREQ=YEARLY;COUNT=20\r\n", {"06-01 S x"}},
+      {"a time in UTC, in the local zone (UTC here)", "DTSTART:20200115T233000Z\r\nRRULE:FREQ=YEARLY\r\n",
+       {"01-15 S x"}},
+      {"an UNTIL within the years", "DTSTART;VALUE=DATE:20200601\r\nRRULE:FREQ=YEARLY;UNTIL=20300601\r\n", {},
+       kNotHeld + "its recurrence ends"},
+      {"a COUNT within the years", "DTSTART;VALUE=DATE:20200601\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n", {},
+       kNotHeld + "its recurrence ends"},
+      {"every other year", "DTSTART;VALUE=DATE:20200101\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n", {},
+       kNotHeld + "its date moves from year to year"},
+      {"the second Sunday of May", "DTSTART;VALUE=DATE:20200510\r\nRRULE:FREQ=YEARLY;BYMONTH=5;BYDAY=2SU\r\n", {},
+       kNotHeld + "its date moves from year to year"},
+      {"weekly", "DTSTART;VALUE=DATE:20200106\r\nRRULE:FREQ=WEEKLY\r\n", {},
+       kNotHeld + "its date moves from year to year"},
+      {"the 100th day of the year", "DTSTART;VALUE=DATE:20200409\r\nRRULE:FREQ=YEARLY;BYYEARDAY=100\r\n", {},
+       kNotHeld + "its date moves from year to year"},
+      {"once", "DTSTART;VALUE=DATE:20250301\r\n", {}, kNotHeld + "it does not recur"},
+      {"a start after this year", "DTSTART;VALUE=DATE:20250301\r\nRRULE:FREQ=YEARLY\r\n", {},
+       kNotHeld + "it begins after this year"},
+      {"an occurrence left out", "DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\nEXDATE;VALUE=DATE:20270301\r\n",
+       {}, kNotHeld + "its date moves from year to year"},
+      {"an occurrence left out before the years",
+       "DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\nEXDATE;VALUE=DATE:20210301\r\n", {"03-01 S x"}},
+      {"the last day of every month", "DTSTART;VALUE=DATE:20200131\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n",
+       last_days,
+       "skipped in part: \"x\": imported on 12 dates; not held by the day files on 1 date more, where it falls in "
+       "some years only"},
+      {"cancelled", "DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\nSTATUS:CANCELLED\r\n", {},
+       "skipped: \"x\": it is cancelled"},
+      {"no start", "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1\r\n", {}, "skipped: \"x\": it has no start date"},
+      {"a rule that cannot be read", "DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=SOMETIMES\r\n", {},
+       "skipped: \"x\": its RRULE cannot be read"},
+      {"a start that cannot be read", "DTSTART:2020XX01\r\nRRULE:FREQ=YEARLY\r\n", {},
+       "skipped: \"x\": its DTSTART cannot be read"},
+      {"every minute", "DTSTART:20200301T000000Z\r\nRRULE:FREQ=MINUTELY\r\n", {},
+       "skipped: \"x\": it recurs more often than every hour"},
+      {"more occurrences than are followed", "DTSTART:20000301T000000Z\r\nRRULE:FREQ=HOURLY;COUNT=500000\r\n", {},
+       "skipped: \"x\": it has too many occurrences to follow"},
+      {"an EXRULE", "DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\nEXRULE:FREQ=YEARLY;INTERVAL=3\r\n", {},
+       "skipped: \"x\": it has an EXRULE, which is not read"},
+  };
+  const testing::ScopedEnvironment utc("TZ", "UTC");
+  ::tzset();
+  for (const RuleCase& c : cases) {
+    const SourceReading reading = ReadIcalendar(Calendar(EventOf(c.lines)), "f", false, kFirstYear);
+    EXPECT_EQ(Shown(reading), c.records) << c.name;
+    EXPECT_EQ(Notes(reading.skipped), c.note.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"f:4: note: " + c.note + "\n"})
+        << c.name;
+    EXPECT_TRUE(reading.unread.empty()) << c.name;
+  }
+}
+
+TEST(Icalendar, AnOccurrenceStoodInForIsMovedRetitledOrCancelled) {
+  const std::string master = EventOf("DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\n");
+  const auto instead = [](std::string_view lines) {
+    return "BEGIN:VEVENT\r\nUID:x@example.org\r\nRECURRENCE-ID;VALUE=DATE:20280301\r\n" + std::string(lines) +
+           "END:VEVENT\r\n";
+  };
+  const std::string moved = "skipped: \"x\": not held by the day files: its date moves from year to year";
+  // Before the years, a stand-in changes nothing the day files hold.
+  EXPECT_EQ(Shown(ReadIcalendar(Calendar(master + "BEGIN:VEVENT\r\nUID:x@example.org\r\nRECURRENCE-ID;VALUE=DATE:"
+                                                  "20210301\r\nDTSTART;VALUE=DATE:20210305\r\nEND:VEVENT\r\n"),
+                                "f", false, kFirstYear)),
+            std::vector<std::string>{"03-01 S x"});
+  for (const std::string& stand_in : {instead("DTSTART;VALUE=DATE:20280305\r\n"),
+                                      instead("DTSTART;VALUE=DATE:20280301\r\nSUMMARY:x, this once\r\n"),
+                                      instead("DTSTART;VALUE=DATE:20280301\r\nSTATUS:CANCELLED\r\n")}) {
+    const SourceReading reading = ReadIcalendar(Calendar(master + stand_in), "f", false, kFirstYear);
+    EXPECT_TRUE(reading.records.empty()) << stand_in;
+    EXPECT_EQ(Notes(reading.skipped), std::vector<std::string>{"f:4: note: " + moved + "\n"}) << stand_in;
+    EXPECT_EQ(Notes(reading.notes), std::vector<std::string>{"f: note: 1 of 1 events skipped\n"}) << stand_in;
+  }
+  // One that names no occurrence of its UID is an event of its own.
+  const SourceReading alone =
+      ReadIcalendar(Calendar(instead("DTSTART;VALUE=DATE:20280305\r\nSUMMARY:y\r\n")), "f", false, kFirstYear);
+  EXPECT_EQ(Notes(alone.skipped),
+            std::vector<std::string>{"f:4: note: skipped: \"y\": not held by the day files: it does not recur\n"});
+}
+
+TEST(Icalendar, TimesAreShownOnTheirLocalDate) {
+  const std::string bytes = Calendar(EventOf("DTSTART:20200115T233000Z\r\nRRULE:FREQ=YEARLY\r\n") +
+                                     "BEGIN:VEVENT\r\nUID:y@example.org\r\nSUMMARY:y\r\n"
+                                     "DTSTART;TZID=Asia/Tokyo:20200610T063000\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+                                     "BEGIN:VEVENT\r\nUID:z@example.org\r\nSUMMARY:z\r\n"
+                                     "DTSTART:20200301T233000\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n");
+  struct ZoneCase {
+    const char* zone;
+    std::vector<std::string> records;
+  };
+  for (const ZoneCase& c : std::vector<ZoneCase>{
+           {"UTC", {"01-15 S x", "06-09 S y", "03-01 S z"}},
+           {"Europe/Berlin", {"01-16 S x", "06-09 S y", "03-01 S z"}},
+           {"Asia/Tokyo", {"01-16 S x", "06-10 S y", "03-01 S z"}},
+           {"America/Los_Angeles", {"01-15 S x", "06-09 S y", "03-01 S z"}},
+           {"<+14>-14", {"01-16 S x", "06-10 S y", "03-01 S z"}},  // a rule of POSIX's own, as TZ may hold
+       }) {
+    const testing::ScopedEnvironment zone("TZ", c.zone);
+    ::tzset();
+    EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", false, kFirstYear)), c.records) << c.zone;
+  }
+  ::tzset();
+
+  // A zone that neither the file nor the system knows leaves its times as written.
+  const SourceReading unknown = ReadIcalendar(
+      Calendar(EventOf("DTSTART;TZID=Mars/Olympus:20200115T233000\r\nRRULE:FREQ=YEARLY\r\n")), "f", false,
+      kFirstYear);
+  EXPECT_EQ(Shown(unknown), std::vector<std::string>{"01-15 S x"});
+  EXPECT_EQ(Notes(unknown.notes),
+            std::vector<std::string>{
+                "f:4: note: \"x\": the time zone \"Mars/Olympus\" is not known; its times are read as local times\n"});
+}
+
+TEST(Icalendar, NotesOfOneKindAreCountedWithTwoExamples) {
+  std::string events;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    events += "BEGIN:VEVENT\r\nUID:" + std::string(name) + "@example.org\r\nSUMMARY:" + name +
+              "\r\nDTSTART;VALUE=DATE:20200106\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+  }
+  events += EventOf("DTSTART;VALUE=DATE:20200131\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n");
+  const SourceReading reading = ReadIcalendar(Calendar(events), "f", false, kFirstYear);
+  EXPECT_EQ(FormatNotes(reading.skipped, false) + FormatNotes(reading.notes, false),
+            "f:4: note: skipped: \"a\": not held by the day files: its date moves from year to year\n"
+            "f:10: note: skipped: \"b\": not held by the day files: its date moves from year to year\n"
+            "f: note: skipped: not held by the day files: its date moves from year to year: 4 in all, the first two"
+            " above (--verbose lists every one)\n"
+            "f:28: note: skipped in part: \"x\": imported on 12 dates; not held by the day files on 1 date more, "
+            "where it falls in some years only\n"
+            "f: note: 4 of 5 events skipped, 1 in part\n");
+  EXPECT_EQ(Notes(reading.skipped).size(), 5U);
+  EXPECT_EQ(Shown(ReadIcalendar(Calendar(EventOf("DTSTART;VALUE=DATE:18151210\r\nRRULE:FREQ=YEARLY\r\n")), "f", true,
+                                kFirstYear)),
+            std::vector<std::string>{"12-10 B x"});
+  EXPECT_EQ(ReadIcalendar("", "f", false, kFirstYear).unread, std::vector<std::string>{"f: not an iCalendar file"});
 }
 
 TEST(Icalendar, EventsInTheCategoryBirthdayAreBirthdays) {
@@ -532,7 +684,7 @@ TEST(Icalendar, EventsInTheCategoryBirthdayAreBirthdays) {
       Calendar(with("Ada", "BIRTHDAY") + with("Bob", "family,birthday") + with("Cy", "Birthdays") + with("Di", "") +
                with("Ed", "WORK") + "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20000607\r\nRRULE:FREQ=YEARLY\r\n"
                "CATEGORIES:WORK\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:Flo\r\nEND:VEVENT\r\n");
-  EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", false)),
+  EXPECT_EQ(Shown(ReadIcalendar(bytes, "f", false, kFirstYear)),
             (std::vector<std::string>{"06-07 B Ada", "06-07 B Bob", "06-07 S Cy", "06-07 S Di", "06-07 S Ed",
                                       "06-07 B Flo"}));
 }
@@ -548,7 +700,7 @@ TEST(Icalendar, VeryLongLinesReadWhole) {
   const std::string bytes =
       Calendar(Event("Short", "19850607", "FREQ=YEARLY") + Event(folded, "19850608", "FREQ=YEARLY")) +
       std::string(1, '\0') + "BEGIN:VEVENT\r\n";
-  const SourceReading events = ReadIcalendar(bytes, "f", false);
+  const SourceReading events = ReadIcalendar(bytes, "f", false, kFirstYear);
   EXPECT_EQ(Shown(events), (std::vector<std::string>{"06-07 S Short", "06-08 S " + summary}));
   EXPECT_TRUE(events.skipped.empty());
   EXPECT_TRUE(events.unread.empty());
@@ -557,7 +709,7 @@ TEST(Icalendar, VeryLongLinesReadWhole) {
 TEST(Icalendar, DeepNestingIsRefusedAndANestedEventIsNotedWithTheLinesAfterItRight) {
   std::string deep = "BEGIN:VCALENDAR\r\n";
   for (int i = 0; i < 300000; ++i) deep += "BEGIN:X-NESTED\r\n";
-  const SourceReading refused = ReadIcalendar(deep, "deep.ics", false);
+  const SourceReading refused = ReadIcalendar(deep, "deep.ics", false, kFirstYear);
   EXPECT_EQ(refused.unread,
             std::vector<std::string>{"deep.ics:65: components nested more than 64 deep; the file was not read"});
   EXPECT_TRUE(refused.records.empty());
@@ -568,10 +720,11 @@ TEST(Icalendar, DeepNestingIsRefusedAndANestedEventIsNotedWithTheLinesAfterItRig
       "BEGIN:VEVENT\r\nUID:inner@example.org\r\nSUMMARY:Inner\r\nEND:VEVENT\r\n"
       "SUMMARY:Outer\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n" +
       Event("Once", "20000301", ""));
-  const SourceReading reading = ReadIcalendar(bytes, "f", false);
+  const SourceReading reading = ReadIcalendar(bytes, "f", false, kFirstYear);
   EXPECT_EQ(Shown(reading), std::vector<std::string>{"01-01 S Outer"});
   EXPECT_EQ(Notes(reading.skipped), (std::vector<std::string>{"f:7: note: skipped: a VEVENT inside another VEVENT\n",
-                                                              "f:14: note: skipped: \"Once\": it does not recur\n"}));
+                                                              "f:14: note: skipped: \"Once\": not held by the day "
+                                                              "files: it does not recur\n"}));
 }
 
 }  // namespace

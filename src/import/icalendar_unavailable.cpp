@@ -10,7 +10,8 @@ std::optional<std::string> IcalendarUnavailable() {
     " here)";
 }
 
-SourceReading ReadIcalendar(std::string_view /*bytes*/, const std::string& file, bool /*birthdays*/) {
+SourceReading ReadIcalendar(std::string_view /*bytes*/, const std::string& file, bool /*birthdays*/,
+                            int /*first_year*/) {
   SourceReading reading;
   reading.unread.push_back(file + ": " + *IcalendarUnavailable());
   return reading;

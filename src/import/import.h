@@ -170,8 +170,10 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file);
 
 // --- iCalendar (icalendar_reader.cpp) ----------------------------------------------
 
-// Birthday records with `birthdays`, otherwise event records.
-SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays);
+// Birthday records with `birthdays`, otherwise event records: each event on
+// the dates on which it falls in every year from `first_year` to ten years
+// after it, in the local time zone.
+SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays, int first_year);
 
 // Why this build reads no iCalendar files, or nothing when it does.
 std::optional<std::string> IcalendarUnavailable();
@@ -226,6 +228,9 @@ struct ImportOptions {
   std::size_t max_lines = 3;
   daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;
   std::vector<std::string> include_directories = DefaultCalendarIncludeDirectories();
+  // The year from which iCalendar rules are followed; nothing when the clock
+  // cannot tell.
+  std::optional<int> first_year = platform::CurrentLocalYear();
 };
 
 inline constexpr int kExitAllIn = 0;

@@ -271,8 +271,14 @@ class Import {
         std::ranges::move(fortunes, std::back_inserter(fortunes_));
         continue;
       }
-      SourceReading part = options_.source == Source::kVcard ? ReadVcards(*bytes, name)
-                                                             : ReadIcalendar(*bytes, name, options_.birthdays);
+      if (options_.source == Source::kIcalendar && !options_.first_year) {
+        reading.unread.push_back("cannot tell the current year from the system clock, to follow " + name +
+                                 "'s events from it");
+        continue;
+      }
+      SourceReading part = options_.source == Source::kVcard
+                               ? ReadVcards(*bytes, name)
+                               : ReadIcalendar(*bytes, name, options_.birthdays, *options_.first_year);
       std::ranges::move(part.records, std::back_inserter(reading.records));
       std::ranges::move(part.skipped, std::back_inserter(reading.skipped));
       std::ranges::move(part.notes, std::back_inserter(reading.notes));

@@ -2,6 +2,7 @@
 // cleared, and today's local date.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -40,5 +41,18 @@ struct LocalDate {
 // Today's date in the local time zone (TZ is honoured); nothing when the
 // system cannot tell it.
 std::optional<LocalDate> CurrentLocalDate();
+
+// This year in the local time zone; nothing when the system cannot tell.
+std::optional<int> CurrentLocalYear();
+
+struct LocalDay {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+};
+
+// The local date (TZ is honoured) of the moment `seconds` after 1970-01-01
+// 00:00 UTC; nothing when the system cannot tell it.
+std::optional<LocalDay> LocalDayAt(std::int64_t seconds);
 
 }  // namespace yestral::platform

@@ -152,6 +152,22 @@ std::optional<LocalDate> CurrentLocalDate() {
   return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
+std::optional<int> CurrentLocalYear() {
+  errno = 0;
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  const std::optional<LocalDay> today = LocalDayAt(now);
+  if (!today) return std::nullopt;
+  return today->year;
+}
+
+std::optional<LocalDay> LocalDayAt(std::int64_t seconds) {
+  const auto moment = static_cast<std::time_t>(seconds);
+  std::tm local {};
+  if (static_cast<std::int64_t>(moment) != seconds || ::localtime_r(&moment, &local) == nullptr) return std::nullopt;
+  return LocalDay{.year = local.tm_year + 1900, .month = local.tm_mon + 1, .day = local.tm_mday};
+}
+
 // --- Which file a name reaches -------------------------------------------------
 
 std::optional<FileIdentity> IdentifyFile(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -169,6 +170,20 @@ std::optional<LocalDate> CurrentLocalDate() {
   ::GetLocalTime(&local);
   if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > 31) return std::nullopt;
   return LocalDate{.month = local.wMonth, .day = local.wDay};
+}
+
+std::optional<int> CurrentLocalYear() {
+  SYSTEMTIME local{};
+  ::GetLocalTime(&local);
+  if (local.wYear < 1601) return std::nullopt;
+  return local.wYear;
+}
+
+std::optional<LocalDay> LocalDayAt(std::int64_t seconds) {
+  const auto moment = static_cast<__time64_t>(seconds);
+  std::tm local{};
+  if (::_localtime64_s(&local, &moment) != 0) return std::nullopt;
+  return LocalDay{.year = local.tm_year + 1900, .month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
 // --- File search -----------------------------------------------------------
