@@ -26,7 +26,11 @@ struct Outcome {
 };
 
 Outcome RunScan(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(kCapacity);
+  // One stream for every scan: a page-aligned buffer for each of the
+  // hundreds of keys of every input would only feed the sanitizer's
+  // quarantine.
+  static platform::InputStream input(kCapacity);
+  input.Close();
   input.OpenBytes(bytes);
   Outcome outcome;
   std::string text;
