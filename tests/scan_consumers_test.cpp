@@ -84,11 +84,19 @@ import::SourceRecord Event(int day, std::string text) {
   return {.kind = daydata::KeyKind::kEvent, .month = 6, .day = day, .text = std::move(text), .origin = {"src", 1}};
 }
 
-// Whether `part` stands in `whole` in order, not necessarily side by side.
+// A text as a reader of the bulletin sees it: up to a NUL, without the
+// blanks at its end.
+std::string AsShown(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  return std::string(text.substr(0, text.find_last_not_of(" \t") + 1));
+}
+
+// Whether `part` stands in `whole` in order, not necessarily side by side,
+// each text compared as the bulletin shows it.
 bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
   std::size_t at = 0;
   for (const std::string& text : whole) {
-    if (at < part.size() && part[at] == text) ++at;
+    if (at < part.size() && AsShown(part[at]) == AsShown(text)) ++at;
   }
   return at == part.size();
 }
