@@ -40,8 +40,8 @@ class BirthdaysReadAhead {
  public:
   // Texts up to this many bytes in all stay in memory; the rest go to the
   // scratch file in writes of about kSpillBlock bytes.
-  static constexpr std::size_t kMemoryBudget = std::size_t{128} * 1024;
-  static constexpr std::size_t kSpillBlock = std::size_t{32} * 1024;
+  static constexpr std::size_t kMemoryBudget = std::size_t{64} * 1024;
+  static constexpr std::size_t kSpillBlock = std::size_t{16} * 1024;
 
   void Clear();
   void Add(std::string_view text);
