@@ -78,6 +78,49 @@ TEST(ScanConsumers, TheCheckCountsWhatTheRunShowsForEveryKey) {
   }
 }
 
+// The cell --year gives a count.
+char YearCell(std::size_t count) { return count == 0 ? '.' : count > 9 ? '+' : static_cast<char>('0' + count); }
+
+TEST(ScanConsumers, TheYearAtAGlanceCountsWhatTheRunShows) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    // The witticisms of the generated files fall in January to March.
+    const std::string march = TrapFile(seed, TrapFileKind::kDay);
+    const std::string witticisms = TrapFile(seed + 1000, TrapFileKind::kWitticism);
+    check::DataSet data_set;
+    for (int month = 1; month <= 12; ++month) {
+      check::DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
+      file.role = {.kind = check::FileKind::kDay, .month = month};
+      file.read = check::ReadOutcome::kRead;
+      file.report = check::CheckDataFile(month == 3 ? march : "z\n", file.role);
+    }
+    data_set.back().role = kWitticisms;
+    data_set.back().read = check::ReadOutcome::kRead;
+    data_set.back().report = check::CheckDataFile(witticisms, kWitticisms);
+    const std::string year = check::FormatYear(data_set);
+    // The rows of March: events, birthdays, witticisms, a day a column after
+    // the labels, with a space after days 10, 20 and 30.
+    const std::size_t begin = year.find("\nMarch ");
+    ASSERT_NE(begin, std::string::npos) << year;
+    std::vector<std::string> rows;
+    for (std::size_t at = begin + 1; rows.size() < 3;) {
+      const std::size_t end = year.find('\n', at);
+      rows.push_back(year.substr(at, end - at));
+      at = end + 1;
+    }
+    for (int day = 1; day <= 31; ++day) {
+      const std::size_t column = 21 + static_cast<std::size_t>(day - 1) + static_cast<std::size_t>((day - 1) / 10);
+      const daydata::KeyDigits digits = daydata::FormKeyDigits(day, 3);
+      const std::size_t counts[] = {RunTexts(march, daydata::FormKey(daydata::KeyKind::kEvent, digits)).size(),
+                                    RunTexts(march, daydata::FormKey(daydata::KeyKind::kBirthday, digits)).size(),
+                                    RunTexts(witticisms, daydata::FormKey(daydata::KeyKind::kWitticism, digits)).size()};
+      for (std::size_t row = 0; row < 3; ++row) {
+        ASSERT_LT(column, rows[row].size()) << rows[row];
+        EXPECT_EQ(rows[row][column], YearCell(counts[row])) << "day " << day << " row " << row << "\n" << year;
+      }
+    }
+  }
+}
+
 // --- The importer --------------------------------------------------------------------------
 
 import::SourceRecord Event(int day, std::string text) {
