@@ -147,6 +147,16 @@ TEST(IcalendarExpansion, TheProgramFollowsTheRulesFromTheCurrentYearInTheLocalZo
     EXPECT_EQ(ReadWholeFile(dir.path() / into / "yest.jan"), at.january) << at.year;
     EXPECT_EQ(std::filesystem::exists(dir.path() / into / "yest.jun"), at.june) << at.year << outcome.output;
   }
+
+  ImportOptions no_clock;
+  no_clock.source = Source::kIcalendar;
+  no_clock.files = {(dir.path() / "events.ics").string()};
+  no_clock.prefix = (dir.path() / "out2016").string() + "/";
+  no_clock.first_year = std::nullopt;
+  const ImportOutcome outcome = RunImport(no_clock);
+  EXPECT_EQ(outcome.exit_status, kExitTrouble);
+  EXPECT_EQ(outcome.errors, "yestral-import: cannot tell this year from the system clock; the events of " +
+                                no_clock.files.front() + " are followed from it\n");
 }
 
 }  // namespace

@@ -404,7 +404,8 @@ class EventWalk {
     return birthdays_ || IsBirthday(event) ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
   }
 
-  // The start of `event` in its zone; a null time when it has none.
+  // The DTSTART or RECURRENCE-ID of `event` in its zone; a null time when it
+  // has none.
   static icaltimetype TimeOf(icalcomponent* event, icalproperty_kind kind, std::string& unknown_zone) {
     icalproperty* property = icalcomponent_get_first_property(event, kind);
     if (property == nullptr) return icaltime_null_time();

@@ -272,8 +272,8 @@ class Import {
         continue;
       }
       if (options_.source == Source::kIcalendar && !options_.first_year) {
-        reading.unread.push_back("cannot tell the current year from the system clock, to follow " + name +
-                                 "'s events from it");
+        reading.unread.push_back("cannot tell this year from the system clock; the events of " + name +
+                                 " are followed from it");
         continue;
       }
       SourceReading part = options_.source == Source::kVcard
