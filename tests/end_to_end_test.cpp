@@ -740,13 +740,19 @@ TEST_F(EndToEndTest, ClosedStandardStreamsKeepMessagesOutOfTheBulletin) {
 TEST_F(EndToEndTest, OneSecondBefore1970IsADate) {
   dir_.Write("yestral.cfg", "\ntoday.txt\n");
   dir_.Write("yest.dec", "S31 Last day of 1969\nz\n");
-  dir_.Write("wit.wit", "W1231 Nearly seventy.\nz\n");
-  // faketime reads a date before 1970 only in this form, through date(1).
+  dir_.Write("yest.jan", "S01 First day of 1970\nz\n");
+  dir_.Write("wit.wit", "W1231 Nearly seventy.\nW0101 Seventy.\nz\n");
+  // faketime reads a date before 1970 only in this form, through date(1),
+  // and then lets the clock run on from it: on a machine slow enough to
+  // start the program, the run may already see 1970 begin.
   const ProcessOutcome outcome = RunProcess(dir_.path(), {"/usr/bin/faketime", "1969-12-31 23:59:59", YESTRAL_PROGRAM},
                                             {"PATH=/usr/bin:/bin", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31));
+  const std::string last_second = Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31);
+  const std::string a_second_later = Expected({.events = {" First day of 1970"}, .witticisms = {{" Seventy."}}}, 1);
+  const std::string bulletin = Bulletin();
+  EXPECT_TRUE(bulletin == last_second || bulletin == a_second_later) << bulletin;
 }
 
 TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {
