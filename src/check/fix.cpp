@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "check.h"
+#include "lines.h"
 
 namespace yestral::check {
 namespace {
@@ -18,6 +19,16 @@ std::vector<std::string> Lines(std::string_view bytes) {
     begin = end + 1;
   }
   return lines;
+}
+
+// Whether the check can propose a change that moves lines: a byte order
+// mark, or a CR followed by something other than a CR or an LF.
+bool MayMoveLines(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) return true;
+  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+    if (at + 1 < bytes.size() && bytes[at + 1] != '\n' && bytes[at + 1] != '\r') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   // The byte order mark and the line ends first: the records' own changes
   // are made on the lines as they then stand.
   std::string moved;
-  {
+  if (MayMoveLines(bytes)) {
     FileReport first = CheckDataFile(bytes, role, encoding, [](Change&&) {});
     std::vector<Change> moving;
     for (Change& change : first.changes) {
