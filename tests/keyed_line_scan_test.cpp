@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "daydata/daydata.h"
+#include "daydata/file_scan.h"
 #include "scan_reference.h"
 
 namespace yestral::testing {
@@ -242,6 +243,115 @@ TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
             << ::testing::PrintToString(bytes) << " buffer " << capacity << (shared ? ", one search shared" : "");
       }
     }
+  }
+}
+
+// --- The positional scan ---------------------------------------------------------------
+
+TEST(ParseWord, TellsWhatAWordIsToTheScan) {
+  struct Case {
+    std::string word;
+    WordShape shape;
+    std::string key;  // for kKey
+    bool exact = false;
+    KeyTail tail = KeyTail::kNone;
+  };
+  const Case cases[] = {
+      {"S07", WordShape::kKey, "S07", true},
+      {"S07\0tail"s, WordShape::kKey, "S07", true},  // compared up to its NUL
+      {"s07", WordShape::kKey, "S07"},
+      {"S07,", WordShape::kKey, "S07", false, KeyTail::kPunctuation},
+      {"S07:30", WordShape::kKey, "S07", false, KeyTail::kGlued},
+      {"S02Gandhi", WordShape::kKey, "S02", false, KeyTail::kRunIn},
+      {"W0607", WordShape::kKey, "W0607", true},
+      {"S7", WordShape::kDigitCount, ""},
+      {"W607", WordShape::kDigitCount, ""},
+      {"s7", WordShape::kNone, ""},
+      {"zebra", WordShape::kEndWord, ""},
+      {"z\0"s, WordShape::kEndWord, ""},
+      {"Zebra", WordShape::kNone, ""},
+      {"\0zebra"s, WordShape::kNone, ""},
+      {"\xEF\xBB\xBFS01", WordShape::kNone, ""},
+      {"", WordShape::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    const WordReading reading = ParseWord(c.word);
+    EXPECT_EQ(reading.shape, c.shape) << ::testing::PrintToString(c.word);
+    if (c.shape != WordShape::kKey) continue;
+    EXPECT_EQ(reading.Key(), c.key) << c.word;
+    EXPECT_EQ(reading.IsExactKey(), c.exact) << c.word;
+    EXPECT_EQ(reading.tail, c.tail) << c.word;
+  }
+}
+
+// What the scan reports for each line, as a line of text: the line's span,
+// its first word, and each match and end word, offsets counted in the
+// file's own bytes.
+std::string Report(std::string_view bytes, DataFileKind kind = DataFileKind::kDay) {
+  const DataFileText text(bytes);
+  const ScanKeys keys(kind);
+  std::string out;
+  const FileScanEnd end = ScanFileLines(text, keys, [&](const ScannedLine& line) {
+    out += std::to_string(line.number) + ":" + std::to_string(line.begin) + "-" + std::to_string(line.end);
+    if (line.word < line.word_end) out += " first " + std::to_string(line.meant_word);
+    for (const KeyMatch& match : line.matches) {
+      out += " " + keys[match.key].key + "@" + std::to_string(match.word) + "[" + std::to_string(match.text_begin) +
+             "," + std::to_string(match.text_end) + ")" + (match.cut ? " cut" : "") + " \"" +
+             std::string(ShownText(text, match)) + "\"";
+    }
+    for (const EndWordMet& met : line.end_words) {
+      out += " end@" + std::to_string(met.word) + " for " + std::to_string(met.keys.size());
+    }
+    out += "\n";
+  });
+  if (end.ctrl_z) out += "ctrl-z@" + std::to_string(*end.ctrl_z) + "\n";
+  return out;
+}
+
+TEST(FileScan, ReportsEachLineWithOffsetsInTheFilesOwnBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"records and the end word", "S01 a\nB02 b\nz\n",
+       "1:0-5 first 0 S01@0[3,5) \" a\"\n2:6-11 first 6 B02@6[9,11) \" b\"\n3:12-13 first 12 end@12 for 62\n4:14-14\n"},
+      {"CR LF: offsets count the CRs, texts leave them out", "S01 a\r\nS02 b\r\n",
+       "1:0-6 first 0 S01@0[3,6) \" a\"\n2:7-13 first 7 S02@7[10,13) \" b\"\n3:14-14\n"},
+      {"a CR inside a word is dropped", "S0\r1 a\n", "1:0-6 first 0 S01@0[4,6) \" a\"\n2:7-7\n"},
+      {"a text cut at the limit; its rest begins with z and ends that scan alone",
+       "S05 " + std::string(75, 'w') + " Mozart\nS05 b\n",
+       "1:0-86 first 0 S05@0[3,82) cut \" " + std::string(75, 'w') + " Mo\" end@82 for 1\n2:87-92 first 87\n3:93-93\n"},
+      {"a key inside a text", "S01 at B05 noon\n", "1:0-15 first 0 S01@0[3,15) \" at B05 noon\" B05@7[10,15) \" noon\"\n2:16-16\n"},
+      {"a byte order mark: the author's first word begins after it", "\xEF\xBB\xBFS01 a\nS02 b\n",
+       "1:0-8 first 3\n2:9-14 first 9 S02@9[12,14) \" b\"\n3:15-15\n"},
+      {"a Ctrl-Z ends what the scan reads", "S01 a\x1aS02 b\nS03 c\n",
+       "1:0-11 first 0 S01@0[3,5) \" a\"\n2:12-17 first 12\n3:18-18\nctrl-z@5\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Report(c.bytes), c.report) << c.what;
+}
+
+TEST(FileScan, NewRecordsGoWhereEveryScanReadsThem) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    InsertionPoint point;
+  };
+  const Case cases[] = {
+      {"before the end word's line", "S01 a\nz\n", {6, false, false}},
+      {"before the line of an end word inside a text", "S01 a\nS02 the zoo\nS03 c\nz\n", {6, false, false}},
+      {"before a text cut before \"zart\"", "S01 a\nS05 " + std::string(75, 'w') + " Mozart\nz\n", {6, false, false}},
+      {"before a Ctrl-Z, on a line of their own", "S01 a\x1a", {5, true, true}},
+      {"at the end of a file without an end word", "S01 a\n", {6, false, true}},
+      {"at the end of a last line without its line feed", "S01 a", {5, true, true}},
+      {"in an empty file", "", {0, false, true}},
+  };
+  for (const Case& c : cases) {
+    const ShownRecords shown = ReadShownRecords(c.bytes, DataFileKind::kDay);
+    EXPECT_EQ(shown.insertion.offset, c.point.offset) << c.what;
+    EXPECT_EQ(shown.insertion.needs_line_end_before, c.point.needs_line_end_before) << c.what;
+    EXPECT_EQ(shown.insertion.needs_end_word_after, c.point.needs_end_word_after) << c.what;
   }
 }
 

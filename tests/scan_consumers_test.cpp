@@ -182,7 +182,7 @@ TEST(ScanConsumers, ImportShapesThatOnceHidTheirRecordsOrCameTwice) {
   };
   const Case cases[] = {
       // Cut at the limit before "zart": the rest ends the scan for S05 alone.
-      {"a text cut before a z", "S05 " + std::string(69, 'w') + " Wolfgang Amadeus Mozart\nS01 one\n",
+      {"a text cut before a z", "S05 " + std::string(58, 'w') + " Wolfgang Amadeus Mozart\nS01 one\n",
        Event(5, "new"), 1},
       {"a record with a trailing blank is there already", "S05 Opening of the new bridge \nz\n",
        Event(5, "Opening of the new bridge"), 0},
@@ -251,14 +251,14 @@ TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
     std::size_t size;
   };
   const Case cases[] = {
-      {1, false, 0x748b9f6e24a1d132ULL, 7003}, {1, true, 0x18586edacc77f5abULL, 7555},
-      {2, false, 0x9a74ea9054296ca6ULL, 6455}, {2, true, 0xa72f745b20dafce6ULL, 7045},
-      {3, false, 0x3d4523f4a123634aULL, 6869}, {3, true, 0xa4129d036591b1b0ULL, 7457},
-      {4, false, 0x275d99fd20088845ULL, 7293}, {4, true, 0x0b21d224463d2be0ULL, 7825},
-      {5, false, 0x513aa90431a49c08ULL, 6119}, {5, true, 0xc37d9f58cbb286e8ULL, 6655},
-      {6, false, 0x0f8011b755e4c3f4ULL, 6790}, {6, true, 0x4af8601d5b2f9a8cULL, 7350},
-      {7, false, 0xae75599c66e2c6cdULL, 6897}, {7, true, 0x5714827985aee61cULL, 7391},
-      {8, false, 0x43d2452118bf3452ULL, 7324}, {8, true, 0x716a3b57cee6993bULL, 7902},
+      {1, false, 0x400f391a258f0af1ULL, 6860}, {1, true, 0x0b79ac74e769439aULL, 7412},
+      {2, false, 0xb0a23352c31ce149ULL, 6290}, {2, true, 0x28a3bdb7aae5390fULL, 6880},
+      {3, false, 0xd34d030d422c6975ULL, 6770}, {3, true, 0x74fbbfdbf32e022dULL, 7358},
+      {4, false, 0x203e6aec5768a9c2ULL, 7040}, {4, true, 0x750d8f84892c5129ULL, 7572},
+      {5, false, 0x0026ddb83796e0b1ULL, 5998}, {5, true, 0x25cf78df2d656177ULL, 6534},
+      {6, false, 0x8604ffe562a45b0aULL, 6658}, {6, true, 0x64f0081bcdf9d1acULL, 7218},
+      {7, false, 0x55b7104cd8ad32b7ULL, 6721}, {7, true, 0xe491fff0345b164cULL, 7215},
+      {8, false, 0xe00da85abc511bfdULL, 7203}, {8, true, 0x3456af19550bfa4cULL, 7781},
   };
   for (const Case& c : cases) {
     const std::string bytes = testing::WithoutNewMeanings(

@@ -43,7 +43,7 @@ inline std::string TrapFile(std::uint32_t seed, TrapFileKind kind, std::size_t l
   for (std::size_t line = 0; line < lines; ++line) {
     switch (pick(16)) {
       case 0:  // cut at the limit with "zart" as the rest of a word
-        out += key() + " " + std::string(69, 'w') + " Wolfgang Amadeus Mozart";
+        out += key() + " " + std::string(58, 'w') + " Wolfgang Amadeus Mozart";
         break;
       case 1:  // cut at the limit with a key in the rest
         out += key() + " " + std::string(78, 'y') + " " + key() + " more";

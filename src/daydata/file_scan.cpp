@@ -303,7 +303,7 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     line.end = text.Offset(end);
     line.content_end = line.end;
     while (line.content_end > line.begin && text.raw()[line.content_end - 1] == '\r') --line.content_end;
-    line.before_ctrl_z = begin < seen.size() || (begin == 0 && seen.empty() && !text.ctrl_z());
+    line.before_ctrl_z = !text.ctrl_z() || begin < *text.ctrl_z();
     line.matches.clear();
     line.end_words.clear();
 
