@@ -155,6 +155,10 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:13: warning: B05 inside the text on this line makes a phantom record: day 5 shows \" noon\" as a"
        " birthday\n",
        "S01 meet at\xC2\xA0" "B05 noon\nz\n"},
+      {"end word inside a comment", "# Notes on the zoo trips\nS01 a\nz\n", kJune,
+       "f:1:16: warning: the word \"zoo\" on this line ends the scan for every day; it hides S01 on line 2, lost on"
+       " day 1; --fix leaves it, since the line is no record of this file\n",
+       std::nullopt},
       {"key inside a comment", "meet at B05 noon\nz\n", kJune,
        "f:1:9: warning: B05 inside the text on this line makes a phantom record: day 5 shows \" noon\" as a"
        " birthday\n",

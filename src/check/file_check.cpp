@@ -83,6 +83,7 @@ class FileCheck {
     std::vector<std::size_t> keys;
     msg::RecordList hidden;
     std::set<std::size_t> losing;
+    bool in_record = true;
   };
 
   void Add(std::size_t at, std::string message, Severity severity = Severity::kWarning) {
@@ -122,7 +123,12 @@ class FileCheck {
     after_cuts_.clear();
     for (const daydata::EndWordMet& met : line.end_words) {
       for (const std::size_t key : met.keys) per_key_[key].ended_at = met.word;
-      if (met.word != line.word) stops_[met.word].keys = met.keys;
+      if (met.word == line.word) continue;
+      Stop& stop = stops_[met.word];
+      stop.keys = met.keys;
+      // The record writer joins such a word when --fix writes the record
+      // again; on any other line it stays.
+      stop.in_record = keys_.FindMeant(line.meant).has_value();
     }
     for (const daydata::KeyMatch& match : line.matches) {
       last_match_ = match.word;
@@ -328,7 +334,8 @@ class FileCheck {
     };
     for (const auto& entry : stops_) {
       const Stop& stop = entry.second;
-      Add(entry.first, msg::EndWordInText(WordAt(entry.first), dates_of(stop.keys), stop.hidden, dates_of(stop.losing)));
+      Add(entry.first, msg::EndWordInText(WordAt(entry.first), dates_of(stop.keys), stop.hidden, dates_of(stop.losing),
+                                          stop.in_record));
     }
   }
 

@@ -192,10 +192,12 @@ std::string TextTooLong(std::string_view key, std::size_t length) {
 }
 
 std::string EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,
-                          const std::string& losing_dates) {
-  std::string message = "the word " + Quoted(word) + " inside this text ends the scan for " + dates;
-  if (hidden.empty()) return message + "; no record after it is lost yet";
-  return message + "; it hides " + hidden.Named() + ", lost on " + losing_dates;
+                          const std::string& losing_dates, bool in_record) {
+  std::string message = "the word " + Quoted(word) +
+                        (in_record ? " inside this text" : " on this line") +
+                        " ends the scan for " + dates;
+  message += hidden.empty() ? "; no record after it is lost yet" : "; it hides " + hidden.Named() + ", lost on " + losing_dates;
+  return in_record ? message : message + "; --fix leaves it, since the line is no record of this file";
 }
 
 std::string Phantom(const DateKey& key, std::string_view text) {

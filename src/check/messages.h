@@ -54,8 +54,10 @@ std::string NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_
 std::string LeapDayOnly(std::string_view key);
 std::string NoText(std::string_view key);
 std::string TextTooLong(std::string_view key, std::size_t length);
+// `in_record` when the word stands in the text of a record --fix writes
+// again; on any other line --fix leaves it.
 std::string EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,
-                          const std::string& losing_dates);
+                          const std::string& losing_dates, bool in_record = true);
 std::string Phantom(const DateKey& key, std::string_view text);
 std::string NulByte(const Line& line, std::size_t nul);
 
