@@ -237,7 +237,7 @@ struct Expansion {
 
 void FollowRule(icalrecurrencetype rule, icaltimetype start, const Window& window, Expansion& expansion) {
   if (rule.freq == ICAL_NO_RECURRENCE) {
-    expansion.failure = "its rule cannot be read";
+    expansion.failure = "its RRULE cannot be read";
     return;
   }
   // libical looks for the next occurrence of a rule minute by minute where
@@ -268,7 +268,7 @@ void FollowRule(icalrecurrencetype rule, icaltimetype start, const Window& windo
   }
   const IteratorPtr iterator(icalrecur_iterator_new(rule, start));
   if (!iterator) {
-    expansion.failure = "its rule cannot be read";
+    expansion.failure = "its RRULE cannot be read";
     return;
   }
   const icaltimetype begin = Midnight(window.first_year - 1, 12, 30, start, start.zone);
@@ -464,9 +464,17 @@ class EventWalk {
 
     // For each date and text, the years of the window it falls in.
     std::map<std::tuple<int, int, std::size_t>, std::uint32_t> years;
+    std::size_t not_held = 0;
     const auto add = [&](icaltimetype time, std::size_t shown_index) {
       const std::optional<platform::LocalDay> day = ShownDay(time);
-      if (day && window_.Holds(day->year)) years[{day->month, day->day, shown_index}] |= window_.Bit(day->year);
+      if (!day || !window_.Holds(day->year)) return;
+      // A rule of another calendar's leap months gives libical months
+      // beyond the twelve.
+      if (day->month < 1 || day->month > 12 || day->day < 1 || day->day > daydata::DaysInMonth(day->month)) {
+        not_held = 1;
+        return;
+      }
+      years[{day->month, day->day, shown_index}] |= window_.Bit(day->year);
     };
     for (const icaltimetype time : expansion.times) {
       if (std::ranges::none_of(left_out, [&time](icaltimetype named) { return Names(named, time); })) add(time, 0);
@@ -493,7 +501,6 @@ class EventWalk {
     }
 
     std::size_t held = 0;
-    std::size_t not_held = 0;
     for (const auto& [date, in_years] : years) {
       const auto [month, day, shown_index] = date;
       if (in_years != window_.YearsFor(month, day)) {
