@@ -112,7 +112,7 @@ TEST(ExportRoundTrip, DebiansCalendarsComeBackOnEveryDate) {
         std::vector<std::string> pieces;
         if (found != shown.end()) {
           for (const std::string& summary : found->second) {
-            for (std::string& piece : daydata::WriteRecord(key, summary).pieces) pieces.push_back(std::move(piece));
+            for (std::string& piece : daydata::WriteRecord(key, summary, {.columns = daydata::kBulletinColumns}).pieces) pieces.push_back(std::move(piece));
           }
         }
         EXPECT_EQ(pieces, import::ScanTexts(day_file, key)) << key << " of " << month;
@@ -166,8 +166,21 @@ TEST(ExportRoundTrip, RandomTrapFilesComeBackWordForWordOnEveryDate) {
     for (int day = 1; day <= 30; ++day) {
       for (const daydata::KeyKind kind : {daydata::KeyKind::kEvent, daydata::KeyKind::kBirthday}) {
         const std::string key = daydata::FormKey(kind, daydata::FormKeyDigits(day, 6));
-        ASSERT_EQ(Words(import::ScanTexts(after.bytes, key)), Words(import::ScanTexts(before, key)))
-            << key << " in " << ::testing::PrintToString(before);
+        // A word too wide for a bulletin line comes back cut into records
+        // that fit: the same bytes, word for word where every word fits.
+        const std::vector<std::string> words_before = Words(import::ScanTexts(before, key));
+        const std::vector<std::string> words_after = Words(import::ScanTexts(after.bytes, key));
+        const bool all_fit = std::ranges::all_of(words_before, [](const std::string& word) { return word.size() <= 70; });
+        if (all_fit) {
+          ASSERT_EQ(words_after, words_before) << key << " in " << ::testing::PrintToString(before);
+        } else {
+          const auto joined = [](const std::vector<std::string>& words) {
+            std::string all;
+            for (const std::string& word : words) all += word;
+            return all;
+          };
+          ASSERT_EQ(joined(words_after), joined(words_before)) << key << " in " << ::testing::PrintToString(before);
+        }
       }
     }
   }

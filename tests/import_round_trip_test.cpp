@@ -60,7 +60,7 @@ std::vector<std::string> CalendarEntries(const std::filesystem::path& dir, const
 std::vector<std::string> Written(std::string_view key, const std::vector<std::string>& entries) {
   std::vector<std::string> pieces;
   for (const std::string& entry : entries) {
-    for (std::string& piece : daydata::WriteRecord(key, entry).pieces) pieces.push_back(std::move(piece));
+    for (std::string& piece : daydata::WriteRecord(key, entry, {.columns = daydata::kBulletinColumns}).pieces) pieces.push_back(std::move(piece));
   }
   return pieces;
 }
@@ -203,7 +203,7 @@ TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
       ASSERT_FALSE(pieces.empty()) << key;
       EXPECT_LE(pieces.size(), options.max_lines) << key;
       const bool from_the_file = std::ranges::any_of(
-          texts, [&](const std::string& text) { return daydata::WriteRecord(key, text).pieces == pieces; });
+          texts, [&](const std::string& text) { return daydata::WriteRecord(key, text, {.columns = daydata::kBulletinColumns}).pieces == pieces; });
       EXPECT_TRUE(from_the_file) << key;
       shown.insert(pieces);
     }

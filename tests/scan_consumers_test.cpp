@@ -162,7 +162,7 @@ TEST(ScanConsumers, EveryImportedRecordShowsAndNothingThatShowedIsLost) {
       ASSERT_TRUE(IsSubsequence(RunTexts(before, key), after)) << key << " in " << ::testing::PrintToString(before);
       for (const import::SourceRecord& record : records) {
         if (record.day != day) continue;
-        const daydata::WrittenRecords written = daydata::WriteRecord(key, record.text);
+        const daydata::WrittenRecords written = daydata::WriteRecord(key, record.text, {.columns = daydata::kBulletinColumns});
         ASSERT_TRUE(IsSubsequence(written.pieces, after))
             << key << " " << record.text << " in " << ::testing::PrintToString(merged.bytes);
       }

@@ -180,9 +180,21 @@ class KeyedLineScanner {
 //     it can be, so that the rest keeps its no-break space in front.
 //   - Control bytes other than tab become spaces; whitespace at either end is
 //     dropped; tabs and runs of spaces inside a piece stay as they are.
+//   - With a width in columns, every piece also fits the bulletin line it
+//     makes: the key's indent (BulletinIndent), the separating space and the
+//     piece, counted as a terminal counts them (wide characters two columns,
+//     combining marks none, tab stops every 8 columns). A cut word is never
+//     cut between a character and the combining marks after it.
 
 // The most bytes of a piece, after its separating space.
 inline constexpr std::size_t kPieceLimit = kTextLimit - 1;
+
+// The columns of a terminal line, which every line of a bulletin fits.
+inline constexpr std::size_t kBulletinColumns = 80;
+
+// The columns in front of a record's text (its separating space) in the
+// bulletin: 3 for a witticism (a W key), 7 for an event or a birthday.
+std::size_t BulletinIndent(std::string_view key);
 
 // Whether `word` ends the scan: it begins with "z".
 bool IsEndWord(std::string_view word);
@@ -208,6 +220,9 @@ struct RecordWriteOptions {
   // Also the file's encoding: with a one-byte no-break space every byte is a
   // character of its own, and a long word may be cut anywhere.
   NoBreakSpace no_break_space = NoBreakSpace::kUtf8;
+  // The most columns of the bulletin line of each piece (kBulletinColumns);
+  // 0: only the bytes count.
+  std::size_t columns = 0;
 };
 
 // What the writer had to change to make the text come back whole.

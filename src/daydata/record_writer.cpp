@@ -86,46 +86,117 @@ std::string JoinWords(std::string_view text, std::string_view no_break_space, Re
   return joined;
 }
 
-// Whether the byte at `at` continues a UTF-8 character begun before it.
-bool InsideCharacter(std::string_view bytes, std::size_t at) {
-  const auto is_continuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
-  if (at >= bytes.size() || !is_continuation(bytes[at])) return false;
-  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
-    const auto lead = static_cast<unsigned char>(bytes[at - back]);
-    if (is_continuation(static_cast<char>(lead))) continue;
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return back < length;
+// One character of a text in the file's encoding: its bytes and its columns.
+struct Character {
+  std::size_t length = 1;
+  int columns = 1;
+  bool tab = false;
+};
+
+// How much of a line a piece takes: its bytes and, with a width, the columns
+// of the bulletin line it makes.
+class LineMeasure {
+ public:
+  LineMeasure(std::string_view key, const RecordWriteOptions& options)
+      : utf8_(options.no_break_space == NoBreakSpace::kUtf8),
+        width_(options.columns),
+        start_(BulletinIndent(key) + 1) {}
+
+  [[nodiscard]] bool Fits(std::string_view piece) const {
+    if (piece.size() > kPieceLimit) return false;
+    if (width_ == 0) return true;
+    std::size_t column = start_;
+    for (std::size_t at = 0; at < piece.size();) {
+      const Character character = At(piece, at);
+      column = After(column, character);
+      at += character.length;
+    }
+    return column <= width_;
   }
-  return false;
-}
+
+  // The end of the longest run of `word` from `from` that fits a piece after
+  // `prefix`: where a character and its combining marks end, or failing
+  // that where a character ends, and one character at least.
+  [[nodiscard]] std::size_t LongestFit(std::string_view prefix, std::string_view word, std::size_t from) const {
+    std::size_t bytes = prefix.size();
+    std::size_t column = start_;
+    for (std::size_t at = 0; at < prefix.size();) {
+      const Character character = At(prefix, at);
+      column = After(column, character);
+      at += character.length;
+    }
+    std::size_t whole_end = from;
+    std::size_t character_end = from;
+    for (std::size_t at = from; at < word.size();) {
+      const Character character = At(word, at);
+      bytes += character.length;
+      column = After(column, character);
+      if (bytes > kPieceLimit || (width_ != 0 && column > width_)) break;
+      at += character.length;
+      character_end = at;
+      if (at == word.size() || At(word, at).columns != 0) whole_end = at;
+    }
+    if (whole_end > from) return whole_end;
+    if (character_end > from) return character_end;
+    return from + At(word, from).length;
+  }
+
+ private:
+  static std::size_t After(std::size_t column, const Character& character) {
+    return character.tab ? (column / 8 + 1) * 8 : column + static_cast<std::size_t>(character.columns);
+  }
+
+  // The character that begins at `at`. A byte that begins no character of
+  // UTF-8, and one a terminal cannot show, count as one column.
+  [[nodiscard]] Character At(std::string_view bytes, std::size_t at) const {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == '\t') return {.length = 1, .columns = 0, .tab = true};
+    // Latin-1 and CP437 hold no wide characters and no combining marks.
+    if (!utf8_ || lead < 0x80) return {};
+    const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > bytes.size()) return {};
+    char32_t code = lead & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(bytes[at + i]);
+      if ((next & 0xC0U) != 0x80U) return {};
+      code = (code << 6U) | (next & 0x3FU);
+    }
+    const int columns = platform::TerminalColumns(code);
+    return {.length = length, .columns = columns < 0 ? 1 : columns};
+  }
+
+  bool utf8_;
+  std::size_t width_;
+  std::size_t start_;  // the column of the piece's first byte
+};
 
 struct CutPoint {
   std::size_t at = 0;         // where the next piece begins
   bool inside_word = false;   // false at a no-break space or the word's end
 };
 
-// Where a piece that begins `from` bytes into `word` ends, given `room`
-// bytes. Within a word joined by no-break spaces it ends before the last
-// one that fits, so the rest keeps its no-break space in front.
-CutPoint CutWord(std::string_view word, std::size_t from, std::size_t room, std::string_view no_break_space,
-                 bool utf8) {
-  if (word.size() - from <= room) return {word.size(), false};
-  const std::size_t limit = from + room;
+// Where a piece that begins `from` bytes into `word`, after `prefix`, ends.
+// Within a word joined by no-break spaces it ends before the last one that
+// fits, so the rest keeps its no-break space in front.
+CutPoint CutWord(std::string_view word, std::size_t from, std::string_view prefix, std::string_view no_break_space,
+                 const LineMeasure& measure) {
+  const std::size_t limit = measure.LongestFit(prefix, word, from);
+  if (limit == word.size()) return {word.size(), false};
+  const std::size_t room = limit - from;
   // Only the bytes of this piece are searched, so that a long word costs
   // time in proportion to its length.
   const std::size_t space = word.substr(from, room + no_break_space.size()).rfind(no_break_space, room);
   if (space != std::string_view::npos && space > 0) return {from + space, false};
-  std::size_t at = limit;
-  while (utf8 && at > from + 1 && InsideCharacter(word, at)) --at;
-  return {at, true};
+  return {limit, true};
 }
 
-// The joined text in pieces of at most kPieceLimit bytes: as many words as
-// fit, then a new piece; the whitespace where a piece ends is dropped.
-std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_view no_break_space, bool utf8,
-                                        RecordChanges& changes) {
+// The joined text in pieces that fit a line: as many words as fit, then a
+// new piece; the whitespace where a piece ends is dropped.
+std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_view no_break_space,
+                                        const LineMeasure& measure, RecordChanges& changes) {
   std::vector<std::string> pieces;
   std::string piece;
+  std::string longer;
   bool open = false;  // `piece` holds words and may still grow
   for (std::size_t at = 0; at < joined.size();) {
     const std::size_t gap = at;
@@ -133,19 +204,22 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
     const std::size_t begin = at;
     while (at < joined.size() && !IsBlank(joined[at])) ++at;
     const std::string_view word = joined.substr(begin, at - begin);
-    if (open && piece.size() + (begin - gap) + word.size() <= kPieceLimit) {
-      piece.append(joined.substr(gap, at - gap));
-      continue;
+    if (open) {
+      longer.assign(piece).append(joined.substr(gap, at - gap));
+      if (measure.Fits(longer)) {
+        piece.swap(longer);
+        continue;
+      }
+      pieces.push_back(std::move(piece));
     }
-    if (open) pieces.push_back(std::move(piece));
     // A word too long for one piece goes on in the next.
     for (std::size_t from = 0;;) {
-      CutPoint cut = CutWord(word, from, kPieceLimit, no_break_space, utf8);
+      CutPoint cut = CutWord(word, from, {}, no_break_space, measure);
       // The first word of a piece is a word of the line, so it must not act.
       std::string_view prefix;
       if (NeedsJoining(word.substr(from, cut.at - from))) {
         prefix = no_break_space;
-        cut = CutWord(word, from, kPieceLimit - prefix.size(), no_break_space, utf8);
+        cut = CutWord(word, from, prefix, no_break_space, measure);
         changes.joined = true;
       }
       piece.clear();
@@ -164,6 +238,8 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
 
 }  // namespace
 
+std::size_t BulletinIndent(std::string_view key) { return key.starts_with('W') ? 3 : 7; }
+
 std::string_view NoBreakSpaceBytes(NoBreakSpace encoding) {
   switch (encoding) {
     case NoBreakSpace::kCp437:
@@ -181,8 +257,8 @@ WrittenRecords WriteRecord(std::string_view key, std::string_view text, const Re
   WrittenRecords written;
   const std::string_view no_break_space = NoBreakSpaceBytes(options.no_break_space);
   const std::string joined = JoinWords(CleanText(text, written.changes), no_break_space, written.changes);
-  const bool utf8 = options.no_break_space == NoBreakSpace::kUtf8;
-  for (const std::string& piece : WrapIntoPieces(joined, no_break_space, utf8, written.changes)) {
+  const LineMeasure measure(key, options);
+  for (const std::string& piece : WrapIntoPieces(joined, no_break_space, measure, written.changes)) {
     written.pieces.push_back(" " + piece);
     written.lines.append(key).append(written.pieces.back()).append(options.line_end);
   }

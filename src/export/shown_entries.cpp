@@ -113,12 +113,17 @@ class Reading {
                                                      std::span<const std::string_view> pieces) const {
     const std::string next = Spaced(pieces.back(), encoding_);
     // Without a space first: where that works, the writer cut a word too long
-    // for a record, and a space would come back just as well.
-    for (const std::string_view between : {"", " "}) {
-      std::string text = joined;
-      text.append(between).append(next);
-      const daydata::WrittenRecords written = daydata::WriteRecord(key, text, {.no_break_space = encoding_});
-      if (std::ranges::equal(written.pieces, pieces)) return text;
+    // for a record, and a space would come back just as well. yestral-import
+    // wraps to the bulletin's columns; a file wrapped by bytes alone is read
+    // as well.
+    for (const std::size_t columns : {daydata::kBulletinColumns, std::size_t{0}}) {
+      for (const std::string_view between : {"", " "}) {
+        std::string text = joined;
+        text.append(between).append(next);
+        const daydata::WrittenRecords written =
+            daydata::WriteRecord(key, text, {.no_break_space = encoding_, .columns = columns});
+        if (std::ranges::equal(written.pieces, pieces)) return text;
+      }
     }
     return std::nullopt;
   }

@@ -360,7 +360,9 @@ class Import {
     }
     const std::string_view line_end = LineEndOf(wit.old_bytes, options_.crlf);
     FortuneChoice choice = ChooseFortunes(fortunes_, free_dates, options_.seed, options_.max_lines,
-                                          {.line_end = line_end, .no_break_space = options_.no_break_space});
+                                          {.line_end = line_end,
+                                           .no_break_space = options_.no_break_space,
+                                           .columns = daydata::kBulletinColumns});
     const std::string files = options_.files.size() == 1 ? options_.files.front() : "the fortune files";
     if (choice.too_long > 0) {
       AddNote(reading, files,

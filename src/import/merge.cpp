@@ -105,7 +105,8 @@ std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key)
 MergedFile MergeRecords(const std::string& name, const std::optional<std::string>& existing,
                         const std::vector<SourceRecord>& records, const MergeOptions& options) {
   const daydata::RecordWriteOptions writing{.line_end = LineEndOf(existing, options.crlf),
-                                            .no_break_space = options.no_break_space};
+                                            .no_break_space = options.no_break_space,
+                                            .columns = daydata::kBulletinColumns};
   const std::string_view old_bytes = existing ? std::string_view(*existing) : std::string_view{};
   const bool witticisms = std::ranges::any_of(
       records, [](const SourceRecord& record) { return record.kind == daydata::KeyKind::kWitticism; });
