@@ -180,6 +180,17 @@ TEST(WrapToColumnsLines, FillEachKindsLineToTheLastColumn) {
   }
 }
 
+TEST(WrapToColumnsLines, ATextWrappedByBytesAloneIsThereAlready) {
+  // As an import wrapped texts before they were fitted to the columns.
+  const std::string text = Repeated("a long history of it ", 8);
+  const std::string old = daydata::WriteRecord("S07", text).lines + "z\n";
+  const import::MergedFile merged = import::MergeRecords(
+      "yest.jun", old, {{.kind = daydata::KeyKind::kEvent, .month = 6, .day = 7, .text = text, .origin = {}}}, {});
+  EXPECT_EQ(merged.added, 0U);
+  EXPECT_EQ(merged.present, 1U);
+  EXPECT_EQ(merged.bytes, old);
+}
+
 // --- The year's previews after importing Debian's files ----------------------------
 
 constexpr const char* kHistory = "/usr/share/calendar/calendar.history";

@@ -135,7 +135,12 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
       const std::optional<std::size_t> number = shown.keys.Find(key);
       entry = found.emplace(key, FoundTexts(number ? shown.texts[*number] : kNone)).first;
     }
-    if (entry->second.Claim(written.pieces)) {
+    // A text wrapped into several records may stand there as an import
+    // wrapped it before texts were fitted to the bulletin's columns, by bytes
+    // alone.
+    if (entry->second.Claim(written.pieces) ||
+        (written.pieces.size() > 1 &&
+         entry->second.Claim(daydata::WriteRecord(key, record->text, {.no_break_space = writing.no_break_space}).pieces))) {
       ++merged.present;
       continue;
     }
