@@ -73,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsSubsequence(RunTexts(existing, key), after)) std::abort();
     if (merged.added == 0) continue;
     for (const import::SourceRecord& record : records) {
-      if (record.day == day && !IsSubsequence(Shown(daydata::WriteRecord(key, record.text).pieces), after)) std::abort();
+      if (record.day != day) continue;
+      // The importer wraps each text to the bulletin's columns.
+      const daydata::WrittenRecords written =
+          daydata::WriteRecord(key, record.text, {.columns = daydata::kBulletinColumns});
+      if (!IsSubsequence(Shown(written.pieces), after)) std::abort();
     }
   }
   const import::MergedFile again = import::MergeRecords("yest.jun", merged.bytes, records, {});

@@ -1,0 +1,42 @@
+// Fuzzes the calendar file reader: whatever the bytes of the file, the
+// records it reads, as events or as birthdays, merge as every import must
+// (see merge_properties.h).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "merge_properties.h"
+
+namespace {
+
+// The reader takes files by name: each input is written to one file in a
+// directory of its own, where an #include finds nothing else.
+const std::string& InputFile() {
+  static const std::string file = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string directory = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/yestral-calendar-fuzz-XXXXXX";
+    if (mkdtemp(directory.data()) == nullptr) std::abort();
+    return directory + "/calendar";
+  }();
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace yestral;
+  {
+    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) std::abort();
+  }
+  // The last byte's lowest bit picks birthdays or events.
+  const bool birthdays = size > 0 && (data[size - 1] & 1U) != 0;
+  const import::SourceReading reading =
+      import::ReadCalendarFiles({InputFile()}, {.birthdays = birthdays, .include_directories = {}});
+  fuzzing::CheckReaderRecords(reading.records);
+  return 0;
+}
