@@ -93,6 +93,10 @@ FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                          const std::function<void(Change&&)>& on_line_change);
 
+// Only the changes that move lines (a byte order mark, lone CRs), found by
+// as much of the check as they need.
+std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& role, Encoding encoding);
+
 // The finding for a data file the run cannot open: what every bulletin of its
 // dates loses.
 Finding MissingFileFinding(const FileRole& role);

@@ -39,6 +39,8 @@ class FileCheck {
     write_options_.no_break_space = NoBreakSpaceOf(encoding);
   }
 
+  void OnlyLineMovingChanges() { moving_only_ = true; }
+
   FileReport Report() {
     live_end_ = text_.Offset(text_.seen().size());
     live_end_index_ = text_.seen().size();
@@ -46,8 +48,10 @@ class FileCheck {
     const daydata::FileScanEnd end =
         daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
     ctrl_z_ = end.ctrl_z;
-    CheckEnd();
-    CheckEndWordsInTexts();
+    if (!moving_only_) {
+      CheckEnd();
+      CheckEndWordsInTexts();
+    }
     CheckLoneCarriageReturns();
     if (text_.raw().starts_with(kByteOrderMark) && bom_hides_) MendByteOrderMark();
     return Finish();
@@ -162,6 +166,15 @@ class FileCheck {
       end_word_ = line.word;
       live_end_ = line.word;
       live_end_index_ = text_.Index(line.word);
+    }
+    if (moving_only_) {
+      // Only what the line-moving changes need: whether the byte order mark
+      // hides a word that means something, and the words lone CRs hold.
+      if (IsLive(line.word) && line.word < line.word_end && line.meant_word != line.word && shape != KeyShape::kNone) {
+        bom_hides_ = true;
+      }
+      FindWordsFreedByLineEnds(line);
+      return;
     }
     if (IsLive(line.word) && line.word < line.word_end) {
       CheckLine(line);
@@ -452,6 +465,7 @@ class FileCheck {
   std::vector<PendingChange> changes_;
   daydata::RecordWriteOptions write_options_;
   const std::function<void(Change&&)>* on_line_change_ = nullptr;
+  bool moving_only_ = false;  // only the changes that move lines are wanted
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
   std::vector<std::size_t> freed_words_;   // see FindWordsFreedByLineEnds, in file order
   bool has_nul_ = false;                   // no line needs searching for one otherwise
@@ -466,6 +480,12 @@ FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                          const std::function<void(Change&&)>& on_line_change) {
   return FileCheck(bytes, role, encoding, &on_line_change).Report();
+}
+
+std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& role, Encoding encoding) {
+  FileCheck check(bytes, role, encoding, nullptr);
+  check.OnlyLineMovingChanges();
+  return check.Report().changes;
 }
 
 Finding MissingFileFinding(const FileRole& role) {

@@ -67,11 +67,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   // are made on the lines as they then stand.
   std::string moved;
   if (MayMoveLines(bytes)) {
-    FileReport first = CheckDataFile(bytes, role, encoding, [](Change&&) {});
-    std::vector<Change> moving;
-    for (Change& change : first.changes) {
-      if (change.moves_lines) moving.push_back(std::move(change));
-    }
+    std::vector<Change> moving = LineMovingChanges(bytes, role, encoding);
     if (!moving.empty()) {
       moved = ApplyChanges(bytes, moving);
       bytes = moved;
