@@ -189,8 +189,10 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   }
   (void)Close(std::move(opened_here.file));  // only read
   RawFile staged_file(descriptor, false);
+  if (ok) errno = 0;  // what failed before this (an owner not given) is no reason now
   ok = ok && WriteAll(staged_file, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
-  if (!ok) reason = LastFailure();
+  // A write that took nothing may tell no reason of its own.
+  if (!ok) reason = errno == 0 ? ReasonOf(EIO) : LastFailure();
   if (::close(descriptor) != 0 && ok) {
     ok = false;
     reason = LastFailure();
