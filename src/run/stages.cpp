@@ -63,7 +63,7 @@ void WriteEventsReadingBirthdaysAhead() {
   });
   std::string birthday_text;
   birthday_text.reserve(daydata::kTextLimit);
-  daydata::KeyedLineScanner births(birthday_key, birthday_text, [&ahead](const std::string& text) { ahead.Add(text); });
+  daydata::KeyedLineScanner births(birthday_key, birthday_text, [](const std::string& text) { state.births_ahead.Add(text); });
   // The two keys differ only in their initials: one search of each chunk
   // finds the words that matter to either.
   const std::array<std::string_view, 2> keys = {event_key, birthday_key};
