@@ -160,18 +160,17 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   return end;
 }
 
-// The loose test of LooseWordStartFilter for a family of keys alike after
-// their initials, of which there are one or two.
+// A loose test for a family of keys alike after their initials: the two
+// bytes after the initial, or the end word's initial, after any byte up to a
+// space. Every byte that begins a word that matters passes it, and it
+// compares fewer bytes than a test of the initials too.
 struct SharedLooseFilter {
   [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after,
                             unsigned char after_next) const {
-    const bool key_start = ((byte == first_initial) | (byte == second_initial)) & (after == second) &
-                           (after_next == third);
-    return (before <= ' ') & (key_start | (byte == static_cast<unsigned char>(kEndWordInitial)));
+    return (before <= ' ') &
+           (((after == second) & (after_next == third)) | (byte == static_cast<unsigned char>(kEndWordInitial)));
   }
 
-  unsigned char first_initial;
-  unsigned char second_initial;
   unsigned char second;
   unsigned char third;
 };
@@ -181,9 +180,7 @@ struct SharedLooseFilter {
 // or is the end word's initial.
 YESTRAL_ALSO_FOR_AVX2 void FindSharedWordStarts(const char* begin, const char* end, std::string_view initials,
                                                std::string_view tail, std::vector<std::uint32_t>& offsets) {
-  const SharedLooseFilter filter{.first_initial = static_cast<unsigned char>(initials.front()),
-                                 .second_initial = static_cast<unsigned char>(initials.back()),
-                                 .second = static_cast<unsigned char>(tail[0]),
+  const SharedLooseFilter filter{.second = static_cast<unsigned char>(tail[0]),
                                  .third = static_cast<unsigned char>(tail[1])};
   const auto matters = [&](const char* byte) {
     if (!IsWordSpace(byte[-1])) return false;
