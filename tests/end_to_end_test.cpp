@@ -133,7 +133,8 @@ TEST_F(EndToEndTest, EveryDayOfALeapYearGetsItsKeysAndReminder) {
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= days_in_month[month - 1]; ++day) {
       const std::string tag = std::to_string(month) + "." + std::to_string(day);
-      ASSERT_EQ(Run(Noon(month, day, 2028)).status, 0) << tag;
+      const ProcessOutcome outcome = Run(Noon(month, day, 2028));
+      ASSERT_EQ(outcome.status, 0) << tag << ": " << outcome.output << outcome.errors;
       ASSERT_EQ(Bulletin(), Expected({.events = {" e" + tag}, .births = {" b" + tag}, .witticisms = {{" w" + tag}}},
                                      day))
           << tag;
