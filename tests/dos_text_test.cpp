@@ -7,6 +7,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 #include "test_support.h"
@@ -200,6 +202,38 @@ TEST(OutputStream, LineFeedsOnlyKeepsLineFeedsAsTheyAre) {
   out.Write("   text\n");
   EXPECT_TRUE(out.Close());
   EXPECT_EQ(ReadWholeFile(name), "\n\033[1;35;40m Events\n   text\n");
+}
+
+// A line written in one step gives the bytes of its three parts written one
+// by one, wherever the buffer fills, with an LF inside a part or none.
+TEST(OutputStream, WriteLineGivesTheBytesOfItsPartsWrittenOneByOne) {
+  const TempDir dir;
+  const std::string one_step = (dir.path() / "one-step.txt").string();
+  const std::string by_parts = (dir.path() / "by-parts.txt").string();
+  const std::pair<std::string_view, std::string_view> kLines[] = {
+      {"\033[1;36;40m   ", "a text"}, {"", ""}, {"prefix ", "a\nb"}, {"a\n", ""}, {"x", "\r"}, {"", "long text of a line"}};
+  for (const bool line_feeds_only : {false, true}) {
+    for (std::size_t capacity = 1; capacity <= 40; ++capacity) {
+      OutputStream line(capacity);
+      OutputStream parts(capacity);
+      ASSERT_TRUE(line.Create(one_step));
+      ASSERT_TRUE(parts.Create(by_parts));
+      line.SetLineFeedsOnly(line_feeds_only);
+      parts.SetLineFeedsOnly(line_feeds_only);
+      for (int round = 0; round < 3; ++round) {
+        for (const auto& [first, second] : kLines) {
+          line.WriteLine(first, second);
+          parts.Write(first);
+          parts.Write(second);
+          parts.Write("\n");
+        }
+      }
+      ASSERT_TRUE(line.Close());
+      ASSERT_TRUE(parts.Close());
+      EXPECT_EQ(ReadWholeFile(one_step), ReadWholeFile(by_parts))
+          << "buffer " << capacity << (line_feeds_only ? ", line feeds only" : "");
+    }
+  }
 }
 
 TEST(OutputStream, CreateFailsWhereNoFileCanBeWritten) {

@@ -43,9 +43,13 @@ void WriteHeading(platform::OutputStream& out, Section section, Colours colours)
 }
 
 void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text, Colours colours) {
-  WritePiece(out, PiecesOf(section).line_prefix, colours);
-  WritePiece(out, text.substr(0, text.find('\0')), colours);
-  out.Write("\n");
+  const std::string_view prefix = PiecesOf(section).line_prefix;
+  const std::string_view shown = text.substr(0, text.find('\0'));
+  if (colours == Colours::kShown) {
+    out.WriteLine(prefix, shown);
+  } else {
+    out.WriteLine(WithoutColours(prefix), WithoutColours(shown));
+  }
 }
 
 void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours) {

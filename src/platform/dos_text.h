@@ -138,6 +138,9 @@ class OutputStream {
   void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
 
   void Write(std::string_view bytes);
+  // Writes `first`, `second` and a line end, as three calls of Write would,
+  // in one step when they fit in the buffer.
+  void WriteLine(std::string_view first, std::string_view second);
   // True once a create, write or flush has failed.
   [[nodiscard]] bool Failed() const { return failed_; }
   // Writes out the buffer and closes; true when everything reached the file.
