@@ -27,6 +27,16 @@ static_assert([] {
   return true;
 }());
 
+// Whether the `count` bytes at `a` and at `b` are alike, for a count of a few
+// bytes (the rest of a key), where a call of memcmp costs more than the
+// comparing.
+bool SameFewBytes(const char* a, const char* b, std::size_t count) {
+  for (std::size_t at = 0; at < count; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 // A byte that can begin a word that matters: the key's first three bytes (as
 // many as it has), or the end word's initial, after whitespace. Written
 // without branches so that the compiler turns the loop below into vector
@@ -185,9 +195,9 @@ YESTRAL_ALSO_FOR_AVX2 void FindSharedWordStarts(const char* begin, const char* e
   const auto matters = [&](const char* byte) {
     if (!IsWordSpace(byte[-1])) return false;
     if (*byte == kEndWordInitial) return true;
-    if (initials.find(*byte) == std::string_view::npos) return false;
+    if (*byte != initials.front() && *byte != initials.back()) return false;
     const auto rest = std::min(tail.size(), static_cast<std::size_t>(end - byte - 1));
-    return std::equal(byte + 1, byte + 1 + rest, tail.begin());
+    return SameFewBytes(byte + 1, tail.data(), rest);
   };
   const auto* at = reinterpret_cast<const unsigned char*>(begin) + 1;
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
@@ -346,7 +356,7 @@ const char* KeyedLineScanner::Search(const char* at, const char* end) {
     }
     const auto available = static_cast<std::size_t>(end - word);
     const std::size_t compared = std::min(available, key_.size());
-    if (!std::equal(word + 1, word + compared, key_.begin() + 1)) {
+    if (!SameFewBytes(word + 1, key_.data() + 1, compared - 1)) {
       at = word + 1;
       at_starts_word = false;
       continue;
