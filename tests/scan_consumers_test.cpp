@@ -78,6 +78,42 @@ TEST(ScanConsumers, TheCheckCountsWhatTheRunShowsForEveryKey) {
   }
 }
 
+// The check that mends nothing works out no change, and finds all the same.
+TEST(ScanConsumers, TheCheckWithoutChangesFindsWhatTheFullCheckFinds) {
+  const auto same = [](const check::FileReport& full, const check::FileReport& bare, const std::string& bytes) {
+    std::string a;
+    std::string b;
+    for (const check::Finding& finding : full.findings) a += check::FormatFinding("f", finding);
+    for (const check::Finding& finding : bare.findings) b += check::FormatFinding("f", finding);
+    EXPECT_EQ(a, b) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(full.warnings_left_out, bare.warnings_left_out);
+    EXPECT_EQ(full.notes_left_out, bare.notes_left_out);
+    EXPECT_TRUE(bare.changes.empty());
+    ASSERT_EQ(full.keys.size(), bare.keys.size());
+    for (const auto& [key, outcome] : full.keys) {
+      EXPECT_EQ(bare.keys.at(key).shown, outcome.shown) << key;
+      EXPECT_EQ(bare.keys.at(key).hidden, outcome.hidden) << key;
+    }
+  };
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
+      const std::string bytes = TrapFile(seed, kind);
+      same(check::CheckDataFile(bytes, role), check::FindTraps(bytes, role), bytes);
+    }
+  }
+  // Lone CRs that free words beginning with "z", and a byte order mark that
+  // hides one: their counts and words are told without the changes kept.
+  for (const std::string& bytes : {std::string("S01 zoo\rzebra\r\nS01 more\r\nzz\r\n"),
+                                  std::string("S01 a\r z\rS01 b\rzoo\n"), std::string("\xEF\xBB\xBFzoo\nS01 x\nz\n"),
+                                  std::string("\xEF\xBB\xBFS01 x\rS02 y\rz\r")}) {
+    same(check::CheckDataFile(bytes, kJune), check::FindTraps(bytes, kJune), bytes);
+  }
+  // More findings than a report keeps: the same counted after them.
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "s01 lower\rS2 short\r\n";
+  same(check::CheckDataFile(many, kJune), check::FindTraps(many, kJune), "many");
+}
+
 // The cell --year gives a count.
 char YearCell(std::size_t count) { return count == 0 ? '.' : count > 9 ? '+' : static_cast<char>('0' + count); }
 

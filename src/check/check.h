@@ -93,6 +93,10 @@ FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                          const std::function<void(Change&&)>& on_line_change);
 
+// The same report as CheckDataFile without its changes (`changes` stays
+// empty), found without working them out: for a check that mends nothing.
+FileReport FindTraps(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);
+
 // Only the changes that move lines (a byte order mark, lone CRs), found by
 // as much of the check as they need.
 std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& role, Encoding encoding);

@@ -63,7 +63,7 @@ DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
     FileBytes bytes = platform::ReadFileBytes(file.name, kFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome != ReadOutcome::kMissing && !bytes.name.empty()) file.name = std::move(bytes.name);
-    if (bytes.outcome == ReadOutcome::kRead) file.report = CheckDataFile(bytes.bytes, file.role, encoding);
+    if (bytes.outcome == ReadOutcome::kRead) file.report = FindTraps(bytes.bytes, file.role, encoding);
   }
   return data_set;
 }

@@ -40,6 +40,7 @@ class FileCheck {
   }
 
   void OnlyLineMovingChanges() { moving_only_ = true; }
+  void NoChanges() { no_changes_ = true; }
 
   FileReport Report() {
     live_end_ = text_.Offset(text_.seen().size());
@@ -53,7 +54,7 @@ class FileCheck {
       CheckEndWordsInTexts();
     }
     CheckLoneCarriageReturns();
-    if (text_.raw().starts_with(kByteOrderMark) && bom_hides_) MendByteOrderMark();
+    if (text_.raw().starts_with(kByteOrderMark) && bom_hides_ && !no_changes_) MendByteOrderMark();
     return Finish();
   }
 
@@ -286,7 +287,7 @@ class FileCheck {
   [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
 
   void ProposeLineChange(const Line& line) {
-    if (on_line_change_ == nullptr && !RoomForChanges()) return;
+    if (no_changes_ || (on_line_change_ == nullptr && !RoomForChanges())) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
     Replacement replacement{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)};
@@ -372,20 +373,25 @@ class FileCheck {
   // run together. Each is taken to mean a CR LF.
   void CheckLoneCarriageReturns() {
     const std::string_view raw = text_.raw();
-    std::vector<Replacement> line_feeds;
-    std::optional<std::size_t> first;  // the byte after the first
+    std::vector<Replacement> line_feeds;  // only when changes are wanted
+    std::size_t count = 0;                // the replacements, kept or not
+    std::optional<std::size_t> first;     // the byte after the first
     std::size_t defused = 0;
     auto freed = freed_words_.begin();
+    const auto insert = [&](std::size_t at, std::string bytes) {
+      ++count;
+      if (!no_changes_) line_feeds.push_back({.begin = at, .end = at, .bytes = std::move(bytes)});
+    };
     // Where records show after it, a word set free gets a no-break space in
     // front, as the record writer writes such a word.
     const auto defuse_up_to = [&](std::size_t end, std::size_t at_line_end) {
       for (; freed != freed_words_.end() && *freed < end; ++freed) {
         if (!IsLive(*freed) || !NewEndWordHides(*freed)) continue;
         ++defused;
-        if (*freed == at_line_end) {
+        if (*freed != at_line_end) {
+          insert(*freed, std::string(NoBreakSpace()));
+        } else if (!no_changes_) {
           line_feeds.back().bytes += NoBreakSpace();
-        } else {
-          line_feeds.push_back({.begin = *freed, .end = *freed, .bytes = std::string(NoBreakSpace())});
         }
       }
     };
@@ -394,7 +400,7 @@ class FileCheck {
       while (run_end < raw.size() && raw[run_end] == '\r') ++run_end;
       if (run_end < raw.size() && raw[run_end] != '\n' && IsLive(run_end)) {
         defuse_up_to(run_end, raw.size());
-        line_feeds.push_back({.begin = run_end, .end = run_end, .bytes = "\n"});
+        insert(run_end, "\n");
         if (!first) first = run_end;
         defuse_up_to(run_end + 1, run_end);
       }
@@ -402,7 +408,6 @@ class FileCheck {
     }
     if (first) defuse_up_to(raw.size(), raw.size());
     if (!first) return;
-    const std::size_t count = line_feeds.size();
     Add(*first, msg::LoneCarriageReturns(count));
     std::string description =
         std::to_string(count) + (count == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
@@ -410,7 +415,7 @@ class FileCheck {
       description += "; " + CountOf(defused, "word", "words") +
                      " beginning with \"z\" after them kept from ending the scan with a no-break space";
     }
-    AddChange(*first, std::move(description), std::move(line_feeds), true);
+    if (!no_changes_) AddChange(*first, std::move(description), std::move(line_feeds), true);
   }
 
   FileReport Finish() {
@@ -466,6 +471,7 @@ class FileCheck {
   daydata::RecordWriteOptions write_options_;
   const std::function<void(Change&&)>* on_line_change_ = nullptr;
   bool moving_only_ = false;  // only the changes that move lines are wanted
+  bool no_changes_ = false;  // no change is wanted, only the findings
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
   std::vector<std::size_t> freed_words_;   // see FindWordsFreedByLineEnds, in file order
   bool has_nul_ = false;                   // no line needs searching for one otherwise
@@ -480,6 +486,12 @@ FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                          const std::function<void(Change&&)>& on_line_change) {
   return FileCheck(bytes, role, encoding, &on_line_change).Report();
+}
+
+FileReport FindTraps(std::string_view bytes, const FileRole& role, Encoding encoding) {
+  FileCheck check(bytes, role, encoding, nullptr);
+  check.NoChanges();
+  return check.Report();
 }
 
 std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& role, Encoding encoding) {

@@ -165,7 +165,7 @@ class Checker {
   // A data file read from disk: its findings, or its changes and what is left.
   void AddDataFile(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
     if (!options_.fix || stopped_) {
-      Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
+      Add(file, check::FindTraps(bytes.bytes, role, EncodingOf(options_)));
       return;
     }
     // A dry run writes nothing, so its changes go out as they are found;
@@ -212,7 +212,7 @@ class Checker {
   // A file that was to be mended and was not: its findings as it is.
   void LeftAsItWas(const std::string& file, const check::FileBytes& bytes, const check::FileRole& role) {
     ++unwritten_;
-    Add(file, check::CheckDataFile(bytes.bytes, role, EncodingOf(options_)));
+    Add(file, check::FindTraps(bytes.bytes, role, EncodingOf(options_)));
   }
 
   void Unread() { ++summary_.unread; }

@@ -158,7 +158,10 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 
 DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
   if (raw.find('\r') != std::string_view::npos) {
-    without_crs_.reserve(raw.size());
+    // Sized once: a trap-dense file has a CR on nearly every line.
+    const auto crs = static_cast<std::size_t>(std::ranges::count(raw, '\r'));
+    without_crs_.reserve(raw.size() - crs);
+    kept_before_cr_.reserve(crs);
     // The runs between CRs are copied whole.
     for (std::size_t at = 0; at < raw.size();) {
       const std::size_t cr = std::min(raw.find('\r', at), raw.size());
