@@ -736,5 +736,137 @@ TEST(Icalendar, DeepNestingIsRefusedAndANestedEventIsNotedWithTheLinesAfterItRig
                                                               "files: it does not recur\n"}));
 }
 
+TEST(Icalendar, AStandInIsAppliedWhereverItStandsInTheFile) {
+  const std::string moved = "skipped: \"x\": not held by the day files: its date moves from year to year";
+  const std::string master = EventOf("DTSTART;VALUE=DATE:20200301\r\nRRULE:FREQ=YEARLY\r\n");
+  const std::string stand_in =
+      "BEGIN:VEVENT\r\nUID:x@example.org\r\nRECURRENCE-ID;VALUE=DATE:20280301\r\nDTSTART;VALUE=DATE:20280305\r\n"
+      "END:VEVENT\r\n";
+  std::string others;
+  for (int i = 0; i < 500; ++i) others += Event("e" + std::to_string(i), "20000101", "FREQ=YEARLY");
+  struct Order {
+    const char* name;
+    std::string events;
+    int master_line;
+  };
+  for (const Order& order : {Order{"before its event", stand_in + others + master, 4 + 5 + 500 * 6},
+                             Order{"long after it", master + others + stand_in, 4}}) {
+    const SourceReading reading = ReadIcalendar(Calendar(order.events), "f", false, kFirstYear);
+    EXPECT_EQ(reading.records.size(), 500U) << order.name;
+    EXPECT_EQ(Notes(reading.skipped),
+              std::vector<std::string>{"f:" + std::to_string(order.master_line) + ": note: " + moved + "\n"})
+        << order.name;
+    EXPECT_EQ(Notes(reading.notes), std::vector<std::string>{"f: note: 1 of 501 events skipped\n"}) << order.name;
+  }
+}
+
+// A record with the line it was read from.
+std::vector<std::string> ShownWithLines(const SourceReading& reading) {
+  std::vector<std::string> out;
+  for (const SourceRecord& record : reading.records) {
+    out.push_back(std::to_string(record.origin.line) + ": " + Show(record));
+  }
+  return out;
+}
+
+TEST(Icalendar, ALargeFileGivesEveryRecordAndNoteInFileOrder) {
+  // Events of six shapes over and over: yearly; at a time in a VTIMEZONE
+  // given at the end of the file; with an occurrence moved by a VEVENT
+  // before it or long after it; a stand-in for no event of the file;
+  // cancelled; monthly. Each note and record is written down as the
+  // event is.
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  int line = 3;
+  const auto add = [&text, &line](const std::string& lines) {
+    const int at = line;
+    text += lines;
+    line += static_cast<int>(std::ranges::count(lines, '\n'));
+    return at;
+  };
+  std::vector<std::string> records;
+  std::vector<std::string> skipped;
+  std::vector<std::string> late;  // stand-ins put in 300 events later
+  std::size_t events = 0;
+  const auto note = [&skipped](int at, const std::string& summary, const std::string& why) {
+    skipped.push_back("f:" + std::to_string(at) + ": note: skipped: \"" + summary + "\": " + why + "\n");
+  };
+  constexpr int kEvents = 3000;
+  for (int i = 0; i < kEvents; ++i) {
+    const std::string summary = "Event " + std::to_string(i);
+    const std::string uid = "UID:e" + std::to_string(i) + "@example.org\r\n";
+    const int month = i % 12 + 1;
+    const int day = i % 27 + 2;
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d%02d", month, day);
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%02d-%02d", month, day);
+    char day_before[8];
+    std::snprintf(day_before, sizeof day_before, "%02d-%02d", month, day - 1);
+    const std::string stand_in = "BEGIN:VEVENT\r\n" + uid + "RECURRENCE-ID;VALUE=DATE:2028" + date +
+                                 "\r\nDTSTART;VALUE=DATE:2028" + date + "\r\nSUMMARY:" + summary +
+                                 ", this once\r\nEND:VEVENT\r\n";
+    const std::string yearly = "BEGIN:VEVENT\r\n" + uid + "DTSTART;VALUE=DATE:2000" + date +
+                               "\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+    switch (i % 6) {
+      case 0:
+        records.push_back(std::to_string(add(yearly)) + ": " + shown + " S " + summary);
+        ++events;
+        break;
+      case 1:
+        records.push_back(std::to_string(add("BEGIN:VEVENT\r\n" + uid + "DTSTART;TZID=Test/Far-East:2000" + date +
+                                             "T080000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:" + summary +
+                                             "\r\nEND:VEVENT\r\n")) +
+                          ": " + day_before + " S " + summary);
+        ++events;
+        break;
+      case 2:
+        if (i % 4 == 0) add(stand_in);
+        note(add(yearly), summary, "not held by the day files: its date moves from year to year");
+        if (i % 4 != 0) late.push_back(stand_in);
+        ++events;
+        break;
+      case 3:
+        note(add("BEGIN:VEVENT\r\nUID:nowhere" + std::to_string(i) + "@example.org\r\nRECURRENCE-ID;VALUE=DATE:2028" +
+                 date + "\r\nDTSTART;VALUE=DATE:2028" + date + "\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n"),
+             summary, "not held by the day files: it does not recur");
+        ++events;
+        break;
+      case 4:
+        note(add("BEGIN:VEVENT\r\n" + uid + "DTSTART;VALUE=DATE:2000" + date +
+                 "\r\nRRULE:FREQ=YEARLY\r\nSTATUS:CANCELLED\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n"),
+             summary, "it is cancelled");
+        ++events;
+        break;
+      default: {
+        const int at = add("BEGIN:VEVENT\r\n" + uid + "DTSTART;VALUE=DATE:2000" + date +
+                           "\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n");
+        for (int each = 1; each <= 12; ++each) {
+          char in_month[8];
+          std::snprintf(in_month, sizeof in_month, "%02d-%02d", each, day);
+          records.push_back(std::to_string(at) + ": " + in_month + " S " + summary);
+        }
+        ++events;
+      }
+    }
+    if (late.size() > 50) {
+      add(late.front());
+      late.erase(late.begin());
+    }
+  }
+  for (const std::string& stand_in : late) add(stand_in);
+  add("BEGIN:VTIMEZONE\r\nTZID:Test/Far-East\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+1400\r\nTZOFFSETTO:+1400\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
+
+  const testing::ScopedEnvironment utc("TZ", "UTC");
+  ::tzset();
+  const SourceReading reading = ReadIcalendar(text, "f", false, kFirstYear);
+  ::tzset();
+  EXPECT_EQ(ShownWithLines(reading), records);
+  EXPECT_EQ(Notes(reading.skipped), skipped);
+  EXPECT_EQ(Notes(reading.notes), std::vector<std::string>{"f: note: " + std::to_string(skipped.size()) + " of " +
+                                                           std::to_string(events) + " events skipped\n"});
+  EXPECT_TRUE(reading.unread.empty());
+}
+
 }  // namespace
 }  // namespace yestral::import

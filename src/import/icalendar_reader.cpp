@@ -44,6 +44,11 @@
 //
 // An event in the category BIRTHDAY (CATEGORIES:BIRTHDAY, any letter case,
 // alone or in a list) is a birthday, as yestral-export writes birthdays.
+//
+// A file is read twice, one component at a time, so that it costs little
+// more memory than its largest event: first for its VTIMEZONEs and the
+// VEVENTs with a RECURRENCE-ID, which are kept (as text), then for the
+// events, each made into records and let go as soon as it ends.
 
 namespace yestral::import {
 namespace {
@@ -58,17 +63,32 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<icalparser, ParserFree>;
 
+struct BufferFree {
+  void operator()(char* buffer) const { icalmemory_free_buffer(buffer); }
+};
+
+// The text still to hand to the parser, and which line of it the parser has
+// reached.
+struct Source {
+  std::string_view rest;
+  int line_feeds = 0;  // handed over so far
+  int piece_line = 1;  // the line on which the last piece handed over begins
+};
+
 // Hands the parser the text a piece at a time, as fgets would: up to and
 // including the next line feed, and never more than fits in `out`. Only the
 // bytes that fit are searched, so a very long line costs no more than its
 // length (the library's own string reader searches the whole rest of the
 // line for every piece of it).
 char* NextPiece(char* out, std::size_t size, void* data) {
-  auto& rest = *static_cast<std::string_view*>(data);
+  auto& source = *static_cast<Source*>(data);
+  source.piece_line = source.line_feeds + 1;
+  std::string_view& rest = source.rest;
   if (rest.empty() || size < 2) return nullptr;
   std::size_t take = std::min(rest.size(), size - 1);
   if (const void* line_feed = std::memchr(rest.data(), '\n', take)) {
     take = static_cast<std::size_t>(static_cast<const char*>(line_feed) - rest.data()) + 1;
+    ++source.line_feeds;
   }
   std::memcpy(out, rest.data(), take);
   out[take] = '\0';
@@ -76,14 +96,147 @@ char* NextPiece(char* out, std::size_t size, void* data) {
   return out;
 }
 
-// The components of `text`, which ends at its first NUL: libical reads C
-// strings.
-ComponentPtr ParseText(std::string_view text) {
-  const ParserPtr parser(icalparser_new());
-  if (!parser) return nullptr;
-  icalparser_set_gen_data(parser.get(), &text);
-  return ComponentPtr(icalparser_parse(parser.get(), NextPiece));
+// The content lines of a text, one at a time, as libical reads them: a line
+// folded over several is one, without its line ends. The text ends at its
+// first NUL: libical reads C strings.
+class ContentLines {
+ public:
+  explicit ContentLines(std::string_view text) : source_{.rest = text.substr(0, text.find('\0'))} {
+    if (parser_) icalparser_set_gen_data(parser_.get(), &source_);
+  }
+
+  // False at the end of the text.
+  bool Next() {
+    if (!parser_) return false;
+    number_ = next_number_;
+    line_.reset(icalparser_get_line(parser_.get(), NextPiece));
+    // The parser has read the first piece of the next line already, to see
+    // whether it continues this one.
+    next_number_ = source_.piece_line;
+    return line_ != nullptr;
+  }
+  [[nodiscard]] char* line() const { return line_.get(); }
+  // The line of the text on which it begins, from 1.
+  [[nodiscard]] int number() const { return number_; }
+
+ private:
+  ParserPtr parser_{icalparser_new()};
+  Source source_;
+  std::unique_ptr<char, BufferFree> line_;
+  int number_ = 0;
+  int next_number_ = 1;
+};
+
+// What follows the name of `line` when that name is `name` in any letter
+// case, as libical reads a name: up to the first ':' or ';', without the
+// blanks before it. Nothing for a line of another name.
+const char* AfterName(const char* line, std::string_view name) {
+  const std::size_t length = ::strnlen(line, name.size());
+  if (length < name.size() || !platform::EqualIgnoringAsciiCase({line, length}, name)) return nullptr;
+  const char* rest = line + length;
+  while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r')) ++rest;
+  return *rest == ':' || *rest == ';' ? rest + 1 : nullptr;
 }
+
+// Components nested deeper than this are not read: libical's own walks
+// over them recurse once a level.
+constexpr std::size_t kDepthLimit = 64;
+
+// The components that a file's content lines open and close, followed line
+// by line as libical builds them: a BEGIN line opens one of the kind it
+// names, an END line closes the innermost one open, whatever it names.
+class Outline {
+ public:
+  explicit Outline(std::string_view text) : lines_(text) {}
+
+  enum class Step { kContent, kBegin, kEnd };
+
+  // Reads the next line; false at the end of the text, or at a BEGIN that
+  // would open a component more than kDepthLimit deep (TooDeep()).
+  bool Next() {
+    if (step_ == Step::kEnd) Close();
+    if (!lines_.Next()) return false;
+    step_ = Step::kContent;
+    if (const char* named = AfterName(lines_.line(), "BEGIN")) {
+      if (open_.size() >= kDepthLimit) {
+        too_deep_ = lines_.number();
+        return false;
+      }
+      Open(icalcomponent_string_to_kind(named));
+    } else if (AfterName(lines_.line(), "END") != nullptr && !open_.empty()) {
+      step_ = Step::kEnd;  // closed at the next line, so that its own line still counts it
+    }
+    return true;
+  }
+
+  [[nodiscard]] Step step() const { return step_; }
+  [[nodiscard]] char* line() const { return lines_.line(); }
+  [[nodiscard]] int number() const { return lines_.number(); }
+  [[nodiscard]] int TooDeep() const { return too_deep_; }
+  // The component this line opens or closes, or else the one it is in.
+  [[nodiscard]] icalcomponent_kind kind() const { return open_.empty() ? ICAL_NO_COMPONENT : open_.back(); }
+  // The components open around this line, counting one that it opens or closes.
+  [[nodiscard]] std::size_t depth() const { return open_.size(); }
+  [[nodiscard]] icalcomponent_kind parent_kind() const {
+    return open_.size() < 2 ? ICAL_NO_COMPONENT : open_[open_.size() - 2];
+  }
+  // Whether this line opens or closes a VEVENT that is in no other, or is in one.
+  [[nodiscard]] bool AtEvent() const { return event_depth_ != 0 && event_depth_ == open_.size(); }
+  [[nodiscard]] bool InEvent() const { return event_depth_ != 0; }
+  // The VEVENTs in no other VEVENT begun so far, counting this line's.
+  [[nodiscard]] std::size_t events() const { return events_; }
+  // The VCALENDAR nearest around this line, by the count of those begun
+  // before it; nothing outside every VCALENDAR.
+  [[nodiscard]] std::optional<std::size_t> calendar() const {
+    return calendars_.empty() ? std::nullopt : std::optional(calendars_.back());
+  }
+  // The components in no other begun so far (this line's among them), and ended.
+  [[nodiscard]] std::size_t tops() const { return tops_; }
+  [[nodiscard]] std::size_t ended_tops() const { return ended_tops_; }
+
+ private:
+  void Open(icalcomponent_kind kind) {
+    step_ = Step::kBegin;
+    if (open_.empty()) ++tops_;
+    open_.push_back(kind);
+    if (kind == ICAL_VEVENT_COMPONENT && event_depth_ == 0) {
+      event_depth_ = open_.size();
+      ++events_;
+    }
+    if (kind == ICAL_VCALENDAR_COMPONENT) calendars_.push_back(calendars_begun_++);
+  }
+
+  void Close() {
+    if (open_.size() == event_depth_) event_depth_ = 0;
+    if (open_.back() == ICAL_VCALENDAR_COMPONENT) calendars_.pop_back();
+    open_.pop_back();
+    if (open_.empty()) ++ended_tops_;
+  }
+
+  ContentLines lines_;
+  Step step_ = Step::kContent;
+  std::vector<icalcomponent_kind> open_;
+  std::size_t event_depth_ = 0;  // of the open VEVENT that is in no other; 0: none
+  std::size_t events_ = 0;
+  std::vector<std::size_t> calendars_;
+  std::size_t calendars_begun_ = 0;
+  std::size_t tops_ = 0;
+  std::size_t ended_tops_ = 0;
+  int too_deep_ = 0;
+};
+
+// Builds one component from its lines, BEGIN to END.
+class ComponentBuilder {
+ public:
+  // The component, once its END line is added.
+  ComponentPtr Add(char* line) {
+    if (!parser_) return nullptr;
+    return ComponentPtr(icalparser_add_line(parser_.get(), line));
+  }
+
+ private:
+  ParserPtr parser_{icalparser_new()};
+};
 
 bool IsBirthday(icalcomponent* event) {
   for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY);
@@ -99,40 +252,6 @@ bool IsBirthday(icalcomponent* event) {
     }
   }
   return false;
-}
-
-// Components nested deeper than this are not read: libical's own walks
-// over them recurse once a level.
-constexpr std::size_t kDepthLimit = 64;
-
-// Where the components of a file begin, as its BEGIN and END lines say.
-struct ComponentLines {
-  std::vector<int> events;       // the VEVENTs that are no part of another, in file order
-  std::vector<int> inner_events;  // the VEVENTs inside another
-  int too_deep = 0;               // the first line beyond kDepthLimit levels, or 0
-};
-
-ComponentLines FindComponentLines(std::string_view bytes) {
-  ComponentLines found;
-  std::vector<bool> open;  // for each open component: whether it is a VEVENT
-  std::size_t open_events = 0;
-  for (LineReader reader(bytes); reader.Next();) {
-    const std::string_view line = Trimmed(reader.line());
-    if (line.size() > 6 && platform::EqualIgnoringAsciiCase(line.substr(0, 6), "BEGIN:")) {
-      const bool event = platform::EqualIgnoringAsciiCase(Trimmed(line.substr(6)), "VEVENT");
-      if (event) (open_events == 0 ? found.events : found.inner_events).push_back(reader.number());
-      if (open.size() >= kDepthLimit) {
-        found.too_deep = reader.number();
-        return found;
-      }
-      open.push_back(event);
-      if (event) ++open_events;
-    } else if (line.size() > 4 && platform::EqualIgnoringAsciiCase(line.substr(0, 4), "END:") && !open.empty()) {
-      if (open.back()) --open_events;
-      open.pop_back();
-    }
-  }
-  return found;
 }
 
 // The years an event must fall in, every one of them, to become a record:
@@ -166,15 +285,6 @@ struct IteratorFree {
   void operator()(icalrecur_iterator* iterator) const { icalrecur_iterator_free(iterator); }
 };
 using IteratorPtr = std::unique_ptr<icalrecur_iterator, IteratorFree>;
-
-// The VCALENDAR around `component`, whose VTIMEZONEs its TZIDs name.
-icalcomponent* CalendarOf(icalcomponent* component) {
-  icalcomponent* calendar = icalcomponent_get_parent(component);
-  while (calendar != nullptr && icalcomponent_isa(calendar) != ICAL_VCALENDAR_COMPONENT) {
-    calendar = icalcomponent_get_parent(calendar);
-  }
-  return calendar;
-}
 
 // `time`, the value of `property`, in the zone its TZID names: a VTIMEZONE of
 // the calendar, or else the system's zone of that name. A zone known to
@@ -317,54 +427,26 @@ std::string SummaryOf(icalcomponent* event) {
   return summary == nullptr ? std::string() : std::string(Trimmed(summary));
 }
 
-// A VEVENT of the file, and the line of its BEGIN.
+// A VEVENT of the file, the line of its BEGIN, and the VCALENDAR whose
+// VTIMEZONEs its TZIDs name (nothing: it is in none, or that has none).
 struct FoundEvent {
   icalcomponent* component = nullptr;
   int line = 0;
+  icalcomponent* calendar = nullptr;
 };
 
-class EventWalk {
+// Makes records of events, one at a time.
+class EventReader {
  public:
-  EventWalk(const std::string& file, bool birthdays, std::vector<int> lines, const Window& window,
-            SourceReading& reading)
-      : file_(file), birthdays_(birthdays), lines_(std::move(lines)), window_(window), reading_(reading) {}
+  EventReader(const std::string& file, bool birthdays, const Window& window)
+      : file_(file), birthdays_(birthdays), window_(window) {}
 
-  // Finds the VEVENTs under `component`, in file order.
-  void Walk(icalcomponent* component) {
-    if (icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT) {
-      const std::size_t index = found_.size();
-      found_.push_back({.component = component, .line = index < lines_.size() ? lines_[index] : 0});
-      return;
-    }
-    for (icalcomponent* inner = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); inner != nullptr;
-         inner = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-      Walk(inner);
-    }
-  }
-
-  // Reads every event found, each with the VEVENTs that stand in for one of
-  // its occurrences (the same UID, and a RECURRENCE-ID).
-  void Read() {
-    std::map<std::string, std::size_t, std::less<>> by_uid;
-    for (std::size_t i = 0; i < found_.size(); ++i) {
-      const char* uid = icalcomponent_get_uid(found_[i].component);
-      if (uid != nullptr && *uid != '\0' && !HasRecurrenceId(found_[i].component)) by_uid.emplace(uid, i);
-    }
-    std::vector<std::vector<std::size_t>> overrides(found_.size());
-    std::vector<bool> stands_in(found_.size(), false);
-    for (std::size_t i = 0; i < found_.size(); ++i) {
-      if (!HasRecurrenceId(found_[i].component)) continue;
-      const char* uid = icalcomponent_get_uid(found_[i].component);
-      const auto master = uid == nullptr ? by_uid.end() : by_uid.find(std::string_view(uid));
-      if (master == by_uid.end()) continue;  // read as an event of its own
-      overrides[master->second].push_back(i);
-      stands_in[i] = true;
-    }
-    for (std::size_t i = 0; i < found_.size(); ++i) {
-      if (stands_in[i]) continue;
-      ++events_;
-      Event(found_[i], overrides[i]);
-    }
+  // Reads `found` with the VEVENTs that stand in for some of its
+  // occurrences, into `into`.
+  void Read(const FoundEvent& found, const std::vector<FoundEvent>& overrides, SourceReading& into) {
+    ++events_;
+    into_ = &into;
+    Event(found, overrides);
   }
 
   [[nodiscard]] std::size_t Events() const { return events_; }
@@ -396,38 +478,34 @@ class EventWalk {
     return std::nullopt;
   }
 
-  static bool HasRecurrenceId(icalcomponent* event) {
-    return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-  }
-
   daydata::KeyKind KindOf(icalcomponent* event) const {
     return birthdays_ || IsBirthday(event) ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
   }
 
   // The DTSTART or RECURRENCE-ID of `event` in its zone; a null time when it
   // has none.
-  static icaltimetype TimeOf(icalcomponent* event, icalproperty_kind kind, std::string& unknown_zone) {
-    icalproperty* property = icalcomponent_get_first_property(event, kind);
+  static icaltimetype TimeOf(const FoundEvent& event, icalproperty_kind kind, std::string& unknown_zone) {
+    icalproperty* property = icalcomponent_get_first_property(event.component, kind);
     if (property == nullptr) return icaltime_null_time();
     const icaltimetype time =
         kind == ICAL_DTSTART_PROPERTY ? icalproperty_get_dtstart(property) : icalproperty_get_recurrenceid(property);
-    return InItsZone(time, property, CalendarOf(event), unknown_zone);
+    return InItsZone(time, property, event.calendar, unknown_zone);
   }
 
   void Skip(const Origin& origin, const std::string& text, const std::string& reason) {
     ++skipped_;
-    reading_.skipped.push_back(
+    into_->skipped.push_back(
         {.origin = origin, .message = "skipped: \"" + text + "\": " + reason, .kind = "skipped: " + reason});
   }
 
-  void Event(const FoundEvent& found, const std::vector<std::size_t>& overrides) {
+  void Event(const FoundEvent& found, const std::vector<FoundEvent>& overrides) {
     icalcomponent* event = found.component;
     const Origin origin{.file = file_, .line = found.line};
     std::vector<Shown> shown{{.text = SummaryOf(event), .kind = KindOf(event), .origin = origin}};
     const std::string text = shown.front().text;  // a copy: `shown` grows
     if (text.empty()) {
       ++skipped_;
-      reading_.skipped.push_back({.origin = origin, .message = "skipped: an event without a summary"});
+      into_->skipped.push_back({.origin = origin, .message = "skipped: an event without a summary"});
       return;
     }
     if (IsCancelled(event)) {
@@ -443,12 +521,12 @@ class EventWalk {
       return;
     }
     std::string unknown_zone;
-    const icaltimetype start = TimeOf(event, ICAL_DTSTART_PROPERTY, unknown_zone);
+    const icaltimetype start = TimeOf(found, ICAL_DTSTART_PROPERTY, unknown_zone);
     if (icaltime_is_null_time(start)) {
       Skip(origin, text, "it has no start date");
       return;
     }
-    const Expansion expansion = Expand(event, start, CalendarOf(event), window_, unknown_zone);
+    const Expansion expansion = Expand(event, start, found.calendar, window_, unknown_zone);
     if (!expansion.failure.empty()) {
       Skip(origin, text, expansion.failure);
       return;
@@ -456,10 +534,10 @@ class EventWalk {
     std::vector<icaltimetype> left_out;  // EXDATEs and the occurrences stood in for
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); property != nullptr;
          property = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-      left_out.push_back(InItsZone(icalproperty_get_exdate(property), property, CalendarOf(event), unknown_zone));
+      left_out.push_back(InItsZone(icalproperty_get_exdate(property), property, found.calendar, unknown_zone));
     }
-    std::ranges::transform(overrides, std::back_inserter(left_out), [&](std::size_t index) {
-      return TimeOf(found_[index].component, ICAL_RECURRENCEID_PROPERTY, unknown_zone);
+    std::ranges::transform(overrides, std::back_inserter(left_out), [&](const FoundEvent& instead) {
+      return TimeOf(instead, ICAL_RECURRENCEID_PROPERTY, unknown_zone);
     });
 
     // For each date and text, the years of the window it falls in.
@@ -479,14 +557,14 @@ class EventWalk {
     for (const icaltimetype time : expansion.times) {
       if (std::ranges::none_of(left_out, [&time](icaltimetype named) { return Names(named, time); })) add(time, 0);
     }
-    for (const std::size_t index : overrides) {
-      icalcomponent* instead = found_[index].component;
+    for (const FoundEvent& found_instead : overrides) {
+      icalcomponent* instead = found_instead.component;
       if (IsCancelled(instead)) continue;
-      Shown one{.text = SummaryOf(instead), .kind = KindOf(instead), .origin = {.file = file_, .line = found_[index].line}};
+      Shown one{.text = SummaryOf(instead), .kind = KindOf(instead), .origin = {.file = file_, .line = found_instead.line}};
       if (one.text.empty()) one.text = text;
       if (icalcomponent_get_first_property(instead, ICAL_CATEGORIES_PROPERTY) == nullptr) one.kind = shown.front().kind;
-      icaltimetype time = TimeOf(instead, ICAL_DTSTART_PROPERTY, unknown_zone);
-      if (icaltime_is_null_time(time)) time = TimeOf(instead, ICAL_RECURRENCEID_PROPERTY, unknown_zone);
+      icaltimetype time = TimeOf(found_instead, ICAL_DTSTART_PROPERTY, unknown_zone);
+      if (icaltime_is_null_time(time)) time = TimeOf(found_instead, ICAL_RECURRENCEID_PROPERTY, unknown_zone);
       const auto same = std::ranges::find_if(
           shown, [&one](const Shown& other) { return other.text == one.text && other.kind == one.kind; });
       const std::size_t shown_index = static_cast<std::size_t>(same - shown.begin());
@@ -494,7 +572,7 @@ class EventWalk {
       add(time, shown_index);
     }
     if (!unknown_zone.empty()) {
-      reading_.notes.push_back({.origin = origin,
+      into_->notes.push_back({.origin = origin,
                                 .message = "\"" + text + "\": the time zone \"" + unknown_zone +
                                            "\" is not known; its times are read as local times",
                                 .kind = "a time zone that is not known; its times are read as local times"});
@@ -509,14 +587,14 @@ class EventWalk {
       }
       ++held;
       const Shown& one = shown[shown_index];
-      reading_.records.push_back(
+      into_->records.push_back(
           {.kind = one.kind, .month = month, .day = day, .text = one.text, .origin = one.origin});
     }
     if (held == 0) {
       Skip(origin, text, "not held by the day files: " + WhyNotHeld(expansion, start));
     } else if (not_held > 0) {
       ++skipped_in_part_;
-      reading_.skipped.push_back(
+      into_->skipped.push_back(
           {.origin = origin,
            .message = "skipped in part: \"" + text + "\": imported on " + Dates(held) +
                       "; not held by the day files on " + Dates(not_held) + " more, where it falls in some years only",
@@ -536,44 +614,271 @@ class EventWalk {
 
   const std::string& file_;
   bool birthdays_;
-  std::vector<int> lines_;
   Window window_;
-  SourceReading& reading_;
-  std::vector<FoundEvent> found_;
+  SourceReading* into_ = nullptr;
   std::size_t events_ = 0;
   std::size_t skipped_ = 0;
   std::size_t skipped_in_part_ = 0;
+};
+bool HasRecurrenceId(icalcomponent* event) {
+  return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+}
+
+// A VEVENT that stands in for an occurrence of another of its UID, kept as
+// its content lines until that other is read: there are few of them, and
+// the text takes less room than the component.
+struct StandIn {
+  std::size_t event = 0;  // which of the file's events it is, from 1
+  std::string uid;
+  std::string lines;  // each ending in a NUL
+  int line = 0;
+  std::optional<std::size_t> calendar;
+  std::size_t top = 0;  // the component in no other that holds it, from 1
+  // How many records and notes come before it: where it goes when no event
+  // of its UID is found and it is read as an event of its own.
+  std::size_t records = 0;
+  std::size_t skipped = 0;
+  std::size_t notes = 0;
+};
+
+ComponentPtr Build(std::string& lines) {
+  ComponentBuilder builder;
+  ComponentPtr built;
+  for (std::size_t at = 0; at < lines.size(); at = lines.find('\0', at) + 1) {
+    if (ComponentPtr one = builder.Add(lines.data() + at)) built = std::move(one);
+  }
+  return built;
+}
+
+// What a first reading of a file finds, holding one event at a time:
+// whether the file can be read, the time zones of each VCALENDAR, and the
+// VEVENTs that stand in for occurrences of others.
+struct Survey {
+  int too_deep = 0;               // the line of a BEGIN nested beyond kDepthLimit, or 0
+  std::vector<int> inner_events;  // the lines of the VEVENTs inside another
+  std::size_t ended_tops = 0;     // the components in no other that end
+  // For each VCALENDAR that has VTIMEZONEs, by the count of those before
+  // it, one holding them; they may come after the events that name them.
+  std::map<std::size_t, ComponentPtr> calendars;
+  std::vector<StandIn> stand_ins;  // in file order
+};
+
+// Whether a content line may be a RECURRENCE-ID property (libical reads
+// that name in any letter case); only the component built tells for sure.
+bool MayBeRecurrenceId(const char* line) {
+  constexpr std::string_view kName = "RECURRENCE-ID";
+  return platform::EqualIgnoringAsciiCase({line, ::strnlen(line, kName.size())}, kName);
+}
+
+Survey SurveyOf(std::string_view text) {
+  Survey survey;
+  Outline outline(text);
+  struct OpenZone {
+    ComponentBuilder builder;
+    std::size_t depth = 0;
+    std::size_t calendar = 0;
+  };
+  std::vector<OpenZone> zones;
+  StandIn event;  // the event open, which may stand in for another
+  bool may_stand_in = false;
+  while (outline.Next()) {
+    const bool begins = outline.step() == Outline::Step::kBegin;
+    if (begins && outline.kind() == ICAL_VEVENT_COMPONENT) {
+      if (!outline.AtEvent()) {
+        survey.inner_events.push_back(outline.number());
+      } else {
+        event.event = outline.events();
+        event.lines.clear();
+        event.line = outline.number();
+        event.calendar = outline.calendar();
+        event.top = outline.tops();
+        may_stand_in = false;
+      }
+    }
+    // libical looks a TZID up among the VTIMEZONEs of the VCALENDAR alone.
+    if (begins && outline.kind() == ICAL_VTIMEZONE_COMPONENT && outline.parent_kind() == ICAL_VCALENDAR_COMPONENT) {
+      OpenZone& zone = zones.emplace_back();
+      zone.depth = outline.depth();
+      zone.calendar = *outline.calendar();
+    }
+    char* line = outline.line();
+    if (outline.InEvent()) {
+      event.lines.append(line).push_back('\0');
+      may_stand_in = may_stand_in || MayBeRecurrenceId(line);
+    }
+    for (OpenZone& zone : zones) {
+      if (ComponentPtr built = zone.builder.Add(line)) {
+        ComponentPtr& calendar = survey.calendars[zone.calendar];
+        if (!calendar) calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+        if (calendar) icalcomponent_add_component(calendar.get(), built.release());
+      }
+    }
+    if (outline.step() != Outline::Step::kEnd) continue;
+    if (!zones.empty() && zones.back().depth == outline.depth()) zones.pop_back();
+    if (outline.AtEvent() && may_stand_in) {
+      const ComponentPtr built = Build(event.lines);
+      if (built && HasRecurrenceId(built.get())) {
+        const char* uid = icalcomponent_get_uid(built.get());
+        event.uid = uid == nullptr ? "" : uid;
+        survey.stand_ins.push_back(std::move(event));
+        event = {};
+      }
+    }
+  }
+  survey.too_deep = outline.TooDeep();
+  survey.ended_tops = outline.ended_tops();
+  // libical keeps nothing of a component that does not end.
+  std::erase_if(survey.stand_ins, [&survey](const StandIn& stand_in) { return stand_in.top > survey.ended_tops; });
+  return survey;
+}
+
+// `into` with each piece put in at its place; the pieces in order of place.
+template <typename T>
+void PutIn(std::vector<T>& into, std::vector<std::pair<std::size_t, std::vector<T>>> pieces) {
+  std::vector<T> whole;
+  std::size_t taken = 0;
+  for (auto& [at, piece] : pieces) {
+    std::move(into.begin() + static_cast<std::ptrdiff_t>(taken), into.begin() + static_cast<std::ptrdiff_t>(at),
+              std::back_inserter(whole));
+    std::ranges::move(piece, std::back_inserter(whole));
+    taken = at;
+  }
+  std::move(into.begin() + static_cast<std::ptrdiff_t>(taken), into.end(), std::back_inserter(whole));
+  into = std::move(whole);
+}
+
+// Reads the events of a file in file order, each as it ends, so that only
+// one is held at a time, with the VEVENTs that the survey found standing in
+// for its occurrences.
+class FileReader {
+ public:
+  FileReader(Survey& survey, const std::string& file, bool birthdays, int first_year)
+      : survey_(survey), reader_(file, birthdays, {.first_year = first_year, .last_year = first_year + kYearsAhead}) {
+    for (std::size_t i = 0; i < survey_.stand_ins.size(); ++i) {
+      // One without a UID stands in for no event.
+      if (!survey_.stand_ins[i].uid.empty()) by_uid_[survey_.stand_ins[i].uid].stand_ins.push_back(i);
+    }
+  }
+
+  void Read(std::string_view text, SourceReading& reading) {
+    Outline outline(text);
+    std::size_t next_stand_in = 0;
+    std::unique_ptr<ComponentBuilder> builder;  // of the event open
+    FoundEvent found;
+    while (outline.Next()) {
+      if (outline.step() == Outline::Step::kBegin && outline.AtEvent()) {
+        if (outline.tops() > survey_.ended_tops) break;  // libical keeps nothing of a component that does not end
+        if (next_stand_in < survey_.stand_ins.size() && survey_.stand_ins[next_stand_in].event == outline.events()) {
+          StandIn& stand_in = survey_.stand_ins[next_stand_in++];
+          stand_in.records = reading.records.size();
+          stand_in.skipped = reading.skipped.size();
+          stand_in.notes = reading.notes.size();
+          continue;
+        }
+        builder = std::make_unique<ComponentBuilder>();
+        found = {.line = outline.number(), .calendar = CalendarOf(outline.calendar())};
+      }
+      if (!builder) continue;
+      ComponentPtr event = builder->Add(outline.line());
+      if (outline.step() != Outline::Step::kEnd || !outline.AtEvent()) continue;
+      builder.reset();
+      if (!event) continue;
+      found.component = event.get();
+      ReadEvent(found, reading);
+    }
+    ReadAlone(reading);
+  }
+
+  [[nodiscard]] const EventReader& reader() const { return reader_; }
+
+ private:
+  struct OfUid {
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::size_t> stand_ins;
+    bool taken = false;  // by the first event of the UID that stands in for none
+  };
+
+  icalcomponent* CalendarOf(std::optional<std::size_t> calendar) const {
+    if (!calendar) return nullptr;
+    const auto found = survey_.calendars.find(*calendar);
+    return found == survey_.calendars.end() ? nullptr : found->second.get();
+  }
+
+  void ReadEvent(const FoundEvent& event, SourceReading& reading) {
+    std::vector<ComponentPtr> built;
+    std::vector<FoundEvent> overrides;
+    const char* uid = icalcomponent_get_uid(event.component);
+    const auto of_uid = uid == nullptr ? by_uid_.end() : by_uid_.find(std::string_view(uid));
+    if (of_uid != by_uid_.end() && !of_uid->second.taken) {
+      of_uid->second.taken = true;
+      for (const std::size_t index : of_uid->second.stand_ins) {
+        StandIn& stand_in = survey_.stand_ins[index];
+        built.push_back(Build(stand_in.lines));
+        if (!built.back()) continue;
+        overrides.push_back(
+            {.component = built.back().get(), .line = stand_in.line, .calendar = CalendarOf(stand_in.calendar)});
+      }
+    }
+    reader_.Read(event, overrides, reading);
+  }
+
+  // Reads each VEVENT that stands in for an occurrence of no event found as
+  // an event of its own, where it stands in the file.
+  void ReadAlone(SourceReading& reading) {
+    std::vector<std::pair<std::size_t, std::vector<SourceRecord>>> records;
+    std::vector<std::pair<std::size_t, std::vector<Note>>> skipped;
+    std::vector<std::pair<std::size_t, std::vector<Note>>> notes;
+    for (StandIn& stand_in : survey_.stand_ins) {
+      const auto of_uid = by_uid_.find(stand_in.uid);
+      if (of_uid != by_uid_.end() && of_uid->second.taken) continue;
+      const ComponentPtr built = Build(stand_in.lines);
+      if (!built) continue;
+      SourceReading own;
+      reader_.Read({.component = built.get(), .line = stand_in.line, .calendar = CalendarOf(stand_in.calendar)}, {},
+                   own);
+      records.emplace_back(stand_in.records, std::move(own.records));
+      skipped.emplace_back(stand_in.skipped, std::move(own.skipped));
+      notes.emplace_back(stand_in.notes, std::move(own.notes));
+    }
+    if (records.empty()) return;
+    PutIn(reading.records, std::move(records));
+    PutIn(reading.skipped, std::move(skipped));
+    PutIn(reading.notes, std::move(notes));
+  }
+
+  Survey& survey_;
+  EventReader reader_;
+  std::map<std::string, OfUid, std::less<>> by_uid_;
 };
 }  // namespace
 
 SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, bool birthdays, int first_year) {
   SourceReading reading;
-  const ComponentLines lines = FindComponentLines(bytes);
-  if (lines.too_deep > 0) {
-    reading.unread.push_back(file + ":" + std::to_string(lines.too_deep) + ": components nested more than " +
+  icalerror_set_errors_are_fatal(0);
+  Survey survey = SurveyOf(bytes);
+  icalerror_clear_errno();
+  if (survey.too_deep > 0) {
+    reading.unread.push_back(file + ":" + std::to_string(survey.too_deep) + ": components nested more than " +
                              std::to_string(kDepthLimit) + " deep; the file was not read");
     return reading;
   }
-  for (const int line : lines.inner_events) {
+  for (const int line : survey.inner_events) {
     reading.skipped.push_back({.origin = {.file = file, .line = line},
                                .message = "skipped: a VEVENT inside another VEVENT",
                                .kind = {}});
   }
-  icalerror_set_errors_are_fatal(0);
-  const ComponentPtr root = ParseText(bytes.substr(0, bytes.find('\0')));
-  icalerror_clear_errno();
-  if (!root) {
+  if (survey.ended_tops == 0) {
     reading.unread.push_back(file + ": not an iCalendar file");
     return reading;
   }
-  EventWalk walk(file, birthdays, lines.events, {.first_year = first_year, .last_year = first_year + kYearsAhead},
-                 reading);
-  walk.Walk(root.get());
-  walk.Read();
-  const std::size_t skipped = lines.inner_events.size() + walk.Skipped();
-  if (skipped > 0 || walk.SkippedInPart() > 0) {
-    std::string count = std::to_string(skipped) + " of " + std::to_string(walk.Events()) + " events skipped";
-    if (walk.SkippedInPart() > 0) count += ", " + std::to_string(walk.SkippedInPart()) + " in part";
+  FileReader events(survey, file, birthdays, first_year);
+  events.Read(bytes, reading);
+  icalerror_clear_errno();
+  const EventReader& reader = events.reader();
+  const std::size_t skipped = survey.inner_events.size() + reader.Skipped();
+  if (skipped > 0 || reader.SkippedInPart() > 0) {
+    std::string count = std::to_string(skipped) + " of " + std::to_string(reader.Events()) + " events skipped";
+    if (reader.SkippedInPart() > 0) count += ", " + std::to_string(reader.SkippedInPart()) + " in part";
     AddNote(reading, file, std::move(count));
   }
   return reading;
