@@ -38,7 +38,7 @@
 //   /* ... */                              comments, also over several lines
 //                                          and within an entry's text
 //   LANG=ru_RU.KOI8-R   the file's language and encoding from here on
-//       (LANG=UTF-8: an encoding alone; without one, UTF-8); every text is
+//       (LANG=UTF-8: an encoding alone; without one, or LANG=C, UTF-8); every text is
 //       read in that encoding, and one that is no text in it is skipped
 //   Easter=  Paskha=    names for Easter in the dates that follow
 //   CALENDAR=  BODUN=   settings, passed over
@@ -368,6 +368,13 @@ class CalendarReader {
   // LANG=ru_RU.KOI8-R: the encoding after the dot, the month names of the
   // locale; LANG=UTF-8 names an encoding alone.
   void Language(std::string_view value, const Origin& origin, FileSettings& settings) {
+    // The C locale (POSIX is its other name) is no encoding: its texts are
+    // ASCII, which UTF-8 reads as it is, and its month names English.
+    if (value == "C" || value == "POSIX") {
+      settings.encoding = "UTF-8";
+      settings.month_names.clear();
+      return;
+    }
     const std::size_t dot = value.find('.');
     const bool has_language = value.find('_') != std::string_view::npos || dot != std::string_view::npos;
     const std::string_view encoding = dot != std::string_view::npos ? value.substr(dot + 1)
