@@ -871,5 +871,20 @@ TEST(Icalendar, ALargeFileGivesEveryRecordAndNoteInFileOrder) {
   EXPECT_TRUE(reading.unread.empty());
 }
 
+TEST(Icalendar, ABeginLineFoldedOrSpacedOpensItsEventAndTheLinesAfterItStayRight) {
+  // libical unfolds lines before it reads them, and reads a name without
+  // the blanks before its colon, in any letter case.
+  const std::string bytes = Calendar(
+      "BEGIN:VEV\r\n ENT\r\nUID:a@example.org\r\nDTSTART;VALUE=DATE:20000301\r\nRRULE:FREQ=YEARLY\r\n"
+      "SUMMARY:Folded\r\nEND:VEVENT\r\n"
+      "begin :vevent\r\nUID:c@example.org\r\nDTSTART;VALUE=DATE:20000303\r\nRRULE:FREQ=YEARLY\r\n"
+      "SUMMARY:Spaced\r\nend\t:vevent\r\n" +
+      Event("Once", "20000302", ""));
+  const SourceReading reading = ReadIcalendar(bytes, "f", false, kFirstYear);
+  EXPECT_EQ(ShownWithLines(reading), (std::vector<std::string>{"4: 03-01 S Folded", "11: 03-03 S Spaced"}));
+  EXPECT_EQ(Notes(reading.skipped),
+            std::vector<std::string>{"f:17: note: skipped: \"Once\": not held by the day files: it does not recur\n"});
+}
+
 }  // namespace
 }  // namespace yestral::import
