@@ -49,5 +49,44 @@ TEST(DataFileText, OffsetsAndIndexesInAnyOrderAreThoseACountOfTheCrsGives) {
   }
 }
 
+// Made only on demand, the text gives the same bytes and words as the
+// whole copy, for ranges that begin or end inside a CR LF pair, hold lone
+// CRs, or reach a Ctrl-Z; and a scan of it never needs the copy.
+TEST(DataFileText, BytesAndWordsWithoutTheWholeCopyAreThoseOfIt) {
+  std::mt19937 random(11);
+  static constexpr std::string_view kAlphabet = "ab z\r\n\r\n\t\x1A";
+  for (int round = 0; round < 300; ++round) {
+    std::string raw(random() % 60, 'x');
+    for (char& byte : raw) byte = kAlphabet[random() % kAlphabet.size()];
+    const DataFileText whole(raw);
+    const DataFileText on_demand(raw, DataFileText::Copy::kOnDemand);
+    ASSERT_EQ(on_demand.size(), whole.all().size());
+    ASSERT_EQ(on_demand.seen_size(), whole.seen().size());
+    ASSERT_EQ(on_demand.ctrl_z(), whole.ctrl_z());
+    for (std::size_t begin = 0; begin <= raw.size(); ++begin) {
+      for (std::size_t end = begin; end <= raw.size(); ++end) {
+        ASSERT_EQ(on_demand.Bytes(begin, end), whole.Bytes(begin, end)) << begin << " to " << end << " of round " << round;
+      }
+      const std::size_t index = whole.Index(begin);
+      if (index >= whole.seen().size()) continue;
+      const std::string_view seen = whole.seen();
+      std::size_t word_end = index;
+      while (word_end < seen.size() && !IsWordSpace(seen[word_end])) ++word_end;
+      ASSERT_EQ(on_demand.Word(begin), seen.substr(index, word_end - index)) << begin << " of round " << round;
+    }
+    // The scan hands on the same lines, whichever way the text is kept.
+    const ScanKeys keys(DataFileKind::kDay, 6);
+    std::vector<std::string> lines[2];
+    for (int kept = 0; kept < 2; ++kept) {
+      const DataFileText& text = kept == 0 ? whole : on_demand;
+      ScanFileLines(text, keys, [&](const ScannedLine& line) {
+        lines[kept].push_back(std::to_string(line.begin) + " " + std::to_string(line.end) + " " +
+                              std::to_string(line.word) + " " + std::string(line.meant_bytes));
+      });
+    }
+    ASSERT_EQ(lines[0], lines[1]);
+  }
+}
+
 }  // namespace
 }  // namespace yestral::daydata

@@ -32,7 +32,7 @@ class FileCheck {
  public:
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding,
             const std::function<void(Change&&)>* on_line_change)
-      : role_(role), text_(bytes), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change),
+      : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
     write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
@@ -43,8 +43,8 @@ class FileCheck {
   void NoChanges() { no_changes_ = true; }
 
   FileReport Report() {
-    live_end_ = text_.Offset(text_.seen().size());
-    live_end_index_ = text_.seen().size();
+    live_end_ = text_.Offset(text_.seen_size());
+    live_end_index_ = text_.seen_size();
     scanned_end_ = live_end_;
     const daydata::FileScanEnd end =
         daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
@@ -114,11 +114,7 @@ class FileCheck {
   // The bytes between two offsets, as the scan reads them.
   [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const { return text_.Bytes(begin, end); }
   // The word at `at` as the scan reads it.
-  [[nodiscard]] std::string_view WordAt(std::size_t at) const {
-    const std::string_view seen = text_.seen();
-    const std::size_t index = text_.Index(at);
-    return UpToNul(seen.substr(index, WordEnd(seen, index) - index));
-  }
+  [[nodiscard]] std::string WordAt(std::size_t at) const { return std::string(UpToNul(text_.Word(at))); }
   // Before the end word and the Ctrl-Z: the part of the file a scan can reach.
   [[nodiscard]] bool IsLive(std::size_t at) const { return at < live_end_; }
 

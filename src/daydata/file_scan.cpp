@@ -31,12 +31,6 @@ std::size_t DigitsValue(std::string_view digits) {
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
-// The end of the word at `at`: the next whitespace byte, or the end.
-std::size_t WordEnd(std::string_view bytes, std::size_t at) {
-  while (at < bytes.size() && !IsWordSpace(bytes[at])) ++at;
-  return at;
-}
-
 // Whether an exact key names a date some year has: S and B with days 1 to
 // 31, W with a month and a day it can have.
 bool NamesADate(const WordReading& word) {
@@ -156,26 +150,63 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 
 // --- DataFileText ------------------------------------------------------------------------
 
-DataFileText::DataFileText(std::string_view raw) : raw_(raw), all_(raw) {
-  if (raw.find('\r') != std::string_view::npos) {
-    // Sized once: a trap-dense file has a CR on nearly every line.
-    const auto crs = static_cast<std::size_t>(std::ranges::count(raw, '\r'));
-    without_crs_.reserve(raw.size() - crs);
-    kept_before_cr_.reserve(crs);
-    // The runs between CRs are copied whole.
-    for (std::size_t at = 0; at < raw.size();) {
-      const std::size_t cr = std::min(raw.find('\r', at), raw.size());
-      without_crs_.append(raw, at, cr - at);
-      if (cr == raw.size()) break;
-      kept_before_cr_.push_back(static_cast<std::uint32_t>(without_crs_.size()));
-      if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
-      at = cr + 1;
-    }
-    all_ = without_crs_;
+DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
+  // Sized once: a trap-dense file has a CR on nearly every line.
+  const auto crs = static_cast<std::size_t>(std::ranges::count(raw, '\r'));
+  size_ = raw.size() - crs;
+  kept_before_cr_.reserve(crs);
+  for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', cr + 1)) {
+    kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
+    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
   }
-  const std::size_t ctrl_z_at = all_.find(platform::kCtrlZ);
-  if (ctrl_z_at != std::string_view::npos) ctrl_z_ = ctrl_z_at;
-  seen_size_ = ctrl_z_.value_or(all_.size());
+  all_made_ = crs == 0;
+  if (!all_made_ && copy == Copy::kWhole) MakeCopy();
+  ctrl_z_offset_ = std::min(raw.find(platform::kCtrlZ), raw.size());
+  if (ctrl_z_offset_ < raw.size()) ctrl_z_ = Index(ctrl_z_offset_);
+  seen_size_ = ctrl_z_.value_or(size_);
+}
+
+void DataFileText::MakeCopy() const {
+  without_crs_.reserve(size_);
+  // The runs between CRs are copied whole.
+  for (std::size_t at = 0; at < raw_.size();) {
+    const std::size_t cr = std::min(raw_.find('\r', at), raw_.size());
+    without_crs_.append(raw_, at, cr - at);
+    at = cr + 1;
+  }
+  all_ = without_crs_;
+  all_made_ = true;
+}
+
+std::string_view DataFileText::all() const {
+  if (!all_made_) MakeCopy();
+  return all_;
+}
+
+std::string_view DataFileText::Bytes(std::size_t begin, std::size_t end) const {
+  if (all_made_ || end < begin) {
+    const std::size_t from = Index(begin);
+    return all().substr(from, Index(end) - from);
+  }
+  // The bytes at those offsets that are not CRs.
+  const std::string_view bytes = raw_.substr(begin, end - begin);
+  if (bytes.find('\r') == std::string_view::npos) return bytes;
+  piece_.clear();
+  for (const char byte : bytes) {
+    if (byte != '\r') piece_ += byte;
+  }
+  return piece_;
+}
+
+std::string DataFileText::Word(std::size_t offset) const {
+  std::string word;
+  for (std::size_t at = offset; at < ctrl_z_offset_; ++at) {
+    const char byte = raw_[at];
+    if (byte == '\r') continue;
+    if (IsWordSpace(byte)) break;
+    word += byte;
+  }
+  return word;
 }
 
 // How many CRs, from the first, pass `before` (true for a first run of
@@ -246,10 +277,25 @@ std::vector<DataFileText::Position> DataFileText::Locate(const std::vector<std::
 
 FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
                           const std::function<void(const ScannedLine&)>& on_line) {
-  const std::string_view all = text.all();
-  const std::string_view seen = text.seen();
+  const std::string_view raw = text.raw();
+  // Below, places are indexes in the whole file without CRs; only the line
+  // being read is at hand, as `bytes` from the index `base`, its line feed
+  // (if it has one) right after them.
+  const std::size_t seen_size = text.seen_size();
+  std::string_view bytes;
+  std::size_t base = 0;
+  std::string line_copy;  // a line with CRs inside it, without them
+  const auto at_index = [&](std::size_t index) { return index - base < bytes.size() ? bytes[index - base] : '\n'; };
+  const auto part = [&](std::size_t from, std::size_t to) { return bytes.substr(from - base, to - from); };
+  // The end of the word at `at` as the scan reads it: whitespace or the Ctrl-Z.
+  const auto seen_word_end = [&](std::size_t at) {
+    const std::size_t limit = std::min(seen_size, base + bytes.size());
+    while (at < limit && !IsWordSpace(at_index(at))) ++at;
+    return at;
+  };
+
   FileScanEnd result;
-  result.size = text.raw().size();
+  result.size = raw.size();
   if (text.ctrl_z()) result.ctrl_z = text.Offset(*text.ctrl_z());
   result.ended_at.resize(keys.size());
 
@@ -262,26 +308,30 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
   std::iota(running.begin(), running.end(), std::size_t{0});
 
   ScannedLine line;
+  bool has_line_feed = false;
   const auto end_scan = [&](std::size_t key, std::size_t at) {
     scans[key].ended = true;
     result.ended_at[key] = text.Offset(at);
   };
   // Takes the texts of the scan for `key` from the match at [word, word_end).
+  // A text ends at its line's line feed at the latest.
   const auto take = [&](std::size_t key, std::size_t word, std::size_t word_end, bool first_on_line) {
+    const std::size_t line_feed = base + bytes.size();
     for (;;) {
-      const std::size_t limit = std::min(seen.size(), word_end + kTextLimit);
-      const std::size_t line_feed = seen.substr(0, limit).find('\n', word_end);
-      const bool at_line_feed = line_feed != std::string_view::npos;
+      const std::size_t limit = std::min(seen_size, word_end + kTextLimit);
+      const bool at_line_feed = has_line_feed && line_feed < limit;
       const std::size_t text_end = at_line_feed ? line_feed : limit;
-      const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen.size() && seen[limit] != '\n';
+      const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen_size && at_index(limit) != '\n';
       line.matches.push_back({.key = key, .word = text.Offset(word), .word_end = text.Offset(word_end),
                               .text_begin = text.Offset(word_end), .text_end = text.Offset(text_end), .cut = cut,
                               .first_on_line = first_on_line});
       scans[key].reads_from = at_line_feed ? line_feed + 1 : limit;
-      if (at_line_feed || limit == seen.size() || IsWordSpace(seen[limit - 1]) || IsWordSpace(seen[limit])) return;
+      if (at_line_feed || limit == seen_size || IsWordSpace(at_index(limit - 1)) || IsWordSpace(at_index(limit))) {
+        return;
+      }
       // Cut inside a word: its rest is a word of this scan alone.
-      const std::size_t rest_end = WordEnd(seen, limit);
-      const WordReading rest = ParseWord(seen.substr(limit, rest_end - limit));
+      const std::size_t rest_end = seen_word_end(limit);
+      const WordReading rest = ParseWord(part(limit, rest_end));
       if (rest.shape == WordShape::kEndWord) {
         end_scan(key, limit);
         std::erase(running, key);
@@ -296,40 +346,53 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     }
   };
 
-  std::size_t at = 0;  // the walk over the words of `seen`
-  std::size_t raw_begin = 0;
-  for (std::size_t begin = 0, number = 1;; ++number) {
-    const std::size_t found = all.find('\n', begin);
-    const std::size_t end = found == std::string_view::npos ? all.size() : found;
+  std::size_t at = 0;  // the walk over the words the scan reads
+  for (std::size_t raw_begin = 0, number = 1;; ++number) {
+    const std::size_t raw_end = std::min(raw.find('\n', raw_begin), raw.size());
+    has_line_feed = raw_end < raw.size();
+    // The line without its CRs: most often the line as it stands, less the
+    // CRs of its line end.
+    bytes = raw.substr(raw_begin, raw_end - raw_begin);
+    line.content_end = raw_end;
+    while (line.content_end > raw_begin && raw[line.content_end - 1] == '\r') --line.content_end;
+    bytes = bytes.substr(0, line.content_end - raw_begin);
+    if (bytes.find('\r') != std::string_view::npos) {
+      line_copy.clear();
+      for (const char byte : bytes) {
+        if (byte != '\r') line_copy += byte;
+      }
+      bytes = line_copy;
+    }
+    const std::size_t begin = base;
+    const std::size_t end = base + bytes.size();
     line.number = number;
     line.begin = raw_begin;
-    line.end = text.Offset(end);
-    line.content_end = line.end;
-    while (line.content_end > line.begin && text.raw()[line.content_end - 1] == '\r') --line.content_end;
+    line.end = raw_end;
     line.before_ctrl_z = !text.ctrl_z() || begin < *text.ctrl_z();
     line.matches.clear();
     line.end_words.clear();
 
     std::size_t word = begin;
-    while (word < end && IsWordSpace(all[word])) ++word;
+    while (word < end && IsWordSpace(at_index(word))) ++word;
     // A Ctrl-Z ends the word the scan reads.
-    const std::size_t word_limit = word < seen.size() ? std::min(end, seen.size()) : end;
-    const std::size_t word_end = WordEnd(all.substr(0, word_limit), word);
+    const std::size_t word_limit = word < seen_size ? std::min(end, seen_size) : end;
+    std::size_t word_end = word;
+    while (word_end < word_limit && !IsWordSpace(at_index(word_end))) ++word_end;
     std::size_t meant_word = word;
-    if (begin == 0 && all.substr(word).starts_with(kByteOrderMark)) meant_word += kByteOrderMark.size();
+    if (begin == 0 && part(word, end).starts_with(kByteOrderMark)) meant_word += kByteOrderMark.size();
     line.word = text.Offset(word);
     line.word_end = text.Offset(word_end);
     line.meant_word = text.Offset(meant_word);
-    line.meant_bytes = all.substr(meant_word, word_end - std::min(word_end, meant_word));
+    line.meant_bytes = bytes.substr(meant_word - base, word_end - std::min(word_end, meant_word));
     line.meant = ParseWord(line.meant_bytes);
 
-    const std::size_t stop = std::min(end, seen.size());
+    const std::size_t stop = std::min(end, seen_size);
     at = std::max(at, begin);
     while (!running.empty() && at < stop) {
-      while (at < stop && IsWordSpace(seen[at])) ++at;
+      while (at < stop && IsWordSpace(at_index(at))) ++at;
       if (at == stop) break;
-      const std::size_t next = WordEnd(seen, at);
-      const WordReading reading = ParseWord(seen.substr(at, next - at));
+      const std::size_t next = seen_word_end(at);
+      const WordReading reading = ParseWord(part(at, next));
       if (reading.shape == WordShape::kEndWord) {
         EndWordMet met{.word = text.Offset(at), .word_end = text.Offset(next), .keys = {}};
         std::erase_if(running, [&](std::size_t key) {
@@ -350,9 +413,9 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     std::ranges::sort(line.matches, {}, &KeyMatch::word);
     std::ranges::sort(line.end_words, {}, &EndWordMet::word);
     on_line(line);
-    if (end == all.size()) break;
-    begin = end + 1;
-    raw_begin = line.end + 1;
+    if (!has_line_feed) break;
+    base = end + 1;
+    raw_begin = raw_end + 1;
   }
   return result;
 }

@@ -100,36 +100,43 @@ class ScanKeys {
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The bytes of a file with every CR dropped, as the scan reads them (a copy
-// only when there are CRs), and the way between those and the original
-// bytes. An index is a place in all(); an offset a place in raw().
+// The bytes of a file with every CR dropped, as the scan reads them, and the
+// way between those and the original bytes. An index is a place in all();
+// an offset a place in raw(). Where there are CRs, all() is a copy: made at
+// once, or (kOnDemand) only when asked for, so that a scan of a large file
+// holds no second copy of it.
 class DataFileText {
  public:
-  explicit DataFileText(std::string_view raw);
+  enum class Copy { kWhole, kOnDemand };
+  explicit DataFileText(std::string_view raw, Copy copy = Copy::kWhole);
   DataFileText(const DataFileText&) = delete;
   DataFileText& operator=(const DataFileText&) = delete;
 
   [[nodiscard]] std::string_view raw() const { return raw_; }
   // Everything the author wrote, CRs dropped; a Ctrl-Z is kept as a byte.
-  [[nodiscard]] std::string_view all() const { return all_; }
+  [[nodiscard]] std::string_view all() const;
+  [[nodiscard]] std::size_t size() const { return size_; }
   // What the scan reads: up to the first Ctrl-Z.
-  [[nodiscard]] std::string_view seen() const { return all_.substr(0, seen_size_); }
+  [[nodiscard]] std::string_view seen() const { return all().substr(0, seen_size_); }
+  [[nodiscard]] std::size_t seen_size() const { return seen_size_; }
   // The index of the first Ctrl-Z.
   [[nodiscard]] std::optional<std::size_t> ctrl_z() const { return ctrl_z_; }
   // Whether some CR is followed by a byte other than CR and LF: it ends no
   // line, and the scan joins what stands around it.
   [[nodiscard]] bool lone_crs() const { return lone_crs_; }
 
-  // The offset of the byte at `index` (all().size(): the end of the file);
-  // CRs right before it are passed over.
+  // The offset of the byte at `index` (size(): the end of the file); CRs
+  // right before it are passed over.
   [[nodiscard]] std::size_t Offset(std::size_t index) const;
   // The index of the first byte at or after `offset` that is not a CR.
   [[nodiscard]] std::size_t Index(std::size_t offset) const;
-  // The bytes from `begin` to `end` (offsets), as the scan reads them.
-  [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const {
-    const std::size_t from = Index(begin);
-    return all_.substr(from, Index(end) - from);
-  }
+  // The bytes from `begin` to `end` (offsets), as the scan reads them. When
+  // they hold a CR and all() is not made, the view is into a buffer that the
+  // next call reuses.
+  [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const;
+  // The word at `offset` (before the first Ctrl-Z) as the scan reads it: CRs
+  // dropped, up to whitespace or the Ctrl-Z.
+  [[nodiscard]] std::string Word(std::size_t offset) const;
 
   // Line and column from 1 of each of `offsets`, counted in the original
   // bytes (CRs included), in the order given; one pass over the file.
@@ -140,15 +147,20 @@ class DataFileText {
   [[nodiscard]] std::vector<Position> Locate(const std::vector<std::size_t>& offsets) const;
 
  private:
-  std::string_view raw_;
-  std::string without_crs_;
-  std::string_view all_;
+  void MakeCopy() const;
   template <typename Before>
   std::size_t CountCrs(Before before) const;
 
+  std::string_view raw_;
+  mutable std::string without_crs_;
+  mutable std::string_view all_;
+  mutable bool all_made_ = false;
+  mutable std::string piece_;                  // Bytes() of a range with CRs, without all()
+  std::size_t size_ = 0;
   std::vector<std::uint32_t> kept_before_cr_;  // for each CR, the bytes of all() before it
   mutable std::size_t cr_hint_ = 0;            // where the last count ended
   std::optional<std::size_t> ctrl_z_;
+  std::size_t ctrl_z_offset_ = 0;              // where it stands in raw()
   std::size_t seen_size_ = 0;
   bool lone_crs_ = false;
 };
@@ -191,7 +203,7 @@ struct ScannedLine {
   // Where the author's first word begins: after a byte order mark that
   // begins the file, else `word`.
   std::size_t meant_word = 0;
-  std::string_view meant_bytes;  // that word as the scan reads it
+  std::string_view meant_bytes;  // that word as the scan reads it, while the line is handed on
   WordReading meant;             // and what it is
   bool before_ctrl_z = true;     // the line begins before the file's first Ctrl-Z
   std::vector<KeyMatch> matches;       // by their words
@@ -209,7 +221,8 @@ struct FileScanEnd {
 
 // Walks `text` once and hands `on_line` every line of the file, in order
 // (also those after the scans ended, with nothing matched on them), with
-// what the scan for each of `keys` sees on it.
+// what the scan for each of `keys` sees on it. It reads a line at a time
+// and never makes text.all(): its memory is bounded by the longest line.
 FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
                           const std::function<void(const ScannedLine&)>& on_line);
 
