@@ -222,6 +222,21 @@ TEST(SetupTest, NeverOverwritesAConfigurationInAnyLetterCaseAndForceReplacesOnly
     EXPECT_EQ(Snapshot(h), before) << c.existing;
   }
 
+  // A directory in a configuration's place is named as one, with --force too.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--force"}}) {
+    fs::remove_all(h + "/.local");
+    for (const fs::directory_entry& entry : fs::directory_iterator(h)) fs::remove_all(entry.path());
+    fs::create_directory(h + "/yestral.cfg");
+    const auto before = Snapshot(h);
+    const testing::ProcessOutcome outcome = RunSetup(h, arguments);
+    EXPECT_EQ(outcome.errors, "yestral-setup: there is a directory at " + h +
+                                  "/yestral.cfg, where yestral-setup would write the configuration; move it away "
+                                  "first\nNothing was written.\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(Snapshot(h), before);
+  }
+  fs::remove(h + "/yestral.cfg");
+
   // A data file in another letter case is one yestral would read: kept too.
   fs::create_directories(h + "/yestral");
   { std::ofstream(h + "/yestral/YEST.MAR") << "S01 mine\nz\n"; }

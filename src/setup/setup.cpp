@@ -205,8 +205,13 @@ std::string BulletinConflict(const Plan& plan) {
 std::string Refusals(const Request& request, const Plan& plan, const std::vector<std::string>& configurations,
                      const std::vector<std::string>& data_files) {
   std::string refusals;
-  if (!request.force) {
-    for (const std::string& configuration : configurations) {
+  for (const std::string& configuration : configurations) {
+    // A directory in the configuration's place is no configuration, and
+    // --force could not replace it either.
+    if (platform::NameIsDirectory(configuration)) {
+      refusals += "there is a directory at " + configuration + ", where yestral-setup would write the configuration;"
+                  " move it away first\n";
+    } else if (!request.force) {
       refusals += "there is a configuration already: " + configuration +
                   " (--force replaces it, and leaves the data files as they are)\n";
     }
