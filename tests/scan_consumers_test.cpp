@@ -99,6 +99,11 @@ TEST(ScanConsumers, TheCheckWithoutChangesFindsWhatTheFullCheckFinds) {
     for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
       const std::string bytes = TrapFile(seed, kind);
       same(check::CheckDataFile(bytes, role), check::FindTraps(bytes, role), bytes);
+      // And --fix, whose report of what is left is found the cheaper way.
+      const check::FixedFile full = check::FixDataFile(bytes, role);
+      const check::FixedFile bare = check::FixDataFile(bytes, role, check::Encoding::kUtf8, {}, false);
+      EXPECT_EQ(full.bytes, bare.bytes);
+      same(full.report, bare.report, bytes);
     }
   }
   // Lone CRs that free words beginning with "z", and a byte order mark that

@@ -117,9 +117,11 @@ struct FixedFile {
 // byte order mark, lone CRs), then, in one pass over the file, each record
 // line's as the check reaches it, writing the new bytes as it goes. A change
 // never makes a record that showed stop showing. Each change goes to
-// `on_change` as it is made, or else into `changes`.
+// `on_change` as it is made, or else into `changes`. Without
+// `changes_left`, the report of what is left holds its findings only (no
+// changes), found by a cheaper check.
 FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8,
-                      const std::function<void(const Change&)>& on_change = {});
+                      const std::function<void(const Change&)>& on_change = {}, bool changes_left = true);
 
 // The changes applied to `bytes`.
 std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes);

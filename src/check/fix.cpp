@@ -54,7 +54,7 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 }
 
 FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
-                      const std::function<void(const Change&)>& on_change) {
+                      const std::function<void(const Change&)>& on_change, bool changes_left) {
   FixedFile fixed;
   const auto made = [&](Change&& change) {
     if (on_change) {
@@ -87,7 +87,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   });
   fixed.bytes.append(bytes.substr(copied));
   moved = {};
-  fixed.report = CheckDataFile(fixed.bytes, role, encoding);
+  fixed.report = changes_left ? CheckDataFile(fixed.bytes, role, encoding) : FindTraps(fixed.bytes, role, encoding);
   return fixed;
 }
 

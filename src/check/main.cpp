@@ -175,7 +175,7 @@ class Checker {
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
           lines += Shown(check::FormatChange(cli::Printable(file), change));
           if (options_.dry_run && lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
-        });
+        }, false);
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
     if (options_.dry_run || fixed.bytes == bytes.bytes) {
       platform::WriteReport(lines);

@@ -184,10 +184,13 @@ std::string_view DataFileText::all() const {
 }
 
 std::string_view DataFileText::Bytes(std::size_t begin, std::size_t end) const {
-  if (all_made_ || end < begin) {
+  if (all_made_) {
     const std::size_t from = Index(begin);
-    return all().substr(from, Index(end) - from);
+    return all_.substr(from, Index(end) - from);
   }
+  // An end before the beginning: nothing when only CRs stand between them
+  // (a word that ends at a CR LF, and the line's content before its CRs).
+  if (end < begin) return Index(end) >= Index(begin) ? std::string_view() : all().substr(Index(begin));
   // The bytes at those offsets that are not CRs.
   const std::string_view bytes = raw_.substr(begin, end - begin);
   if (bytes.find('\r') == std::string_view::npos) return bytes;
