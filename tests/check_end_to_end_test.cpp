@@ -1,6 +1,7 @@
 // yestral-check as its users run it: the preview against the bulletin yestral
 // itself writes at the same date (through libfaketime), and the exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -103,6 +104,29 @@ TEST(CheckPreviewTest, FailuresOfTheRunGoToStandardError) {
   EXPECT_EQ(preview.status, 1);
   EXPECT_EQ(preview.output, ReadWholeFile(dir.path() / "today.txt"));
   EXPECT_EQ(preview.errors, run.output) << "the run's own message";
+}
+
+// A configuration that is found but cannot be read is named with the
+// system's reason.
+TEST(CheckExitStatusTest, AConfigurationThatCannotBeReadIsNamedWithItsReason) {
+  const struct {
+    const char* kind;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+  } cases[] = {
+      {"FIFO", [](const std::filesystem::path& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"directory", [](const std::filesystem::path& name) { std::filesystem::create_directory(name); },
+       "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    c.make(dir.path() / "yestral.cfg");
+    const Outcome outcome = yestral::Run(dir.path(), {"/usr/bin/timeout", "20", YESTRAL_CHECK_PROGRAM});
+    EXPECT_EQ(outcome.status, 2) << c.kind;
+    EXPECT_EQ(outcome.errors, "yestral-check: cannot read the configuration file yestral.cfg: " + c.reason + "\n")
+        << c.kind;
+  }
 }
 
 // A configuration of another user's in the current directory is passed over

@@ -293,7 +293,8 @@ std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = f
     return std::nullopt;
   }
   if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place);
+    Complain("cannot read the configuration file " + *search.place +
+             (search.failure.empty() ? std::string() : ": " + search.failure));
     return std::nullopt;
   }
   return search;

@@ -30,6 +30,9 @@ Configuration ReadConfiguration(platform::InputStream& input);
 struct ConfigurationSearch {
   std::optional<std::string> place;            // where it was found
   std::optional<Configuration> configuration;  // its values, when it could be opened and read
+  // Why the file found could not be read, in the system's words where it
+  // gave them; empty when it was read, or when the system gave no reason.
+  std::string failure;
   // One line for each candidate passed over, for the caller to tell the
   // user: "passing over yestral.cfg in the current directory: ...".
   std::vector<std::string> passed_over;

@@ -36,14 +36,20 @@ std::string PassedOverLine(const platform::PassedOver& passed) {
 // The search, with the file it found still open.
 std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
   platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
-  ConfigurationSearch search{.place = std::move(found.place), .configuration = {}, .passed_over = {}, .bytes = {}};
+  ConfigurationSearch search{
+      .place = std::move(found.place), .configuration = {}, .failure = std::move(found.failure), .passed_over = {},
+      .bytes = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
   return {std::move(search), std::move(found.file)};
 }
 
 void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
   Configuration configuration = ReadConfiguration(input);
-  if (!input.ReadFailed()) search.configuration = std::move(configuration);
+  if (input.ReadFailed()) {
+    search.failure = "a read from it failed";
+  } else {
+    search.configuration = std::move(configuration);
+  }
   input.Close();
 }
 
@@ -60,7 +66,14 @@ ConfigurationSearch FindConfigurationWithBytes() {
   auto [search, file] = Search();
   if (!search.place || !file) return search;
   platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
-  if (bytes.outcome != platform::ReadOutcome::kRead) return search;
+  if (bytes.outcome == platform::ReadOutcome::kTooLarge) {
+    search.failure = "it is larger than a configuration can be";
+    return search;
+  }
+  if (bytes.outcome != platform::ReadOutcome::kRead) {
+    search.failure = bytes.failure.empty() ? std::string("a read from it failed") : bytes.failure;
+    return search;
+  }
   search.bytes = std::move(bytes.bytes);
   platform::InputStream input;
   input.OpenBytes(*search.bytes);

@@ -30,7 +30,8 @@ std::optional<DataSet> FindDataSet() {
     return std::nullopt;
   }
   if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place);
+    Complain("cannot read the configuration file " + *search.place +
+             (search.failure.empty() ? std::string() : ": " + search.failure));
     return std::nullopt;
   }
   return DataSet{.prefix = search.configuration->path, .configuration = *search.place};

@@ -31,7 +31,8 @@ std::optional<std::string> DataPrefix(const std::string& into) {
     return std::nullopt;
   }
   if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place);
+    Complain("cannot read the configuration file " + *search.place +
+             (search.failure.empty() ? std::string() : ": " + search.failure));
     return std::nullopt;
   }
   return search.configuration->path;

@@ -30,6 +30,9 @@ struct SearchResult {
   // That place opened for reading, when it is a regular file that could be
   // opened; its checks were made on this open file, not on the name.
   RawFilePtr file;
+  // Why the place found could not be opened for reading, in the system's
+  // words where it gave them ("Permission denied"); empty when it was.
+  std::string failure;
   std::vector<PassedOver> passed_over;  // in the order met, each entry once
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -82,10 +83,14 @@ std::optional<std::string> EntryInOtherLetterCase(int directory, const std::stri
 }
 
 // What one place made of the name.
+// The system's own words for an error number.
+std::string ReasonOf(int error) { return std::system_category().message(error); }
+
 struct Look {
   enum class Kind { kNothing, kFound, kPassedOver } kind = Kind::kNothing;
   std::string entry;  // the entry's name in its directory, as on disk
   Descriptor file;    // for kFound: open for reading, when it is a regular file
+  std::string failure;  // for kFound without a file: why it could not be read
   FileIdentity identity;  // of the entry itself (a link's own)
   PassedOver::Why why = PassedOver::Why::kOwner;
   uid_t owner = 0;
@@ -101,6 +106,7 @@ void Settle(Look& look, Descriptor file, bool trusted_only, const FileIdentity& 
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) {
     look.kind = Look::Kind::kFound;  // found, and it cannot be read
+    look.failure = ReasonOf(errno);
     return;
   }
   if (trusted_only && !TrustedOwner(info.st_uid)) {
@@ -111,8 +117,12 @@ void Settle(Look& look, Descriptor file, bool trusted_only, const FileIdentity& 
   }
   look.kind = Look::Kind::kFound;
   const int flags = ::fcntl(file.get(), F_GETFL);
-  if (S_ISREG(info.st_mode) && flags >= 0 && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) {
+  if (!S_ISREG(info.st_mode)) {
+    look.failure = S_ISDIR(info.st_mode) ? ReasonOf(EISDIR) : std::string("not a regular file");
+  } else if (flags >= 0 && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) {
     look.file = Descriptor(file.release());
+  } else {
+    look.failure = ReasonOf(errno);
   }
 }
 
@@ -125,6 +135,7 @@ bool LookAtLink(Look& look, int directory, bool trusted_only) {
   struct stat info {};
   if (!link.valid() || ::fstat(link.get(), &info) != 0) {
     look.kind = errno == ENOENT ? Look::Kind::kNothing : Look::Kind::kFound;
+    look.failure = ReasonOf(errno);
     return true;
   }
   if (!S_ISLNK(info.st_mode)) return false;
@@ -138,9 +149,15 @@ bool LookAtLink(Look& look, int directory, bool trusted_only) {
   std::array<char, 4096> target{};
   const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size() - 1);
   look.kind = Look::Kind::kFound;
-  if (length <= 0 || static_cast<std::size_t>(length) >= target.size() - 1) return true;  // found, not readable
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size() - 1) {
+    look.failure = "its symbolic link cannot be read";
+    return true;
+  }
   Descriptor file(OpenAt(directory, target.data(), kReadFlags));
-  if (!file.valid()) return true;  // a dangling link: found, and it cannot be opened
+  if (!file.valid()) {
+    look.failure = ReasonOf(errno);  // a dangling link: found, and it cannot be opened
+    return true;
+  }
   Settle(look, std::move(file), trusted_only, IdentityOf(info), PassedOver::Why::kTargetOwner);
   return true;
 }
@@ -173,6 +190,7 @@ Look LookIn(int directory, const std::string& base, bool trusted_only) {
     if (errno == ENOENT) return look;
     // There, but it cannot be opened (no permission, a socket): whose it is
     // still decides whether it counts. Nothing is read from it either way.
+    look.failure = errno == ENXIO ? std::string("not a regular file") : ReasonOf(errno);
     struct stat info {};
     if (::fstatat(directory, look.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return look;
     look.identity = IdentityOf(info);
@@ -185,6 +203,7 @@ Look LookIn(int directory, const std::string& base, bool trusted_only) {
     return look;
   }
   look.kind = Look::Kind::kFound;  // found, and it would not hold still to be opened
+  look.failure = "it kept changing while it was opened";
   return look;
 }
 
@@ -236,6 +255,7 @@ SearchResult OpenOnSearchPath(std::string_view name) {
     // An entry passed over is not taken through another name either.
     if (met_before) continue;
     result.place = prefix + look.entry;
+    result.failure = std::move(look.failure);
     if (look.file.valid()) {
 #ifdef POSIX_FADV_SEQUENTIAL
       (void)::posix_fadvise(look.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint

@@ -194,7 +194,7 @@ namespace {
 // directory is read from that same handle; anything else there (a
 // directory, a device, a pipe, a file that cannot be opened) is a find that
 // cannot be read. False when nothing of that name is there.
-bool OpenPlace(const std::string& place, RawFilePtr& file) {
+bool OpenPlace(const std::string& place, RawFilePtr& file, std::string& failure) {
   // Backup semantics let a directory be opened too, so that it is told
   // from a missing entry by its handle.
   const HANDLE handle = ::CreateFileA(place.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -202,8 +202,12 @@ bool OpenPlace(const std::string& place, RawFilePtr& file) {
                                       nullptr);
   // Nothing is read from an entry that did not open; whether it is there
   // only decides whether the search ends.
-  if (handle == INVALID_HANDLE_VALUE) return EntryExists(place);
+  if (handle == INVALID_HANDLE_VALUE) {
+    failure = os::LastFailure();
+    return EntryExists(place);
+  }
   if (::GetFileType(handle) != FILE_TYPE_DISK || HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY)) {
+    failure = HasAnyAttribute(handle, FILE_ATTRIBUTE_DIRECTORY) ? "it is a directory" : "not a regular file";
     ::CloseHandle(handle);
     return true;
   }
@@ -223,7 +227,8 @@ SearchResult OpenOnSearchPath(std::string_view name) {
     if (const std::optional<std::string> directory = EntryDirectory(entry)) places.push_back(JoinName(*directory, name));
   }
   for (std::string& place : places) {
-    if (os::HasNulByte(place) || !OpenPlace(place, result.file)) continue;
+    result.failure.clear();  // a place that holds nothing gives no reason
+    if (os::HasNulByte(place) || !OpenPlace(place, result.file, result.failure)) continue;
     result.place = std::move(place);
     return result;
   }
