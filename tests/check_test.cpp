@@ -285,6 +285,25 @@ TEST(CheckDataFileTest, HiddenRecordsAreCountedForTheirKeys) {
   EXPECT_EQ(report.keys.count("S31"), 0U) << "June has no 31st";
 }
 
+// A file of thousands of traps: the report keeps the first 1000 findings by
+// place, warnings and notes alike, and counts every other one by its kind,
+// those found after the lines (the missing end word) too.
+TEST(CheckDataFileTest, OnlyTheFirstThousandFindingsAreKeptAndTheRestCounted) {
+  constexpr FileRole kFebruary{.kind = FileKind::kDay, .month = 2};
+  std::string bytes;
+  for (int i = 0; i < 1500; ++i) bytes += "s01 a\nS29 b\n";
+  for (const FileReport& report : {CheckDataFile(bytes, kFebruary), FindTraps(bytes, kFebruary)}) {
+    ASSERT_EQ(report.findings.size(), 1000U);
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+      const Finding& finding = report.findings[i];
+      ASSERT_EQ(finding.position, (Position{.line = i + 1, .column = 1}));
+      ASSERT_EQ(finding.severity, i % 2 == 0 ? Severity::kWarning : Severity::kNote) << finding.message;
+    }
+    EXPECT_EQ(report.warnings_left_out, 1001U);
+    EXPECT_EQ(report.notes_left_out, 1000U);
+  }
+}
+
 TEST(CheckDataFileTest, MissingFilesSayWhatTheBulletinLoses) {
   EXPECT_EQ(MissingFileFinding(kJune).message,
             "the run cannot open this file: on every day of June it writes no bulletin, only \"Yest.??? Does Not"

@@ -9,6 +9,7 @@
 // Nothing after the end word (or a Ctrl-Z) is read, so nothing there costs
 // the bulletin anything beyond the records it holds.
 #include <algorithm>
+#include <concepts>
 #include <map>
 #include <set>
 
@@ -92,8 +93,14 @@ class FileCheck {
   };
 
   void Add(std::size_t at, std::string message, Severity severity = Severity::kWarning) {
+    if (LeftOut(at, severity)) return;
     findings_.push_back({at, std::move(message), severity});
     if (findings_.size() >= 2 * kFindingsKept) KeepFirstFindings();
+  }
+  // The same, with the message made only when the finding may be kept.
+  template <std::invocable MakeMessage>
+  void Add(std::size_t at, MakeMessage make_message, Severity severity = Severity::kWarning) {
+    if (!LeftOut(at, severity)) Add(at, std::string(make_message()), severity);
   }
   // Memory stays bounded in a file that is all traps: only the first
   // findings are kept, the others counted.
@@ -102,7 +109,18 @@ class FileCheck {
     for (std::size_t i = kFindingsKept; i < findings_.size(); ++i) {
       ++(findings_[i].severity == Severity::kNote ? notes_left_out_ : warnings_left_out_);
     }
-    if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
+    if (findings_.size() >= kFindingsKept) {
+      findings_.resize(kFindingsKept);
+      last_kept_ = findings_.back().at;
+    }
+  }
+  // Whether a finding at `at` is sure to be left out, and then counted: as
+  // many as are kept stand before it already, and it would be sorted after
+  // them all.
+  bool LeftOut(std::size_t at, Severity severity) {
+    if (!last_kept_ || at <= *last_kept_) return false;
+    ++(severity == Severity::kNote ? notes_left_out_ : warnings_left_out_);
+    return true;
   }
   // Likewise the changes: the rest waits for the next round of --fix.
   [[nodiscard]] bool RoomForChanges() const { return changes_.size() < kChangesAtMost; }
@@ -223,21 +241,21 @@ class FileCheck {
     }
     const std::string_view word = UpToNul(line.meant_bytes);
     if (meant.shape == KeyShape::kDigitCount) {
-      Add(line.word, msg::NotAKey(word, meant.kind));
+      Add(line.word, [&] { return msg::NotAKey(word, meant.kind); });
       return;
     }
     if (meant.shape != KeyShape::kKey) return;
     const std::string key_name = meant.Key();
     if (meant.lower_case) {
-      Add(line.meant_word, msg::KeyInLowerCase(word, key_name));
+      Add(line.meant_word, [&] { return msg::KeyInLowerCase(word, key_name); });
     } else if (meant.tail == KeyTail::kRunIn) {
-      Add(line.meant_word, msg::KeyRunIn(word, key_name));
+      Add(line.meant_word, [&] { return msg::KeyRunIn(word, key_name); });
     } else if (meant.tail != KeyTail::kNone) {
-      Add(line.meant_word, msg::KeyGlued(word, key_name));
+      Add(line.meant_word, [&] { return msg::KeyGlued(word, key_name); });
     }
     const bool witticism_key = meant.kind == daydata::KeyKind::kWitticism;
     if (witticism_key != (role_.kind == FileKind::kWitticism)) {
-      Add(line.meant_word, msg::WrongKind(meant, role_.kind));
+      Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
       return;
     }
     if (const std::string why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
@@ -247,7 +265,7 @@ class FileCheck {
     const std::optional<std::size_t> key = keys_.FindMeant(meant);
     if (!key) return;  // the day is past the end of this file's month
     if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
-      Add(line.meant_word, msg::LeapDayOnly(key_name), Severity::kNote);
+      Add(line.meant_word, [&] { return msg::LeapDayOnly(key_name); }, Severity::kNote);
     }
     const bool matches = line.meant_word == line.word && meant.IsExactKey();
     if (matches) {
@@ -269,15 +287,17 @@ class FileCheck {
     const std::size_t end = std::min(line.end, live_text_end());
     const std::string_view text = Bytes(line.word_end, end);
     const std::string_view shown = UpToNul(text);
-    if (std::all_of(shown.begin(), shown.end(), IsWordSpace)) Add(line.word, msg::NoText(key));
+    if (std::all_of(shown.begin(), shown.end(), IsWordSpace)) Add(line.word, [&] { return msg::NoText(key); });
     if (text.size() <= daydata::kTextLimit) return;
     const std::size_t cut = text_.Offset(text_.Index(line.word_end) + daydata::kTextLimit);
-    std::string message = msg::TextTooLong(key, text.size());
-    if (const auto next = after_cuts_.find(line.word); next != after_cuts_.end()) {
-      message += next->second.match ? "; there " + key + " starts another record"
-                                    : "; there " + msg::Quoted(WordAt(next->second.at)) + " ends the scan";
-    }
-    Add(cut, std::move(message));
+    Add(cut, [&] {
+      std::string message = msg::TextTooLong(key, text.size());
+      if (const auto next = after_cuts_.find(line.word); next != after_cuts_.end()) {
+        message += next->second.match ? "; there " + key + " starts another record"
+                                      : "; there " + msg::Quoted(WordAt(next->second.at)) + " ends the scan";
+      }
+      return message;
+    });
   }
   // Where the scan stops reading: the first Ctrl-Z, or the end.
   [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
@@ -353,7 +373,9 @@ class FileCheck {
   // key takes the rest of the line as a record of its own.
   void CheckKeysInText(const Line& line) {
     for (const daydata::KeyMatch& match : line.matches) {
-      if (!match.first_on_line) Add(match.word, msg::Phantom(keys_[match.key], daydata::ShownText(text_, match)));
+      if (!match.first_on_line) {
+        Add(match.word, [&] { return msg::Phantom(keys_[match.key], daydata::ShownText(text_, match)); });
+      }
     }
   }
 
@@ -362,7 +384,7 @@ class FileCheck {
     const std::size_t end = std::min(line.end, live_end_);
     if (line.begin >= end) return;
     const std::size_t nul = text_.raw().substr(0, end).find('\0', line.begin);
-    if (nul != std::string_view::npos) Add(nul, msg::NulByte(line, nul));
+    if (nul != std::string_view::npos) Add(nul, [&] { return msg::NulByte(line, nul); });
   }
 
   // CRs that end no line: the scan drops them, so the lines they meant to end
@@ -461,6 +483,7 @@ class FileCheck {
   msg::RecordList after_ctrl_z_;
   bool bom_hides_ = false;
   std::vector<PendingFinding> findings_;
+  std::optional<std::size_t> last_kept_;  // once as many are found as are kept: the last kept
   std::size_t warnings_left_out_ = 0;
   std::size_t notes_left_out_ = 0;
   std::vector<PendingChange> changes_;
