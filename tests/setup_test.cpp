@@ -338,7 +338,8 @@ TEST(SetupTest, ATargetThatCannotBeWrittenStopsItBeforeAnythingIsWritten) {
   { std::ofstream(h + "/file") << "mine"; }
   const auto before = Snapshot(h);
   setup::Outcome outcome = setup::Setup(RequestOf(false, false, "file/data"), SurroundingsOf(h));
-  EXPECT_EQ(outcome.errors, "cannot create files in the data directory " + h + "/file/data/\nNothing was written.\n");
+  EXPECT_EQ(outcome.errors, "cannot create the data directory " + h + "/file/data/: " + h +
+                                "/file: Not a directory\nNothing was written.\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(Snapshot(h), before);
 
@@ -374,8 +375,8 @@ TEST(SetupTest, ATargetThatCannotBeWrittenStopsItBeforeAnythingIsWritten) {
   }
   fs::permissions(h, fs::perms(0700));
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(errors, "yestral-setup: cannot create files in the data directory " + h +
-                        "/yestral/\nNothing was written.\n");
+  EXPECT_EQ(errors, "yestral-setup: cannot create the data directory " + h + "/yestral/: " + h +
+                        ": Permission denied\nNothing was written.\n");
   EXPECT_EQ(Snapshot(h), read_only_before);
 }
 

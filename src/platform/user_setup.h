@@ -26,6 +26,9 @@ bool NameIsDirectory(const std::string& name);
 bool CreateDirectories(const std::string& name);
 // Whether new entries can be made in the existing directory `name`.
 bool DirectoryTakesNewEntries(const std::string& name);
+// Why not, in the system's words where it has them ("Permission denied");
+// empty when they can.
+std::string ObstacleToNewEntries(const std::string& name);
 // Removes a file, or an empty directory; true when it is gone. For taking
 // back what a failed setup wrote.
 bool RemoveFile(const std::string& name);

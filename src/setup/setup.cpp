@@ -54,6 +54,17 @@ std::string WithoutFinalSlash(const std::string& directory) {
 // The directories to create so that `directory` exists, outermost first;
 // nothing when an entry on the way is no directory, or the last directory
 // there takes no new entries.
+// The nearest of `directory` and its parents that is there.
+std::string NearestExisting(const std::string& directory) {
+  std::string name = WithoutFinalSlash(directory);
+  while (!platform::NameExists(name)) {
+    const std::string parent = DirectoryOf(name);
+    if (parent == name) break;
+    name = parent;
+  }
+  return name;
+}
+
 std::optional<std::vector<std::string>> DirectoriesToCreate(const std::string& directory) {
   std::vector<std::string> missing;
   std::string name = WithoutFinalSlash(directory);
@@ -311,9 +322,15 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
     return refuse(refusals);
   }
   const std::optional<std::vector<std::string>> data_directories = DirectoriesToCreate(plan.data_directory);
-  if (!data_directories ||
-      (data_directories->empty() && !platform::DirectoryTakesNewEntries(WithoutFinalSlash(plan.data_directory)))) {
-    return refuse("cannot create files in the data directory " + plan.data_directory + "\n");
+  if (!data_directories) {
+    const std::string nearest = NearestExisting(plan.data_directory);
+    return refuse("cannot create the data directory " + plan.data_directory + ": " + nearest + ": " +
+                  platform::ObstacleToNewEntries(nearest) + "\n");
+  }
+  if (data_directories->empty()) {
+    if (const std::string why = platform::ObstacleToNewEntries(WithoutFinalSlash(plan.data_directory)); !why.empty()) {
+      return refuse("cannot create files in the data directory " + plan.data_directory + ": " + why + "\n");
+    }
   }
   std::vector<ConfigurationTarget> targets;
   if (std::optional<ConfigurationTarget> home = Target(plan.home_configuration)) {

@@ -343,8 +343,15 @@ bool CreateDirectories(const std::string& name) {
   return NameIsDirectory(name);
 }
 
-bool DirectoryTakesNewEntries(const std::string& name) {
-  return NameIsDirectory(name) && ::access(name.c_str(), W_OK | X_OK) == 0;
+bool DirectoryTakesNewEntries(const std::string& name) { return ObstacleToNewEntries(name).empty(); }
+
+std::string ObstacleToNewEntries(const std::string& name) {
+  struct stat info {};
+  if (os::HasNulByte(name)) return "its name holds a NUL byte";
+  if (::stat(name.c_str(), &info) != 0) return std::system_category().message(errno);
+  if (!S_ISDIR(info.st_mode)) return std::system_category().message(ENOTDIR);
+  if (::access(name.c_str(), W_OK | X_OK) != 0) return std::system_category().message(errno);
+  return {};
 }
 
 bool RemoveFile(const std::string& name) {

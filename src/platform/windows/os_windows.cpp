@@ -471,6 +471,10 @@ bool CreateDirectories(const std::string& name) {
 // reports a refusal.
 bool DirectoryTakesNewEntries(const std::string& name) { return NameIsDirectory(name); }
 
+std::string ObstacleToNewEntries(const std::string& name) {
+  return NameIsDirectory(name) ? std::string() : std::string("it is no directory");
+}
+
 bool RemoveFile(const std::string& name) {
   if (os::HasNulByte(name)) return false;
   return ::DeleteFileA(name.c_str()) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
