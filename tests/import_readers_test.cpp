@@ -737,6 +737,8 @@ TEST(Icalendar, DeepNestingIsRefusedAndANestedEventIsNotedWithTheLinesAfterItRig
   EXPECT_EQ(Notes(reading.skipped), (std::vector<std::string>{"f:7: note: skipped: a VEVENT inside another VEVENT\n",
                                                               "f:14: note: skipped: \"Once\": not held by the day "
                                                               "files: it does not recur\n"}));
+  // The nested event counts among the file's events as among those skipped.
+  EXPECT_EQ(Notes(reading.notes), std::vector<std::string>{"f: note: 2 of 3 events skipped\n"});
 }
 
 TEST(Icalendar, AStandInIsAppliedWhereverItStandsInTheFile) {

@@ -697,9 +697,11 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   events.Read(bytes, reading);
   icalerror_clear_errno();
   const EventReader& reader = events.reader();
+  // An event inside another is an event of the file too, though only noted.
   const std::size_t skipped = survey.inner_events.size() + reader.Skipped();
+  const std::size_t events_in_file = survey.inner_events.size() + reader.Events();
   if (skipped > 0 || reader.SkippedInPart() > 0) {
-    std::string count = std::to_string(skipped) + " of " + std::to_string(reader.Events()) + " events skipped";
+    std::string count = std::to_string(skipped) + " of " + std::to_string(events_in_file) + " events skipped";
     if (reader.SkippedInPart() > 0) count += ", " + std::to_string(reader.SkippedInPart()) + " in part";
     AddNote(reading, file, std::move(count));
   }
