@@ -110,20 +110,9 @@ std::optional<platform::WriterLock> LockForFixing(const std::vector<std::string>
   platform::LockFailure failure;
   std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
       names,
-      [](const platform::LockFailure& held) {
-        Complain("waiting for " + (held.holder.empty() ? std::string("another writer") : held.holder) +
-                 ", which holds " + held.lock_file);
-      },
-      failure);
-  if (lock) return lock;
-  if (failure.reason.empty()) {
-    Complain(failure.lock_file + " is still held by " +
-             (failure.holder.empty() ? std::string("another writer") : failure.holder) +
-             ", which is changing these data files; no file was changed (try again when it is done)");
-  } else {
-    Complain("cannot take the lock " + failure.lock_file + ": " + failure.reason + "; no file was changed");
-  }
-  return std::nullopt;
+      [](const platform::LockFailure& held) { Complain(held.WaitingNote()); }, failure);
+  if (!lock) Complain(failure.Explanation());
+  return lock;
 }
 
 // Checks (and with --fix mends) files one by one, and counts what is left
@@ -288,13 +277,8 @@ std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = f
   config::ConfigurationSearch search =
       with_bytes ? config::FindConfigurationWithBytes() : config::FindConfiguration(input);
   for (const std::string& line : search.passed_over) Complain(line);
-  if (!search.place) {
-    Complain(std::string(config::kConfigurationName) + " is neither in the current directory nor along PATH");
-    return std::nullopt;
-  }
-  if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place +
-             (search.failure.empty() ? std::string() : ": " + search.failure));
+  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
+    Complain(*why);
     return std::nullopt;
   }
   return search;

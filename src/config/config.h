@@ -55,6 +55,10 @@ ConfigurationSearch FindConfiguration(platform::InputStream& input);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).
 ConfigurationSearch FindConfigurationWithBytes();
+// Why the search gave no configuration, in the tools' words ("yestral.cfg is
+// neither ...", "cannot read the configuration file ...: ..."); nothing when
+// it gave one.
+std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search);
 
 // --- What may be the bulletin ------------------------------------------------------
 //

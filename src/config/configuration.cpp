@@ -62,6 +62,15 @@ ConfigurationSearch FindConfiguration(platform::InputStream& input) {
   return search;
 }
 
+std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search) {
+  if (!search.place) return std::string(kConfigurationName) + " is neither in the current directory nor along PATH";
+  if (!search.configuration) {
+    return "cannot read the configuration file " + *search.place +
+           (search.failure.empty() ? std::string() : ": " + search.failure);
+  }
+  return std::nullopt;
+}
+
 ConfigurationSearch FindConfigurationWithBytes() {
   auto [search, file] = Search();
   if (!search.place || !file) return search;

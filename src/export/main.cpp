@@ -25,13 +25,8 @@ std::optional<DataSet> FindDataSet() {
   platform::InputStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input);
   for (const std::string& passed_over : search.passed_over) Complain(passed_over);
-  if (!search.place) {
-    Complain(std::string(config::kConfigurationName) + " is neither in the current directory nor along PATH");
-    return std::nullopt;
-  }
-  if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place +
-             (search.failure.empty() ? std::string() : ": " + search.failure));
+  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
+    Complain(*why);
     return std::nullopt;
   }
   return DataSet{.prefix = search.configuration->path, .configuration = *search.place};

@@ -291,21 +291,13 @@ class Import {
     platform::LockFailure failure;
     std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
         {files_.front().name},
+        // Told at once, while the rest of the report waits for the end.
         [](const platform::LockFailure& held) {
-          platform::WriteErrorReport("yestral-import: waiting for " +
-                                     (held.holder.empty() ? std::string("another writer") : held.holder) +
-                                     ", which holds " + held.lock_file + "\n");
+          platform::WriteErrorReport("yestral-import: " + held.WaitingNote() + "\n");
         },
         failure);
-    if (lock) return lock;
-    if (failure.reason.empty()) {
-      Complain(failure.lock_file + " is still held by " +
-               (failure.holder.empty() ? std::string("another writer") : failure.holder) +
-               ", which is changing these data files; no file was changed (try again when it is done)");
-    } else {
-      Complain("cannot take the lock " + failure.lock_file + ": " + failure.reason + "; no file was changed");
-    }
-    return std::nullopt;
+    if (!lock) Complain(failure.Explanation());
+    return lock;
   }
 
   // Reads a data file the import may replace; false after a complaint. Only

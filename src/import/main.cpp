@@ -25,14 +25,8 @@ std::optional<std::string> DataPrefix(const std::string& into) {
   platform::InputStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input);
   for (const std::string& line : search.passed_over) Complain(line);
-  if (!search.place) {
-    Complain(std::string(config::kConfigurationName) +
-             " is neither in the current directory nor along PATH; name the data directory with --into DIR");
-    return std::nullopt;
-  }
-  if (!search.configuration) {
-    Complain("cannot read the configuration file " + *search.place +
-             (search.failure.empty() ? std::string() : ": " + search.failure));
+  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
+    Complain(*why + (search.place ? "" : "; name the data directory with --into DIR"));
     return std::nullopt;
   }
   return search.configuration->path;

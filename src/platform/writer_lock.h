@@ -36,6 +36,17 @@ struct LockFailure {
   std::string lock_file;  // the lock that was not taken
   std::string reason;     // the system's reason, or empty when another writer holds it
   std::string holder;     // who holds it, as far as it says: "process 123 of alice"
+
+  // What every tool tells while it waits, and when it gave up.
+  [[nodiscard]] std::string WaitingNote() const { return "waiting for " + Holder() + ", which holds " + lock_file; }
+  [[nodiscard]] std::string Explanation() const {
+    if (!reason.empty()) return "cannot take the lock " + lock_file + ": " + reason + "; no file was changed";
+    return lock_file + " is still held by " + Holder() +
+           ", which is changing these data files; no file was changed (try again when it is done)";
+  }
+
+ private:
+  [[nodiscard]] std::string Holder() const { return holder.empty() ? std::string("another writer") : holder; }
 };
 
 // Takes the lock of the directory of each of `files` (each directory once,
