@@ -12,6 +12,7 @@
 
 #include "daydata/daydata.h"
 #include "daydata/file_scan.h"
+#include "daydata/word_starts.h"
 #include "scan_reference.h"
 
 namespace yestral::testing {
@@ -206,9 +207,10 @@ TwoScans ScanTogether(std::string_view bytes, std::size_t capacity, bool shared)
   const std::string_view keys[] = {"S07", "B07"};
   SharedWordStarts starts(keys);
   for (;;) {
-    const std::span<const char> chunk = input.LookKeepingLineEndCrs();
+    // The shared search looks for what the DOS text rules change in its own
+    // pass, as the run reads.
+    const std::span<const char> chunk = shared ? starts.FindInNextChunk(input) : input.LookKeepingLineEndCrs();
     if (chunk.empty()) break;
-    if (shared) starts.Find(chunk);
     for (KeyedLineScanner* scan : {&events, &births}) {
       if (scan->FoundEndWord()) continue;
       (void)(shared ? scan->Feed(chunk, starts) : scan->Feed(chunk));
@@ -242,6 +244,55 @@ TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
         ASSERT_EQ(ScanTogether(bytes, capacity, shared), expected)
             << ::testing::PrintToString(bytes) << " buffer " << capacity << (shared ? ", one search shared" : "");
       }
+    }
+  }
+}
+
+// Every build of the vector word-start search this processor runs finds
+// what a byte-by-byte reading finds, and tells the same of the DOS text
+// rules, on chunks long enough for several vectors of every width and
+// with the bytes that matter at both ends.
+TEST(WordStartSearch, EveryBuildGivesWhatAPlainReadingGives) {
+  const auto reference = [](std::string_view chunk, const WordStartPattern& pattern) {
+    std::vector<std::vector<std::uint32_t>> offsets(pattern.initials.size());
+    for (std::size_t at = 1; at < chunk.size(); ++at) {
+      if (!IsWordSpace(chunk[at - 1])) continue;
+      for (std::size_t key = 0; key < pattern.initials.size(); ++key) {
+        const std::string_view rest = chunk.substr(at + 1, pattern.tail.size());
+        if (chunk[at] == kEndWordInitial ||
+            (chunk[at] == pattern.initials[key] && pattern.tail.substr(0, rest.size()) == rest)) {
+          offsets[key].push_back(static_cast<std::uint32_t>(at));
+        }
+      }
+    }
+    bool dos_text_changes = false;
+    for (std::size_t at = 0; at < chunk.size(); ++at) {
+      const bool lone_cr = chunk[at] == '\r' && (at + 1 == chunk.size() || chunk[at + 1] != '\n');
+      dos_text_changes = dos_text_changes || lone_cr || chunk[at] == platform::kCtrlZ;
+    }
+    return std::pair(offsets, dos_text_changes);
+  };
+  constexpr std::string_view kAlphabet = "SB07z \n\r\r\n\t\v\x1f\x80x\0"sv;
+  const WordStartPattern patterns[] = {{.initials = "SB", .tail = "07"}, {.initials = "W", .tail = "0607"}};
+  const std::vector<WordStartSearch> searches = UsableWordStartSearches();
+  ASSERT_FALSE(searches.empty());
+  std::mt19937 random(23);
+  for (int round = 0; round < 4000; ++round) {
+    std::string chunk(random() % 400 + 1, ' ');
+    for (char& byte : chunk) byte = kAlphabet[random() % kAlphabet.size()];
+    // Most chunks have no CR and no Ctrl-Z but where they are put, so that
+    // the one byte that changes everything is found wherever it stands.
+    if (round % 3 != 0) {
+      std::replace(chunk.begin(), chunk.end(), '\r', ' ');
+      if (round % 3 == 1) chunk[random() % chunk.size()] = (round % 2 == 0) ? '\r' : platform::kCtrlZ;
+    }
+    const WordStartPattern& pattern = patterns[static_cast<std::size_t>(round) % std::size(patterns)];
+    const auto expected = reference(chunk, pattern);
+    for (std::size_t build = 0; build < searches.size(); ++build) {
+      std::vector<std::vector<std::uint32_t>> offsets(pattern.initials.size());
+      const bool dos_text_changes = searches[build](chunk.data(), chunk.size(), pattern, offsets);
+      ASSERT_EQ(std::pair(offsets, dos_text_changes), expected)
+          << ::testing::PrintToString(chunk) << " build " << build << " of " << searches.size();
     }
   }
 }

@@ -93,22 +93,33 @@ ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::
 // pass, for the scans of all those keys to share.
 class SharedWordStarts {
  public:
-  // `keys` all of one length (at least 3) and alike after their initials.
+  // `keys` (one or two) all of one length (at least 3) and alike after their
+  // initials.
   explicit SharedWordStarts(std::span<const std::string_view> keys);
 
   // Finds them in `bytes` (its first byte, whose byte before is unknown,
-  // left out).
+  // left out), which the DOS text rules have been applied to.
   void Find(std::span<const char> bytes);
+  // Reads the next chunk of `input` and finds them in it, in the same pass
+  // over the bytes that looks for what the DOS text rules change, so that
+  // the rules cost a pass of their own only where they change something.
+  // Returns the chunk, as LookKeepingLineEndCrs would; empty at the end of
+  // the file.
+  std::span<const char> FindInNextChunk(platform::InputStream& input);
   [[nodiscard]] std::span<const char> Chunk() const { return chunk_; }
-  // Where they are, from the start of the chunk, in order.
-  [[nodiscard]] const std::vector<std::uint32_t>& Offsets() const { return offsets_; }
+  // Where the words of `key`'s initial and the end words are, from the start
+  // of the chunk, in order.
+  [[nodiscard]] const std::vector<std::uint32_t>& OffsetsFor(std::string_view key) const;
   [[nodiscard]] bool Serves(std::string_view key) const;
 
  private:
+  // Finds them in `bytes`; true when the DOS text rules change some byte.
+  bool Search(std::span<const char> bytes);
+
   std::string initials_;
   std::string tail_;  // the bytes after the initial, alike in every key
   std::span<const char> chunk_;
-  std::vector<std::uint32_t> offsets_;
+  std::vector<std::vector<std::uint32_t>> offsets_;  // one list for each initial
 };
 
 // The same scan, handed the bytes of a stream a chunk at a time as

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "daydata.h"
+#include "word_starts.h"
 
 namespace yestral::daydata {
 namespace {
@@ -170,65 +171,6 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
   return end;
 }
 
-// A loose test for a family of keys alike after their initials: the two
-// bytes after the initial, or the end word's initial, after any byte up to a
-// space. Every byte that begins a word that matters passes it, and it
-// compares fewer bytes than a test of the initials too.
-struct SharedLooseFilter {
-  [[nodiscard]] bool Passes(unsigned char before, unsigned char byte, unsigned char after,
-                            unsigned char after_next) const {
-    return (before <= ' ') &
-           (((after == second) & (after_next == third)) | (byte == static_cast<unsigned char>(kEndWordInitial)));
-  }
-
-  unsigned char second;
-  unsigned char third;
-};
-
-// Appends to `offsets` where in [begin + 1, end) a byte after whitespace is
-// one of `initials` followed by `tail` (bytes past the end taken to match)
-// or is the end word's initial.
-YESTRAL_ALSO_FOR_AVX2 void FindSharedWordStarts(const char* begin, const char* end, std::string_view initials,
-                                               std::string_view tail, std::vector<std::uint32_t>& offsets) {
-  const SharedLooseFilter filter{.second = static_cast<unsigned char>(tail[0]),
-                                 .third = static_cast<unsigned char>(tail[1])};
-  const auto matters = [&](const char* byte) {
-    if (!IsWordSpace(byte[-1])) return false;
-    if (*byte == kEndWordInitial) return true;
-    if (*byte != initials.front() && *byte != initials.back()) return false;
-    const auto rest = std::min(tail.size(), static_cast<std::size_t>(end - byte - 1));
-    return SameFewBytes(byte + 1, tail.data(), rest);
-  };
-  const auto* at = reinterpret_cast<const unsigned char*>(begin) + 1;
-  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
-  for (; static_cast<std::size_t>(stop - at) > kLooseBlock + 1; at += kLooseBlock) {
-    const unsigned char* const before = at - 1;
-    const unsigned char* const after = at + 1;
-    const unsigned char* const after_next = at + 2;
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < kLooseBlock; ++i) {
-      any |= static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
-    }
-    if (any == 0) continue;
-    std::array<unsigned char, kLooseBlock> flags{};
-    for (std::size_t i = 0; i < kLooseBlock; ++i) {
-      flags[i] = static_cast<unsigned char>(filter.Passes(before[i], at[i], after[i], after_next[i]));
-    }
-    for (const unsigned char* flag = flags.data();;) {
-      flag = static_cast<const unsigned char*>(
-          std::memchr(flag, 1, static_cast<std::size_t>(flags.data() + kLooseBlock - flag)));
-      if (flag == nullptr) break;
-      const auto* const byte = reinterpret_cast<const char*>(at + (flag - flags.data()));
-      if (matters(byte)) offsets.push_back(static_cast<std::uint32_t>(byte - begin));
-      ++flag;
-    }
-  }
-  for (; at < stop; ++at) {
-    const auto* const byte = reinterpret_cast<const char*>(at);
-    if (matters(byte)) offsets.push_back(static_cast<std::uint32_t>(byte - begin));
-  }
-}
-
 // Where a text taken from a chunk ends, and where reading goes on after it.
 struct TextInChunk {
   bool whole = false;  // false when the text runs on past the chunk
@@ -266,14 +208,32 @@ SharedWordStarts::SharedWordStarts(std::span<const std::string_view> keys) {
     assert(key.substr(1) == tail_);
     initials_ += key.front();
   }
+  offsets_.resize(initials_.size());
 }
 
-void SharedWordStarts::Find(std::span<const char> bytes) {
+bool SharedWordStarts::Search(std::span<const char> bytes) {
   // A chunk's offsets fit in 32 bits: chunks are a stream's buffer.
   assert(bytes.size() <= UINT32_MAX);
   chunk_ = bytes;
-  offsets_.clear();
-  if (bytes.size() > 1) FindSharedWordStarts(bytes.data(), bytes.data() + bytes.size(), initials_, tail_, offsets_);
+  for (std::vector<std::uint32_t>& offsets : offsets_) offsets.clear();
+  if (bytes.empty()) return false;
+  return BestWordStartSearch()(bytes.data(), bytes.size(), {.initials = initials_, .tail = tail_}, offsets_);
+}
+
+void SharedWordStarts::Find(std::span<const char> bytes) { (void)Search(bytes); }
+
+std::span<const char> SharedWordStarts::FindInNextChunk(platform::InputStream& input) {
+  std::span<const char> bytes = input.LookBeforeDosRules();
+  if (Search(bytes)) {
+    bytes = input.ApplyDosRules();
+    (void)Search(bytes);
+  }
+  return bytes;
+}
+
+const std::vector<std::uint32_t>& SharedWordStarts::OffsetsFor(std::string_view key) const {
+  assert(Serves(key));
+  return offsets_[initials_.find(key.front())];
 }
 
 bool SharedWordStarts::Serves(std::string_view key) const {
@@ -386,11 +346,10 @@ const char* KeyedLineScanner::NextWordThatMatters(const char* at, const char* en
   if (at == end) return end;
   if (at_starts_word && (*at == key_.front() || *at == kEndWordInitial)) return at;
   const char* const begin = starts_->Chunk().data();
-  const std::vector<std::uint32_t>& offsets = starts_->Offsets();
+  const std::vector<std::uint32_t>& offsets = starts_->OffsetsFor(key_);
   for (; next_start_ < offsets.size(); ++next_start_) {
     const char* const word = begin + offsets[next_start_];
-    if (word <= at) continue;
-    if (*word == key_.front() || *word == kEndWordInitial) return word;
+    if (word > at) return word;
   }
   return end;
 }

@@ -112,6 +112,7 @@ bool InputStream::Open(RawFilePtr file) {
   open_ = true;
   at_end_ = false;
   read_failed_ = false;
+  dos_rules_pending_ = false;
   begin_ = end_ = 0;
   return true;
 }
@@ -127,6 +128,7 @@ void InputStream::OpenBytes(std::string_view bytes) {
   open_ = true;
   at_end_ = false;
   read_failed_ = false;
+  dos_rules_pending_ = false;
   begin_ = end_ = 0;
 }
 
@@ -135,12 +137,14 @@ void InputStream::Close() {
   memory_ = {};
   open_ = false;
   at_end_ = true;
+  dos_rules_pending_ = false;
   begin_ = end_ = 0;
 }
 
-bool InputStream::Refill() {
+bool InputStream::Refill(bool apply_dos_rules) {
   begin_ = end_ = 0;
   line_end_crs_ = false;
+  dos_rules_pending_ = false;
   while (!at_end_ && end_ == 0) {
     char* const data = buffer_.get();
     std::size_t got = 0;
@@ -160,6 +164,12 @@ bool InputStream::Refill() {
       at_end_ = true;
       break;
     }
+    if (!apply_dos_rules) {
+      dos_rules_pending_ = true;
+      line_end_crs_ = true;
+      end_ = got;
+      break;
+    }
     const DosChunk chunk = ApplyDosText(data, got);
     if (chunk.ends_file) at_end_ = true;
     line_end_crs_ = chunk.line_end_crs;
@@ -174,7 +184,24 @@ void InputStream::DropLineEndCrs() {
   line_end_crs_ = false;
 }
 
+std::span<const char> InputStream::LookBeforeDosRules() {
+  if (begin_ == end_ && !Refill(false)) return {};
+  return {buffer_.get() + begin_, end_ - begin_};
+}
+
+std::span<const char> InputStream::ApplyDosRules() {
+  if (dos_rules_pending_) {
+    dos_rules_pending_ = false;
+    const DosChunk chunk = ApplyDosText(buffer_.get() + begin_, end_ - begin_);
+    if (chunk.ends_file) at_end_ = true;
+    line_end_crs_ = chunk.line_end_crs;
+    end_ = begin_ + chunk.size;
+  }
+  return LookKeepingLineEndCrs();
+}
+
 std::span<const char> InputStream::Look() {
+  if (dos_rules_pending_) (void)ApplyDosRules();
   if (begin_ == end_ && !Refill()) return {};
   // Every CR left is followed by an LF, so the span cannot become empty.
   if (line_end_crs_) DropLineEndCrs();
@@ -182,6 +209,7 @@ std::span<const char> InputStream::Look() {
 }
 
 std::span<const char> InputStream::LookKeepingLineEndCrs() {
+  if (dos_rules_pending_) return ApplyDosRules();
   if (begin_ == end_ && !Refill()) return {};
   return {buffer_.get() + begin_, end_ - begin_};
 }

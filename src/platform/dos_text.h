@@ -84,6 +84,15 @@ class InputStream {
   // span may still be there; every other CR is dropped. A reader drops
   // those CRs itself or treats them as whitespace.
   std::span<const char> LookKeepingLineEndCrs();
+  // The next bytes as read, before the DOS text rules are applied, for a
+  // reader that looks at every byte in a pass of its own anyway. Unless a
+  // Ctrl-Z or a CR without an LF after it stands among them (a CR as the
+  // last byte counts, its LF being unread), they are the bytes
+  // LookKeepingLineEndCrs offers. When one does, the reader calls
+  // ApplyDosRules, which applies the rules and offers what
+  // LookKeepingLineEndCrs would have; empty only at the end of the file.
+  std::span<const char> LookBeforeDosRules();
+  std::span<const char> ApplyDosRules();
   // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
   void Consume(std::size_t count) {
     assert(count <= end_ - begin_);
@@ -96,7 +105,7 @@ class InputStream {
   void ReadBoundedLine(std::string& out, std::size_t limit);
 
  private:
-  bool Refill();
+  bool Refill(bool apply_dos_rules = true);
   void DropLineEndCrs();
 
   AlignedBuffer buffer_;
@@ -107,6 +116,7 @@ class InputStream {
   bool at_end_ = true;  // no more bytes will come from the source
   bool read_failed_ = false;
   bool line_end_crs_ = false;  // [begin_, end_) may hold a CR before an LF
+  bool dos_rules_pending_ = false;  // [begin_, end_) is as read
   RawFilePtr file_;
   std::string_view memory_;  // the source when opened on bytes
 };

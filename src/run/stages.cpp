@@ -71,7 +71,7 @@ void WriteEventsReadingBirthdaysAhead() {
   bool events_done = false;
   bool births_done = false;
   while (!events_done || !births_done) {
-    const std::span<const char> bytes = state.fpin.LookKeepingLineEndCrs();
+    const std::span<const char> bytes = starts.FindInNextChunk(state.fpin);
     if (bytes.empty()) {
       if (!events_done) events.Finish();
       if (!births_done) births.Finish();
@@ -81,7 +81,6 @@ void WriteEventsReadingBirthdaysAhead() {
       }
       break;
     }
-    starts.Find(bytes);
     if (!events_done) {
       (void)events.Feed(bytes, starts);
       events_done = events.FoundEndWord();
