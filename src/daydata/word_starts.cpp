@@ -155,9 +155,10 @@ std::vector<WordStartSearch> UsableWordStartSearches() {
   (void)avx3;
 #endif
   // The build for the processor the program was compiled for runs anywhere
-  // the program does.
+  // the program does; when it is one of those above, it is the last.
   const WordStartSearch baseline = &HWY_STATIC_DISPATCH(FindWordStarts);
-  if (std::find(searches.begin(), searches.end(), baseline) == searches.end()) searches.push_back(baseline);
+  // cppcheck-suppress knownConditionTrueFalse ; it reads the list as empty, not seeing the builds above
+  if (searches.empty() || searches.back() != baseline) searches.push_back(baseline);
   return searches;
 }
 
