@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "daydata/daydata.h"
 #include "daydata/word_starts.h"
@@ -28,13 +29,34 @@ HWY_BEFORE_NAMESPACE();
 namespace yestral::daydata::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The whole test for one byte, for the bytes the vectors leave at the end.
-bool StartsWordOf(const char* byte, const char* end, char initial, std::string_view tail) {
-  if (!IsWordSpace(byte[-1])) return false;
-  if (*byte == kEndWordInitial) return true;
-  if (*byte != initial) return false;
-  const auto rest = std::min(tail.size(), static_cast<std::size_t>(end - byte - 1));
-  return std::equal(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(rest), byte + 1);
+// Whether the `count` bytes at `a` and at `b` are alike, for the few bytes
+// of a key, where a call of memcmp costs more than the comparing.
+bool SameFewBytes(const char* a, const char* b, std::size_t count) {
+  for (std::size_t at = 0; at < count; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+// Appends the word at `word` to the lists it belongs to, if any: after
+// whitespace, the end word to every list, and the word of an initial with
+// the tail after it to that initial's; `compared` bytes of the tail are
+// known to match, and bytes past `end` are taken to match.
+void AddIfWordStart(const char* begin, const char* word, const char* end, const WordStartPattern& pattern,
+                    std::size_t compared, std::span<std::vector<std::uint32_t>> offsets) {
+  if (!IsWordSpace(word[-1])) return;
+  const auto offset = static_cast<std::uint32_t>(word - begin);
+  if (*word == kEndWordInitial) {
+    for (std::vector<std::uint32_t>& list : offsets) list.push_back(offset);
+    return;
+  }
+  const std::size_t initial = pattern.initials.find(*word);
+  if (initial == std::string_view::npos) return;
+  const std::size_t available = std::min(pattern.tail.size(), static_cast<std::size_t>(end - word - 1));
+  if (available > compared && !SameFewBytes(word + 1 + compared, pattern.tail.data() + compared, available - compared)) {
+    return;
+  }
+  offsets[initial].push_back(offset);
 }
 
 // The lanes of a mask as bits, lane 0 the lowest.
@@ -43,7 +65,11 @@ HWY_INLINE std::uint64_t MaskBits(D d, M mask) {
   std::uint8_t bytes[8] = {};
   (void)hn::StoreMaskBits(d, mask, bytes);
   std::uint64_t bits = 0;
-  for (int at = 7; at >= 0; --at) bits = (bits << 8) | bytes[at];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, bytes, sizeof bits);
+  } else {
+    for (int at = 7; at >= 0; --at) bits = (bits << 8) | bytes[at];
+  }
   return bits;
 }
 
@@ -58,66 +84,66 @@ bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern&
   // At most 64 lanes, so that a vector's mask fits in one word.
   const hn::CappedTag<std::uint8_t, 64> d;
   const std::size_t lanes = hn::Lanes(d);
-  const std::size_t keys = pattern.initials.size();
-  const std::string_view tail = pattern.tail;
   const auto zero = hn::Zero(d);
   const auto one = hn::Set(d, 1);
   const auto space = hn::Set(d, ' ');
   const auto end_initial = hn::Set(d, static_cast<std::uint8_t>(kEndWordInitial));
-  const auto second = hn::Set(d, static_cast<std::uint8_t>(tail[0]));
-  const auto third = hn::Set(d, static_cast<std::uint8_t>(tail[1]));
+  const auto second = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[0]));
+  const auto third = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[1]));
   const auto carriage_return = hn::Set(d, '\r');
   const auto line_feed = hn::Set(d, '\n');
   const auto ctrl_z = hn::Set(d, static_cast<std::uint8_t>(platform::kCtrlZ));
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(begin);
   const char* const end = begin + size;
   bool dos_text_changes = ChangedByDosText(begin, end);
-  // Lanes that end up other than 0 stand where the DOS text rules change a
-  // byte.
-  auto changed = zero;
+  // Lanes other than 0 stand where the DOS text rules change a byte: a
+  // lone CR in the first, a Ctrl-Z where the second is 0.
+  auto lone_carriage_returns = zero;
+  auto not_ctrl_z = hn::Set(d, 0xFF);
 
   // Each byte is looked at with the one before and the two after it, by a
   // test looser than the whole one and cheaper: any byte up to a space
   // counts as whitespace before it, and the initial is not compared. What
   // it lets through is tested again, byte by byte. The tests are sums of
   // differences, 0 where a byte passes, so that a vector takes a single
-  // comparison.
+  // comparison. The vectors of a block are tested first, their masks kept,
+  // and the few bytes let through handled after, so that the loop over the
+  // vectors calls nothing and keeps its constants in registers.
+  constexpr std::size_t kBlockVectors = 32;
+  std::uint64_t masks[kBlockVectors];
   std::size_t at = 1;
-  for (; at + lanes + 2 <= size; at += lanes) {
-    const auto before = hn::LoadU(d, bytes + at - 1);
-    const auto byte = hn::LoadU(d, bytes + at);
-    const auto after = hn::LoadU(d, bytes + at + 1);
-    const auto after_next = hn::LoadU(d, bytes + at + 2);
-    const auto not_tail = hn::Or(hn::Xor(after, second), hn::Xor(after_next, third));
-    const auto not_word = hn::Min(not_tail, hn::Xor(byte, end_initial));
-    const auto missed = hn::Or(not_word, hn::SaturatedSub(before, space));
-    const auto passes = hn::Eq(missed, zero);
-    // 1 where the byte is not a CR, and where the next is not an LF: a lone
-    // CR is where the second is the greater. A Ctrl-Z is where the third
-    // is 0.
-    const auto not_carriage_return = hn::Min(hn::Xor(byte, carriage_return), one);
-    const auto not_line_feed_after = hn::Min(hn::Xor(after, line_feed), one);
-    const auto not_ctrl_z = hn::Min(hn::Xor(byte, ctrl_z), one);
-    changed = hn::Or(changed, hn::Or(hn::SaturatedSub(not_line_feed_after, not_carriage_return),
-                                     hn::Xor(not_ctrl_z, one)));
-    if (HWY_LIKELY(hn::AllFalse(d, passes))) continue;
-    for (std::uint64_t found = MaskBits(d, passes); found != 0; found &= found - 1) {
-      const std::size_t offset = at + static_cast<std::size_t>(std::countr_zero(found));
-      for (std::size_t key = 0; key < keys; ++key) {
-        if (StartsWordOf(begin + offset, end, pattern.initials[key], tail)) {
-          offsets[key].push_back(static_cast<std::uint32_t>(offset));
-        }
+  while (at + lanes + 2 <= size) {
+    const std::size_t block_start = at;
+    std::size_t vectors = 0;
+    for (; vectors < kBlockVectors && at + lanes + 2 <= size; ++vectors, at += lanes) {
+      const auto before = hn::LoadU(d, bytes + at - 1);
+      const auto byte = hn::LoadU(d, bytes + at);
+      const auto after = hn::LoadU(d, bytes + at + 1);
+      const auto after_next = hn::LoadU(d, bytes + at + 2);
+      const auto not_tail = hn::Or(hn::Xor(after, second), hn::Xor(after_next, third));
+      const auto not_word = hn::Min(not_tail, hn::Xor(byte, end_initial));
+      masks[vectors] = MaskBits(d, hn::Eq(hn::Or(not_word, hn::SaturatedSub(before, space)), zero));
+      // 1 where the byte is not a CR and where the next is not an LF: a
+      // lone CR is where the second is the greater.
+      const auto not_carriage_return = hn::Min(hn::Xor(byte, carriage_return), one);
+      const auto not_line_feed_after = hn::Min(hn::Xor(after, line_feed), one);
+      lone_carriage_returns =
+          hn::Or(lone_carriage_returns, hn::SaturatedSub(not_line_feed_after, not_carriage_return));
+      not_ctrl_z = hn::Min(not_ctrl_z, hn::Xor(byte, ctrl_z));
+    }
+    for (std::size_t vector = 0; vector < vectors; ++vector) {
+      for (std::uint64_t found = masks[vector]; found != 0; found &= found - 1) {
+        const char* const word =
+            begin + block_start + vector * lanes + static_cast<std::size_t>(std::countr_zero(found));
+        AddIfWordStart(begin, word, end, pattern, 2, offsets);
       }
     }
   }
-  dos_text_changes = dos_text_changes || !hn::AllFalse(d, hn::Ne(changed, zero));
+  dos_text_changes = dos_text_changes || !hn::AllFalse(d, hn::Ne(lone_carriage_returns, zero)) ||
+                     !hn::AllFalse(d, hn::Eq(not_ctrl_z, zero));
   for (; at < size; ++at) {
     dos_text_changes = dos_text_changes || ChangedByDosText(begin + at, end);
-    for (std::size_t key = 0; key < keys; ++key) {
-      if (StartsWordOf(begin + at, end, pattern.initials[key], tail)) {
-        offsets[key].push_back(static_cast<std::uint32_t>(at));
-      }
-    }
+    AddIfWordStart(begin, begin + at, end, pattern, 0, offsets);
   }
   return dos_text_changes;
 }
