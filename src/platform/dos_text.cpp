@@ -290,17 +290,20 @@ void OutputStream::WriteLine(std::string_view first, std::string_view second) {
   if (!open_ || failed_) return;
   // The common case, a record's line: neither part holds an LF of its own,
   // and the whole line fits.
+  // Both are copied first and then searched for an LF once, where they
+  // stand side by side.
   const std::size_t size = first.size() + second.size();
-  if (size + 2 <= capacity_ - used_ && first.find('\n') == std::string_view::npos &&
-      second.find('\n') == std::string_view::npos) {
+  if (size + 2 <= capacity_ - used_) {
     char* at = buffer_.get() + used_;
     std::memcpy(at, first.data(), first.size());
     std::memcpy(at + first.size(), second.data(), second.size());
-    at += size;
-    if (!line_feeds_only_) *at++ = '\r';
-    *at++ = '\n';
-    used_ = static_cast<std::size_t>(at - buffer_.get());
-    return;
+    if (std::memchr(at, '\n', size) == nullptr) {
+      at += size;
+      if (!line_feeds_only_) *at++ = '\r';
+      *at++ = '\n';
+      used_ = static_cast<std::size_t>(at - buffer_.get());
+      return;
+    }
   }
   Write(first);
   Write(second);
