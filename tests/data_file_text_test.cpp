@@ -88,5 +88,38 @@ TEST(DataFileText, BytesAndWordsWithoutTheWholeCopyAreThoseOfIt) {
   }
 }
 
+// Reading only the lines gives every line as the scan hands it on, with
+// nothing matched; a run of lines from inside a file has no byte order mark.
+TEST(DataFileText, TheLinesAloneAreThoseTheScanHandsOn) {
+  std::mt19937 random(17);
+  static constexpr std::string_view kAlphabet = "S01 B2z\r\n\r\n\t\x1A\xEF\xBB\xBF";
+  const ScanKeys keys(DataFileKind::kDay, 6);
+  const auto described = [](const ScannedLine& line) {
+    return std::to_string(line.number) + " " + std::to_string(line.begin) + " " + std::to_string(line.end) + " " +
+           std::to_string(line.content_end) + " " + std::to_string(line.word) + " " + std::to_string(line.word_end) +
+           " " + std::to_string(line.meant_word) + " " + std::string(line.meant_bytes) + " " +
+           std::to_string(static_cast<int>(line.meant.shape)) + (line.lone_crs ? " lone CRs" : "");
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string raw(random() % 80, 'x');
+    for (char& byte : raw) byte = kAlphabet[random() % kAlphabet.size()];
+    if (round % 3 == 0) raw.insert(0, kByteOrderMark);
+    const DataFileText text(raw, DataFileText::Copy::kOnDemand);
+    std::vector<std::string> scanned;
+    std::vector<std::string> read;
+    ScanFileLines(text, keys, [&](const ScannedLine& line) {
+      scanned.push_back(described(line));
+      const std::string_view content = std::string_view(raw).substr(line.begin, line.content_end - line.begin);
+      ASSERT_EQ(line.lone_crs, content.find('\r') != std::string_view::npos) << round;
+    });
+    ReadFileLines(text, true, [&](const ScannedLine& line) {
+      read.push_back(described(line));
+      ASSERT_TRUE(line.matches.empty() && line.end_words.empty()) << round;
+    });
+    ASSERT_EQ(read, scanned) << round;
+    ReadFileLines(text, false, [&](const ScannedLine& line) { ASSERT_EQ(line.meant_word, line.word) << round; });
+  }
+}
+
 }  // namespace
 }  // namespace yestral::daydata

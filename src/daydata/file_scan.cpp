@@ -53,13 +53,13 @@ WordReading ParseWord(std::string_view whole_word) {
   const char letter = whole_word.front();
   const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
   if (upper != 'S' && upper != 'B' && upper != 'W') return reading;
-  // The scan compares up to a NUL; most words are passed over before it is
-  // looked for.
-  const std::string_view word = UpToNul(whole_word);
+  // The scan compares up to a NUL, which is not a digit; what follows the
+  // digits is cut there only when there are some.
   std::size_t digits_end = 1;
-  while (digits_end < word.size() && IsDigit(word[digits_end])) ++digits_end;
+  while (digits_end < whole_word.size() && IsDigit(whole_word[digits_end])) ++digits_end;
   const std::size_t digits = digits_end - 1;
   if (digits == 0) return reading;
+  const std::string_view word = UpToNul(whole_word);
   const std::string_view rest = word.substr(digits_end);
   const bool run_in = !rest.empty() && IsAsciiLetter(rest.front());
   reading.kind = upper == 'W' ? KeyKind::kWitticism : upper == 'S' ? KeyKind::kEvent : KeyKind::kBirthday;
@@ -151,14 +151,12 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 // --- DataFileText ------------------------------------------------------------------------
 
 DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
-  // Sized once: a trap-dense file has a CR on nearly every line.
-  const auto crs = static_cast<std::size_t>(std::ranges::count(raw, '\r'));
-  size_ = raw.size() - crs;
-  kept_before_cr_.reserve(crs);
   for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
     if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
   }
+  const std::size_t crs = kept_before_cr_.size();
+  size_ = raw.size() - crs;
   all_made_ = crs == 0;
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();
   ctrl_z_offset_ = std::min(raw.find(platform::kCtrlZ), raw.size());
@@ -278,9 +276,14 @@ std::vector<DataFileText::Position> DataFileText::Locate(const std::vector<std::
 
 // --- The walk ---------------------------------------------------------------------------
 
-FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
-                          const std::function<void(const ScannedLine&)>& on_line) {
+namespace {
+
+// The walk of ScanFileLines; without `keys`, only the lines and their first
+// words.
+FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_file_start,
+                      const std::function<void(const ScannedLine&)>& on_line) {
   const std::string_view raw = text.raw();
+  const std::size_t key_count = keys == nullptr ? 0 : keys->size();
   // Below, places are indexes in the whole file without CRs; only the line
   // being read is at hand, as `bytes` from the index `base`, its line feed
   // (if it has one) right after them.
@@ -290,31 +293,56 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
   std::string line_copy;  // a line with CRs inside it, without them
   const auto at_index = [&](std::size_t index) { return index - base < bytes.size() ? bytes[index - base] : '\n'; };
   const auto part = [&](std::size_t from, std::size_t to) { return bytes.substr(from - base, to - from); };
+  // From `from`, the first index before `limit` (at most the line's end)
+  // whose byte is whitespace (or, `space`, is not), else `limit`.
+  const auto find_space = [&](bool space, std::size_t from, std::size_t limit) {
+    const std::string_view line_bytes = bytes;
+    const std::size_t first = base;
+    std::size_t i = from - first;
+    const std::size_t size = limit - first;
+    if (space) {
+      while (i < size && !IsWordSpace(line_bytes[i])) ++i;
+    } else {
+      while (i < size && IsWordSpace(line_bytes[i])) ++i;
+    }
+    return i + first;
+  };
   // The end of the word at `at` as the scan reads it: whitespace or the Ctrl-Z.
   const auto seen_word_end = [&](std::size_t at) {
-    const std::size_t limit = std::min(seen_size, base + bytes.size());
-    while (at < limit && !IsWordSpace(at_index(at))) ++at;
-    return at;
+    return find_space(true, at, std::max(at, std::min(seen_size, base + bytes.size())));
+  };
+  // The offset of an index on the line being read, its line feed included:
+  // where no CR stands inside the line, counted from the line's own.
+  bool crs_inside = false;
+  std::size_t line_raw_begin = 0;
+  std::size_t line_raw_end = 0;
+  const auto offset = [&](std::size_t index) {
+    if (!crs_inside && index >= base) {
+      const std::size_t i = index - base;
+      if (i < bytes.size()) return line_raw_begin + i;
+      if (i == bytes.size()) return line_raw_end;
+    }
+    return text.Offset(index);
   };
 
   FileScanEnd result;
   result.size = raw.size();
   if (text.ctrl_z()) result.ctrl_z = text.Offset(*text.ctrl_z());
-  result.ended_at.resize(keys.size());
+  result.ended_at.resize(key_count);
 
   struct KeyScan {
     std::size_t reads_from = 0;  // before this, the scan is inside a text it took
     bool ended = false;
   };
-  std::vector<KeyScan> scans(keys.size());
-  std::vector<std::size_t> running(keys.size());  // keys whose scan has not ended
+  std::vector<KeyScan> scans(key_count);
+  std::vector<std::size_t> running(key_count);  // keys whose scan has not ended
   std::iota(running.begin(), running.end(), std::size_t{0});
 
   ScannedLine line;
   bool has_line_feed = false;
   const auto end_scan = [&](std::size_t key, std::size_t at) {
     scans[key].ended = true;
-    result.ended_at[key] = text.Offset(at);
+    result.ended_at[key] = offset(at);
   };
   // Takes the texts of the scan for `key` from the match at [word, word_end).
   // A text ends at its line's line feed at the latest.
@@ -325,8 +353,9 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
       const bool at_line_feed = has_line_feed && line_feed < limit;
       const std::size_t text_end = at_line_feed ? line_feed : limit;
       const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen_size && at_index(limit) != '\n';
-      line.matches.push_back({.key = key, .word = text.Offset(word), .word_end = text.Offset(word_end),
-                              .text_begin = text.Offset(word_end), .text_end = text.Offset(text_end), .cut = cut,
+      const std::size_t word_end_offset = offset(word_end);
+      line.matches.push_back({.key = key, .word = offset(word), .word_end = word_end_offset,
+                              .text_begin = word_end_offset, .text_end = offset(text_end), .cut = cut,
                               .first_on_line = first_on_line});
       scans[key].reads_from = at_line_feed ? line_feed + 1 : limit;
       if (at_line_feed || limit == seen_size || IsWordSpace(at_index(limit - 1)) || IsWordSpace(at_index(limit))) {
@@ -338,11 +367,11 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
       if (rest.shape == WordShape::kEndWord) {
         end_scan(key, limit);
         std::erase(running, key);
-        line.end_words.push_back({.word = text.Offset(limit), .word_end = text.Offset(rest_end), .keys = {key}});
+        line.end_words.push_back({.word = offset(limit), .word_end = offset(rest_end), .keys = {key}});
         return;
       }
       scans[key].reads_from = rest_end;
-      if (keys.Find(rest) != key) return;
+      if (keys->Find(rest) != key) return;
       word = limit;
       word_end = rest_end;
       first_on_line = false;
@@ -359,7 +388,11 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     line.content_end = raw_end;
     while (line.content_end > raw_begin && raw[line.content_end - 1] == '\r') --line.content_end;
     bytes = bytes.substr(0, line.content_end - raw_begin);
-    if (bytes.find('\r') != std::string_view::npos) {
+    line_raw_begin = raw_begin;
+    line_raw_end = raw_end;
+    crs_inside = bytes.find('\r') != std::string_view::npos;
+    line.lone_crs = crs_inside;
+    if (crs_inside) {
       line_copy.clear();
       for (const char byte : bytes) {
         if (byte != '\r') line_copy += byte;
@@ -375,29 +408,37 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     line.matches.clear();
     line.end_words.clear();
 
-    std::size_t word = begin;
-    while (word < end && IsWordSpace(at_index(word))) ++word;
+    const std::size_t word = find_space(false, begin, end);
     // A Ctrl-Z ends the word the scan reads.
     const std::size_t word_limit = word < seen_size ? std::min(end, seen_size) : end;
-    std::size_t word_end = word;
-    while (word_end < word_limit && !IsWordSpace(at_index(word_end))) ++word_end;
+    const std::size_t word_end = find_space(true, word, std::max(word, word_limit));
     std::size_t meant_word = word;
-    if (begin == 0 && part(word, end).starts_with(kByteOrderMark)) meant_word += kByteOrderMark.size();
-    line.word = text.Offset(word);
-    line.word_end = text.Offset(word_end);
-    line.meant_word = text.Offset(meant_word);
+    if (at_file_start && begin == 0 && part(word, end).starts_with(kByteOrderMark)) {
+      meant_word += kByteOrderMark.size();
+    }
+    line.word = offset(word);
+    line.word_end = offset(word_end);
+    line.meant_word = offset(meant_word);
     line.meant_bytes = bytes.substr(meant_word - base, word_end - std::min(word_end, meant_word));
     line.meant = ParseWord(line.meant_bytes);
 
     const std::size_t stop = std::min(end, seen_size);
     at = std::max(at, begin);
     while (!running.empty() && at < stop) {
-      while (at < stop && IsWordSpace(at_index(at))) ++at;
+      at = find_space(false, at, stop);
       if (at == stop) break;
       const std::size_t next = seen_word_end(at);
+      // Only an end word or a key written exactly counts here: most words
+      // are passed over by their first two bytes.
+      const char initial = at_index(at);
+      if (initial != kEndWordInitial &&
+          ((initial != 'S' && initial != 'B' && initial != 'W') || next - at < 2 || !IsDigit(at_index(at + 1)))) {
+        at = next;
+        continue;
+      }
       const WordReading reading = ParseWord(part(at, next));
       if (reading.shape == WordShape::kEndWord) {
-        EndWordMet met{.word = text.Offset(at), .word_end = text.Offset(next), .keys = {}};
+        EndWordMet met{.word = offset(at), .word_end = offset(next), .keys = {}};
         std::erase_if(running, [&](std::size_t key) {
           if (scans[key].reads_from > at) return false;
           end_scan(key, at);
@@ -408,7 +449,7 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
           std::ranges::sort(met.keys);
           line.end_words.push_back(std::move(met));
         }
-      } else if (const std::optional<std::size_t> key = keys.Find(reading)) {
+      } else if (const std::optional<std::size_t> key = keys->Find(reading)) {
         if (!scans[*key].ended && scans[*key].reads_from <= at) take(*key, at, next, at == word);
       }
       at = next;
@@ -421,6 +462,18 @@ FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
     raw_begin = raw_end + 1;
   }
   return result;
+}
+
+}  // namespace
+
+FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
+                          const std::function<void(const ScannedLine&)>& on_line) {
+  return WalkLines(text, &keys, true, on_line);
+}
+
+void ReadFileLines(const DataFileText& text, bool at_file_start,
+                   const std::function<void(const ScannedLine&)>& on_line) {
+  WalkLines(text, nullptr, at_file_start, on_line);
 }
 
 std::string_view ShownText(const DataFileText& text, const KeyMatch& match) {

@@ -206,6 +206,7 @@ struct ScannedLine {
   std::string_view meant_bytes;  // that word as the scan reads it, while the line is handed on
   WordReading meant;             // and what it is
   bool before_ctrl_z = true;     // the line begins before the file's first Ctrl-Z
+  bool lone_crs = false;         // a CR stands inside it, not only before its line feed
   std::vector<KeyMatch> matches;       // by their words
   std::vector<EndWordMet> end_words;   // by their words
 };
@@ -225,6 +226,13 @@ struct FileScanEnd {
 // and never makes text.all(): its memory is bounded by the longest line.
 FileScanEnd ScanFileLines(const DataFileText& text, const ScanKeys& keys,
                           const std::function<void(const ScannedLine&)>& on_line);
+
+// The same walk without the scans: every line of `text` with its first
+// word, nothing matched on it, for a pass that looks only at what each line
+// begins with. `text` may be a run of whole lines from inside a file; a byte
+// order mark is read only `at_file_start`.
+void ReadFileLines(const DataFileText& text, bool at_file_start,
+                   const std::function<void(const ScannedLine&)>& on_line);
 
 // The text a match takes, as the bulletin shows it: CRs dropped, up to its
 // first NUL byte.
