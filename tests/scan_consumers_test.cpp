@@ -282,6 +282,51 @@ TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
   for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
 }
 
+// --fix reads the lines a run at a time, never the whole file mended at
+// once: its bytes and its changes are those of the changes the check
+// proposes, applied to the whole file, wherever the runs end.
+TEST(ScanConsumers, FixInRunsOfLinesGivesWhatTheWholeFileGets) {
+  // Record lines to mend, lone CRs among them, and a z-word inside a text.
+  const std::string traps = "s01 lower\rS02, mark\r\nB03 the zoo and more\r\nS04\r  text\r\nS05 plain\r\n";
+  const auto file_of = [&traps](std::size_t bytes, std::string_view middle) {
+    std::string file;
+    while (file.size() < bytes / 2) file += traps;
+    file += middle;
+    while (file.size() < bytes) file += traps;
+    return file + "z\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"traps to the end", file_of(700000, "")},
+      {"an end word halfway", file_of(700000, "zebra crossing\r\n")},
+      {"a Ctrl-Z halfway", file_of(700000, "S06 before\x1a after\r\n")},
+      {"a line longer than a run", file_of(700000, "S07 " + std::string(300000, 'w') + "\r\n")},
+      {"a byte order mark", "\xEF\xBB\xBF" + file_of(600000, "")},
+      {"a freed z-word", file_of(600000, "S08 a\rzoo\r\n")},
+  };
+  for (const Case& c : cases) {
+    const std::vector<check::Change> moving = check::LineMovingChanges(c.bytes, kJune, check::Encoding::kUtf8);
+    const std::string moved = check::ApplyChanges(c.bytes, moving);
+    std::vector<check::Change> expected = moving;
+    for (check::Change& change : check::CheckDataFile(moved, kJune).changes) {
+      if (!change.moves_lines) expected.push_back(std::move(change));
+    }
+    const check::FixedFile fixed = check::FixDataFile(c.bytes, kJune);
+    EXPECT_EQ(fixed.bytes, check::ApplyChanges(moved, {expected.begin() + static_cast<std::ptrdiff_t>(moving.size()),
+                                                       expected.end()}))
+        << c.what;
+    ASSERT_EQ(fixed.changes.size(), expected.size()) << c.what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(check::FormatChange("f", fixed.changes[i]), check::FormatChange("f", expected[i])) << c.what;
+      ASSERT_EQ(fixed.changes[i].replacements.size(), expected[i].replacements.size()) << c.what;
+      ASSERT_EQ(fixed.changes[i].replacements.front().begin, expected[i].replacements.front().begin) << c.what;
+    }
+  }
+}
+
 // --fix in one pass gives, byte for byte, what it gave when it checked the
 // file again after each batch of changes.
 TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {

@@ -86,13 +86,6 @@ enum class Encoding { kUtf8, kCp437, kLatin1 };
 // Checks a data file from its bytes as they are on disk.
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);
 
-// The same, with each change that mends a record line handed to
-// `on_line_change` as the check reaches it, in file order and none
-// overlapping, instead of kept in the report; the changes that move lines
-// (a byte order mark, lone CRs) stay in the report.
-FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
-                         const std::function<void(Change&&)>& on_line_change);
-
 // The same report as CheckDataFile without its changes (`changes` stays
 // empty), found without working them out: for a check that mends nothing.
 FileReport FindTraps(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);

@@ -69,8 +69,15 @@ DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
 }
 
 std::string FormatChange(std::string_view file, const Change& change) {
-  return std::string(file) + ":" + std::to_string(change.position.line) + ":" + std::to_string(change.position.column) +
-         ": fixed: " + change.description + "\n";
+  // One of these for every change of a file full of traps: built in place.
+  const std::string line = std::to_string(change.position.line);
+  const std::string column = std::to_string(change.position.column);
+  constexpr std::string_view kFixed = ": fixed: ";
+  std::string out;
+  out.reserve(file.size() + line.size() + column.size() + kFixed.size() + change.description.size() + 3);
+  out.append(file).append(":").append(line).append(":").append(column).append(kFixed).append(change.description);
+  out += '\n';
+  return out;
 }
 
 std::string FormatFinding(std::string_view file, const Finding& finding) {

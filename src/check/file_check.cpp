@@ -31,9 +31,8 @@ constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
 
 class FileCheck {
  public:
-  FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding,
-            const std::function<void(Change&&)>* on_line_change)
-      : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()), on_line_change_(on_line_change),
+  FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
+      : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
     write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
@@ -47,9 +46,13 @@ class FileCheck {
     live_end_ = text_.Offset(text_.seen_size());
     live_end_index_ = text_.seen_size();
     scanned_end_ = live_end_;
-    const daydata::FileScanEnd end =
-        daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
-    ctrl_z_ = end.ctrl_z;
+    if (moving_only_ && !LineMovesNeedScans()) {
+      FindEndWordLine();
+    } else {
+      const daydata::FileScanEnd end =
+          daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
+      ctrl_z_ = end.ctrl_z;
+    }
     if (!moving_only_) {
       CheckEnd();
       CheckEndWordsInTexts();
@@ -207,18 +210,61 @@ class FileCheck {
     FindWordsFreedByLineEnds(line);
   }
 
+  // Whether the changes that move lines need what the scans see: they do
+  // for a byte order mark, and for a word beginning with "z" after a lone CR
+  // on its line (those FindWordsFreedByLineEnds looks at). Otherwise they
+  // need only where the first line that begins with an end word stands.
+  [[nodiscard]] bool LineMovesNeedScans() const {
+    const std::string_view raw = text_.raw();
+    if (raw.starts_with(kByteOrderMark)) return true;
+    if (!text_.lone_crs()) return false;
+    for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;) {
+      std::size_t after = cr;
+      while (after < raw.size() && raw[after] == '\r') ++after;
+      if (after == raw.size()) break;
+      const std::size_t segment_end = std::min({raw.find('\r', after), raw.find('\n', after), raw.size()});
+      const std::string_view segment = raw.substr(0, segment_end);
+      for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
+           at = segment.find(daydata::kEndWordInitial, at + 1)) {
+        if (at == after || IsWordSpace(raw[at - 1])) return true;
+      }
+      cr = segment_end < raw.size() && raw[segment_end] == '\r' ? segment_end : raw.find('\r', segment_end);
+    }
+    return false;
+  }
+  // The first line whose first word begins with "z", where every scan ends
+  // (no text reaches past its own line), found without the scans.
+  void FindEndWordLine() {
+    const std::string_view raw = text_.raw();
+    for (std::size_t begin = 0; begin < live_end_;) {
+      std::size_t word = begin;
+      while (word < live_end_ && raw[word] != '\n' && IsWordSpace(raw[word])) ++word;
+      if (word < live_end_ && raw[word] == daydata::kEndWordInitial) {
+        end_word_ = word;
+        live_end_ = word;
+        live_end_index_ = text_.Index(word);
+        return;
+      }
+      const std::size_t feed = raw.find('\n', word);
+      if (feed == std::string_view::npos) return;
+      begin = feed + 1;
+    }
+  }
+
   // The words beginning with "z" that a CR LF in place of a lone CR on this
   // line would make end the scans that pass over them now: the rest of a
   // word split by it, and those inside a text that would then end before
   // them.
   void FindWordsFreedByLineEnds(const Line& line) {
     const std::string_view raw = text_.raw();
-    if (!text_.lone_crs()) return;
-    for (std::size_t cr = raw.substr(0, line.end).find('\r', line.begin); cr != std::string_view::npos;
-         cr = raw.substr(0, line.end).find('\r', cr)) {
+    // The CRs of the line's end stand before nothing but its line feed.
+    if (!line.lone_crs) return;
+    const std::string_view content = raw.substr(0, line.content_end);
+    const std::string_view in_line = raw.substr(0, line.end);
+    for (std::size_t cr = content.find('\r', line.begin); cr != std::string_view::npos; cr = content.find('\r', cr)) {
       std::size_t after = cr;
       while (after < line.end && raw[after] == '\r') ++after;
-      const std::size_t segment_end = std::min(raw.find_first_of("\r\n", after), line.end);
+      const std::size_t segment_end = std::min(in_line.find('\r', after), line.end);
       const std::string_view segment = raw.substr(0, segment_end);
       for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
            at = segment.find(daydata::kEndWordInitial, at + 1)) {
@@ -284,7 +330,8 @@ class FileCheck {
 
   // An empty text, and one longer than the bulletin takes.
   void CheckText(const Line& line, const std::string& key) {
-    const std::size_t end = std::min(line.end, live_text_end());
+    // The CRs of its line end are not part of the text.
+    const std::size_t end = std::max(line.word_end, std::min(line.content_end, live_text_end()));
     const std::string_view text = Bytes(line.word_end, end);
     const std::string_view shown = UpToNul(text);
     if (std::all_of(shown.begin(), shown.end(), IsWordSpace)) Add(line.word, [&] { return msg::NoText(key); });
@@ -303,18 +350,11 @@ class FileCheck {
   [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
 
   void ProposeLineChange(const Line& line) {
-    if (no_changes_ || (on_line_change_ == nullptr && !RoomForChanges())) return;
+    if (no_changes_ || !RoomForChanges()) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
-    Replacement replacement{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)};
-    if (on_line_change_ == nullptr) {
-      AddChange(line.meant_word, std::move(fix->description), {std::move(replacement)});
-      return;
-    }
-    Change change{.position = {.line = line.number, .column = line.meant_word - line.begin + 1},
-                  .description = std::move(fix->description), .replacements = {}, .moves_lines = false};
-    change.replacements.push_back(std::move(replacement));
-    (*on_line_change_)(std::move(change));
+    AddChange(line.meant_word, std::move(fix->description),
+              {{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}});
   }
 
   // The byte order mark goes. Before a word that begins with "z" it kept that
@@ -488,7 +528,6 @@ class FileCheck {
   std::size_t notes_left_out_ = 0;
   std::vector<PendingChange> changes_;
   daydata::RecordWriteOptions write_options_;
-  const std::function<void(Change&&)>* on_line_change_ = nullptr;
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
@@ -499,22 +538,17 @@ class FileCheck {
 }  // namespace
 
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding) {
-  return FileCheck(bytes, role, encoding, nullptr).Report();
-}
-
-FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
-                         const std::function<void(Change&&)>& on_line_change) {
-  return FileCheck(bytes, role, encoding, &on_line_change).Report();
+  return FileCheck(bytes, role, encoding).Report();
 }
 
 FileReport FindTraps(std::string_view bytes, const FileRole& role, Encoding encoding) {
-  FileCheck check(bytes, role, encoding, nullptr);
+  FileCheck check(bytes, role, encoding);
   check.NoChanges();
   return check.Report();
 }
 
 std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& role, Encoding encoding) {
-  FileCheck check(bytes, role, encoding, nullptr);
+  FileCheck check(bytes, role, encoding);
   check.OnlyLineMovingChanges();
   return check.Report().changes;
 }

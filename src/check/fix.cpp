@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "check.h"
+#include "line_fix.h"
 #include "lines.h"
+#include "scan_reading.h"
 
 namespace yestral::check {
 namespace {
@@ -31,6 +33,92 @@ bool MayMoveLines(std::string_view bytes) {
   return false;
 }
 
+// The file with the changes that move lines made, handed out a run of whole
+// lines at a time: the pass over the record lines holds one run, not a copy
+// of the file. The changes are kept in a form of their own, so that the
+// caller can let them go.
+class MovedText {
+ public:
+  MovedText(std::string_view bytes, const std::vector<Change>& changes) : bytes_(bytes) {
+    std::vector<const Replacement*> replacements;
+    for (const Change& change : changes) {
+      std::ranges::transform(change.replacements, std::back_inserter(replacements),
+                             [](const Replacement& replacement) { return &replacement; });
+    }
+    std::ranges::stable_sort(replacements, {}, [](const Replacement* replacement) { return replacement->begin; });
+    made_.reserve(replacements.size());
+    std::size_t at = 0;
+    for (const Replacement* replacement : replacements) {
+      if (replacement->begin < at) continue;  // overlaps one made already, as ApplyChanges leaves it
+      added_ += replacement->bytes;
+      made_.push_back({.begin = replacement->begin, .end = replacement->end, .added_end = added_.size()});
+      at = replacement->end;
+    }
+  }
+
+  // The next run of lines: it ends after a line feed, or at the end of the
+  // file; empty after the last. A view into the file where nothing in it
+  // changed, else into a buffer the next call reuses.
+  std::string_view Next() {
+    offset_ += size_;
+    run_.clear();
+    for (;;) {
+      if (next_ < made_.size() && made_[next_].begin == at_) {
+        const std::size_t added_begin = next_ == 0 ? 0 : made_[next_ - 1].added_end;
+        run_.append(added_, added_begin, made_[next_].added_end - added_begin);
+        at_ = made_[next_].end;
+        ++next_;
+        continue;
+      }
+      if (at_ >= bytes_.size()) break;
+      const std::size_t until = next_ < made_.size() ? made_[next_].begin : bytes_.size();
+      const std::string_view piece = bytes_.substr(at_, until - at_);
+      const std::size_t wanted = run_.size() < kRunSize ? kRunSize - run_.size() : 0;
+      if (const std::size_t feed = piece.size() > wanted ? piece.find('\n', wanted) : std::string_view::npos;
+          feed != std::string_view::npos) {
+        const std::string_view head = piece.substr(0, feed + 1);
+        at_ += head.size();
+        if (run_.empty()) {
+          size_ = head.size();
+          return head;
+        }
+        run_ += head;
+        break;
+      }
+      if (run_.empty() && until == bytes_.size()) {
+        at_ = until;
+        size_ = piece.size();
+        return piece;
+      }
+      run_ += piece;
+      at_ = until;
+    }
+    size_ = run_.size();
+    return run_;
+  }
+  // Where the last run begins in the changed file.
+  [[nodiscard]] std::size_t offset() const { return offset_; }
+
+ private:
+  static constexpr std::size_t kRunSize = std::size_t{1} << 18;
+  // Bytes [begin, end) of the file replaced by those of added_ from where
+  // the replacement before ends up to added_end.
+  struct Made {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t added_end = 0;
+  };
+
+  std::string_view bytes_;
+  std::vector<Made> made_;  // in file order, none overlapping
+  std::string added_;
+  std::size_t next_ = 0;    // the first not made yet
+  std::size_t at_ = 0;      // in bytes_
+  std::string run_;
+  std::size_t offset_ = 0;  // where the last run begins
+  std::size_t size_ = 0;    // and its size
+};
+
 }  // namespace
 
 std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& changes) {
@@ -53,6 +141,51 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
   return out;
 }
 
+namespace {
+
+// Every record line's change, in one pass over the lines of `moved`, a run
+// of them at a time, its new bytes appended to `out` as it goes. The scans
+// end at the first line that begins with an end word, or at the first
+// Ctrl-Z; nothing after that is changed.
+void FixRecordLines(MovedText& moved, const KeySet& keys, const daydata::RecordWriteOptions& options, std::string& out,
+                    const std::function<void(Change&&)>& made) {
+  std::size_t lines_before = 0;
+  bool live = true;
+  for (std::string_view run = moved.Next(); !run.empty(); run = moved.Next()) {
+    if (!live) {
+      out += run;
+      continue;
+    }
+    const DataFileText text(run, DataFileText::Copy::kOnDemand);
+    const std::size_t base = moved.offset();
+    std::size_t live_end = text.Offset(text.seen_size());
+    std::size_t copied = 0;
+    std::size_t last_line = 1;
+    daydata::ReadFileLines(text, base == 0, [&](const Line& line) {
+      last_line = line.number;
+      if (line.meant.shape == KeyShape::kEndWord && line.word == line.meant_word && line.word < live_end) {
+        live_end = line.word;
+      }
+      if (line.word >= live_end || line.word == line.word_end) return;
+      std::optional<LineFix> fix = FixRecordLine(line, text, keys, options);
+      if (!fix) return;
+      out.append(run.substr(copied, fix->begin - copied));
+      out += fix->bytes;
+      copied = fix->end;
+      Change change{.position = {.line = lines_before + line.number, .column = line.meant_word - line.begin + 1},
+                    .description = std::move(fix->description), .replacements = {}, .moves_lines = false};
+      change.replacements.push_back(
+          {.begin = base + fix->begin, .end = base + fix->end, .bytes = std::move(fix->bytes)});
+      made(std::move(change));
+    });
+    out.append(run.substr(copied));
+    lines_before += last_line - 1;
+    live = live_end == run.size();
+  }
+}
+
+}  // namespace
+
 FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding encoding,
                       const std::function<void(const Change&)>& on_change, bool changes_left) {
   FixedFile fixed;
@@ -63,30 +196,30 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
       fixed.changes.push_back(std::move(change));
     }
   };
-  // The byte order mark and the line ends first: the records' own changes
-  // are made on the lines as they then stand.
-  std::string moved;
-  if (MayMoveLines(bytes)) {
-    std::vector<Change> moving = LineMovingChanges(bytes, role, encoding);
-    if (!moving.empty()) {
-      moved = ApplyChanges(bytes, moving);
-      bytes = moved;
-      for (Change& change : moving) made(std::move(change));
-    }
+  {
+    // The byte order mark and the line ends first: the records' own changes
+    // are made on the lines as they then stand.
+    std::vector<Change> moving;
+    if (MayMoveLines(bytes)) moving = LineMovingChanges(bytes, role, encoding);
+    for (const Change& change : moving) made(Change(change));
+    daydata::RecordWriteOptions options;
+    // The file's own line end between the records written; a CR alone is
+    // made CR LF by a line feed after it.
+    const bool crlf = bytes.find("\r\n") != std::string_view::npos ||
+                      std::ranges::any_of(moving, [bytes](const Change& change) {
+                        return std::ranges::any_of(change.replacements, [bytes](const Replacement& replacement) {
+                          return replacement.bytes.starts_with('\n') && replacement.begin > 0 &&
+                                 bytes[replacement.begin - 1] == '\r';
+                        });
+                      });
+    options.line_end = crlf ? "\r\n" : "\n";
+    options.no_break_space = NoBreakSpaceOf(encoding);
+    MovedText moved(bytes, moving);
+    moving = {};
+    fixed.bytes.reserve(bytes.size() + bytes.size() / 8);
+    FixRecordLines(moved, KeysFor(role), options, fixed.bytes, made);
   }
-  // Then every record line's change, applied as the check reaches it.
-  fixed.bytes.reserve(bytes.size() + bytes.size() / 8);
-  std::size_t copied = 0;
-  (void)CheckDataFile(bytes, role, encoding, [&](Change&& change) {
-    for (const Replacement& replacement : change.replacements) {
-      fixed.bytes.append(bytes.substr(copied, replacement.begin - copied));
-      fixed.bytes += replacement.bytes;
-      copied = replacement.end;
-    }
-    made(std::move(change));
-  });
-  fixed.bytes.append(bytes.substr(copied));
-  moved = {};
+  // What is left.
   fixed.report = changes_left ? CheckDataFile(fixed.bytes, role, encoding) : FindTraps(fixed.bytes, role, encoding);
   return fixed;
 }

@@ -44,8 +44,16 @@ bool NeedsWriter(std::string_view text, const KeySet& keys) {
       continue;
     }
     const std::size_t end = WordEnd(text, at);
-    const daydata::WordReading word = daydata::ParseWord(text.substr(at, end - at));
-    if (word.shape == KeyShape::kEndWord || keys.Find(word)) return true;
+    // Only an end word or a key written exactly: most words are passed over
+    // by their first two bytes.
+    const char initial = text[at];
+    const bool may_count = initial == daydata::kEndWordInitial ||
+                           ((initial == 'S' || initial == 'B' || initial == 'W') && end - at >= 2 &&
+                            text[at + 1] >= '0' && text[at + 1] <= '9');
+    if (may_count) {
+      const daydata::WordReading word = daydata::ParseWord(text.substr(at, end - at));
+      if (word.shape == KeyShape::kEndWord || keys.Find(word)) return true;
+    }
     at = end;
   }
   return false;
@@ -83,9 +91,12 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
     what.push_back(msg::Quoted(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
   }
   if (space_needed) what.push_back("space put after the key " + key);
-  const std::string record_text =
-      (space_needed ? " " : "") + std::string(bytes(space_needed ? key_end : line.word_end, end));
-  if (NeedsWriter(record_text, keys)) {
+  // The text as it would stand, made only when the writer is needed: the
+  // space put in changes no word of it.
+  const std::string_view rest = bytes(space_needed ? key_end : line.word_end, end);
+  const std::size_t text_size = rest.size() + (space_needed ? 1 : 0);
+  if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
+    const std::string record_text = (space_needed ? " " : "") + std::string(rest);
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record_text, options);
     std::string lines = written.lines;
     if (std::string_view(lines).ends_with(options.line_end)) lines.resize(lines.size() - options.line_end.size());

@@ -160,9 +160,10 @@ class Checker {
     // A dry run writes nothing, so its changes go out as they are found;
     // otherwise they wait until the file holds them.
     std::string lines;
+    const std::string shown_name = cli::Printable(file);
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
-          lines += Shown(check::FormatChange(cli::Printable(file), change));
+          lines += Shown(check::FormatChange(shown_name, change));
           if (options_.dry_run && lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         }, false);
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
