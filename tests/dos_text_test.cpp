@@ -77,6 +77,39 @@ TEST(InputStream, KeepsOnlyCrsThatStandBeforeALineFeed) {
   }
 }
 
+// A reader of the bytes as read applies the rules only where a byte would
+// change, as it finds one; what it reads is then what the plain reading
+// gives, CRs before LFs aside.
+TEST(InputStream, RulesAppliedOnlyWhereAByteWouldChangeGiveThePlainReading) {
+  const auto changed_by_rules = [](std::string_view chunk) {
+    for (std::size_t at = 0; at < chunk.size(); ++at) {
+      if (chunk[at] == kCtrlZ) return true;
+      if (chunk[at] == '\r' && (at + 1 == chunk.size() || chunk[at + 1] != '\n')) return true;
+    }
+    return false;
+  };
+  for (const std::string& bytes : kCrInputs) {
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                       InputStream::kDefaultCapacity}) {
+      InputStream input(capacity);
+      input.OpenBytes(bytes);
+      std::string read;
+      for (;;) {
+        std::span<const char> chunk = input.LookBeforeDosRules();
+        if (changed_by_rules({chunk.data(), chunk.size()})) {
+          chunk = input.ApplyDosRules();
+          ASSERT_FALSE(changed_by_rules({chunk.data(), chunk.size()})) << ::testing::PrintToString(bytes);
+        }
+        if (chunk.empty()) break;
+        read.append(chunk.data(), chunk.size());
+        input.Consume(chunk.size());
+      }
+      std::erase(read, '\r');
+      EXPECT_EQ(read, PlainReading(bytes)) << ::testing::PrintToString(bytes) << " buffer " << capacity;
+    }
+  }
+}
+
 TEST(InputStream, LookDropsTheCrsThatLookKeepingLineEndCrsKept) {
   for (const std::size_t capacity : {std::size_t{4}, InputStream::kDefaultCapacity}) {
     InputStream input(capacity);
