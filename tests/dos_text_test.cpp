@@ -151,7 +151,62 @@ TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
   }
 }
 
+// A file of a few MiB of DOS text with lone CRs here and there and a Ctrl-Z
+// far in, so that a read ahead crosses many blocks before it.
+std::string LargeDosText() {
+  std::string bytes;
+  for (int line = 0; bytes.size() < std::size_t{3} << 20; ++line) {
+    bytes += "S07 line " + std::to_string(line) + (line % 5000 == 17 ? "\r lone" : "") + "\r\n";
+  }
+  bytes.insert(std::size_t{5} << 19, "\x1a");
+  return bytes;
+}
+
+// Reading ahead in a second thread offers what reading in turn offers: the
+// same bytes with the same rules applied, up to the Ctrl-Z; closed half-way,
+// the stream stops its thread and opens the next file as usual.
+TEST(InputStream, ReadingAheadGivesWhatReadingInTurnGives) {
+  const TempDir dir;
+  const std::string bytes = LargeDosText();
+  const std::string name = dir.Write("yest.jun", bytes).string();
+  InputStream in_turn;
+  ASSERT_TRUE(in_turn.Open(name));
+  const std::string expected = ReadAll(in_turn);
+  ASSERT_EQ(expected, PlainReading(bytes));
+
+  InputStream ahead;
+  ahead.SetReadAhead(true);
+  ASSERT_TRUE(ahead.Open(name));
+  EXPECT_EQ(ReadAll(ahead), expected);
+  EXPECT_FALSE(ahead.ReadFailed());
+  ahead.Close();
+
+  ASSERT_TRUE(ahead.Open(name));
+  ASSERT_FALSE(ahead.Look().empty());
+  ahead.Close();
+  ASSERT_TRUE(ahead.Open(dir.Write("wit.wit", "W0607 a line\r\n").string()));
+  EXPECT_EQ(ReadAll(ahead), "W0607 a line\n");
+}
+
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
+// A read that fails ahead of the reader ends the stream where it failed:
+// what came before it is offered, then the failure is told.
+TEST(InputStream, AReadErrorAheadEndsTheStreamWhereItStruck) {
+  const TempDir dir;
+  const std::string bytes = LargeDosText();
+  const std::string name = dir.Write("yest.jun", bytes).string();
+  InputStream ahead;
+  ahead.SetReadAhead(true);
+  ASSERT_TRUE(ahead.Open(name));
+  InjectFault(Fault::kRead, 3);
+  const std::string read = ReadAll(ahead);
+  ClearFaults();
+  EXPECT_TRUE(ahead.ReadFailed());
+  EXPECT_FALSE(read.empty());
+  EXPECT_LT(read.size(), PlainReading(bytes).size());
+  EXPECT_EQ(read, PlainReading(bytes).substr(0, read.size())) << "the bytes before the failure, in order";
+}
+
 TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
   const TempDir dir;
   const std::string name = dir.Write("day.txt", "ab\r\ncd\r\nef\r\n").string();

@@ -1,7 +1,12 @@
 // DOS text streams: CR dropped and Ctrl-Z as the end on reading, LF written as
 // CR LF. The same code serves every operating system; only os.h differs.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <exception>
+#include <iterator>
+#include <thread>
 
 #include "faults.h"
 #include "os.h"
@@ -95,11 +100,97 @@ void RawFileCloser::operator()(RawFile* file) const noexcept {
 
 // --- InputStream -------------------------------------------------------------
 
+// Reads a file ahead in a thread of its own, into a ring of blocks: while
+// the reader holds one, the thread reads the next ones. The reads are in
+// order, and the thread stops after the end of the file or a failed read.
+// The thread is woken only when half the ring is free, and the reader only
+// when it waits, so that they meet a few times a file and not at each block.
+class InputStream::ReadAhead {
+ public:
+  static constexpr int kSlots = 8;
+  static constexpr std::size_t kBlock = std::size_t{256} * 1024;
+
+  explicit ReadAhead(RawFile& file) : file_(file) {
+    std::generate(std::begin(buffers_), std::end(buffers_), [] { return MakeAlignedBuffer(kBlock); });
+    thread_ = std::thread([this] { ReadAll(); });
+  }
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next read's block and result (as ReadThroughSeam's); the block
+  // stays the caller's until the next call.
+  std::ptrdiff_t Next(char*& data) {
+    std::unique_lock lock(mutex_);
+    if (held_ >= 0) {
+      full_[held_] = false;
+      ++free_;
+      if (free_ == kSlots / 2 && !reading_) changed_.notify_all();
+    }
+    held_ = next_;
+    next_ = (next_ + 1) % kSlots;
+    if (!full_[held_]) {
+      reader_waiting_ = true;
+      changed_.wait(lock, [this] { return full_[held_]; });
+      reader_waiting_ = false;
+    }
+    data = buffers_[held_].get();
+    return results_[held_];
+  }
+
+ private:
+  void ReadAll() {
+    for (int slot = 0;; slot = (slot + 1) % kSlots) {
+      {
+        std::unique_lock lock(mutex_);
+        if (free_ == 0) reading_ = false;
+        changed_.wait(lock, [this] { return stopping_ || reading_ || free_ >= kSlots / 2; });
+        if (stopping_) return;
+        reading_ = true;
+        --free_;
+      }
+      // The block is the thread's alone until it is marked full.
+      const std::ptrdiff_t result = ReadThroughSeam(file_, buffers_[slot].get(), kBlock);
+      bool wake = false;
+      {
+        const std::lock_guard lock(mutex_);
+        full_[slot] = true;
+        results_[slot] = result;
+        wake = reader_waiting_;
+      }
+      if (wake) changed_.notify_all();
+      if (result <= 0) return;
+    }
+  }
+
+  RawFile& file_;
+  AlignedBuffer buffers_[kSlots];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool full_[kSlots] = {};
+  std::ptrdiff_t results_[kSlots] = {};
+  int free_ = kSlots;     // blocks neither full nor held
+  bool reading_ = true;   // false while the thread waits for half the ring
+  bool reader_waiting_ = false;
+  int held_ = -1;  // the block the reader holds
+  int next_ = 0;   // the block it takes next
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 InputStream::InputStream(std::size_t capacity)
     : buffer_(MakeAlignedBuffer(capacity)),
+      data_(buffer_.get()),
       capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-InputStream::~InputStream() = default;
+InputStream::~InputStream() { Close(); }
 
 bool InputStream::Open(const std::string& name) {
   if (open_) return false;
@@ -114,6 +205,11 @@ bool InputStream::Open(RawFilePtr file) {
   read_failed_ = false;
   dos_rules_pending_ = false;
   begin_ = end_ = 0;
+  data_ = buffer_.get();
+  if (read_ahead_wanted_) {
+    const std::optional<std::uint64_t> size = os::FileSize(*file_);
+    read_ahead_due_ = size && *size > 2 * std::uint64_t{ReadAhead::kBlock};
+  }
   return true;
 }
 
@@ -133,6 +229,9 @@ void InputStream::OpenBytes(std::string_view bytes) {
 }
 
 void InputStream::Close() {
+  read_ahead_.reset();  // its thread stops before the file it reads is closed
+  read_ahead_due_ = false;
+  data_ = buffer_.get();
   if (file_) (void)os::Close(std::move(file_));  // a read-only file has nothing to lose at close
   memory_ = {};
   open_ = false;
@@ -145,11 +244,19 @@ bool InputStream::Refill(bool apply_dos_rules) {
   begin_ = end_ = 0;
   line_end_crs_ = false;
   dos_rules_pending_ = false;
+  // The thread starts with the first read, so that a file opened and never
+  // read costs none; where it cannot start, the reads stay in this thread.
+  if (read_ahead_due_) {
+    read_ahead_due_ = false;
+    try {
+      read_ahead_ = std::make_unique<ReadAhead>(*file_);
+    } catch (const std::exception&) {  // no thread or no memory for its blocks
+    }
+  }
   while (!at_end_ && end_ == 0) {
-    char* const data = buffer_.get();
     std::size_t got = 0;
     if (file_) {
-      const std::ptrdiff_t result = ReadThroughSeam(*file_, data, capacity_);
+      const std::ptrdiff_t result = read_ahead_ ? read_ahead_->Next(data_) : ReadThroughSeam(*file_, data_, capacity_);
       // A read error ends the stream; the caller learns of it through
       // ReadFailed and keeps what was read before.
       if (result > 0) got = static_cast<std::size_t>(result);
@@ -157,7 +264,7 @@ bool InputStream::Refill(bool apply_dos_rules) {
     } else {
       got = std::min(capacity_, memory_.size());
       // An empty view may have no bytes behind it at all.
-      if (got > 0) std::memcpy(data, memory_.data(), got);
+      if (got > 0) std::memcpy(data_, memory_.data(), got);
       memory_.remove_prefix(got);
     }
     if (got == 0) {
@@ -170,7 +277,7 @@ bool InputStream::Refill(bool apply_dos_rules) {
       end_ = got;
       break;
     }
-    const DosChunk chunk = ApplyDosText(data, got);
+    const DosChunk chunk = ApplyDosText(data_, got);
     if (chunk.ends_file) at_end_ = true;
     line_end_crs_ = chunk.line_end_crs;
     got = chunk.size;
@@ -180,19 +287,19 @@ bool InputStream::Refill(bool apply_dos_rules) {
 }
 
 void InputStream::DropLineEndCrs() {
-  end_ = begin_ + DropCarriageReturns(buffer_.get() + begin_, end_ - begin_);
+  end_ = begin_ + DropCarriageReturns(data_ + begin_, end_ - begin_);
   line_end_crs_ = false;
 }
 
 std::span<const char> InputStream::LookBeforeDosRules() {
   if (begin_ == end_ && !Refill(false)) return {};
-  return {buffer_.get() + begin_, end_ - begin_};
+  return {data_ + begin_, end_ - begin_};
 }
 
 std::span<const char> InputStream::ApplyDosRules() {
   if (dos_rules_pending_) {
     dos_rules_pending_ = false;
-    const DosChunk chunk = ApplyDosText(buffer_.get() + begin_, end_ - begin_);
+    const DosChunk chunk = ApplyDosText(data_ + begin_, end_ - begin_);
     if (chunk.ends_file) at_end_ = true;
     line_end_crs_ = chunk.line_end_crs;
     end_ = begin_ + chunk.size;
@@ -205,13 +312,13 @@ std::span<const char> InputStream::Look() {
   if (begin_ == end_ && !Refill()) return {};
   // Every CR left is followed by an LF, so the span cannot become empty.
   if (line_end_crs_) DropLineEndCrs();
-  return {buffer_.get() + begin_, end_ - begin_};
+  return {data_ + begin_, end_ - begin_};
 }
 
 std::span<const char> InputStream::LookKeepingLineEndCrs() {
   if (dos_rules_pending_) return ApplyDosRules();
   if (begin_ == end_ && !Refill()) return {};
-  return {buffer_.get() + begin_, end_ - begin_};
+  return {data_ + begin_, end_ - begin_};
 }
 
 void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {

@@ -64,6 +64,11 @@ class InputStream {
   // Reads from a file this layer has opened already (the configuration
   // search opens what it checks); false for none or while still open.
   bool Open(RawFilePtr file);
+  // With `wanted`, a regular file of more than two read-ahead blocks that
+  // this stream opens from now on is read ahead: a second thread reads the
+  // next blocks while the caller searches this one. What the stream offers
+  // is the same either way, in chunks of up to a block.
+  void SetReadAhead(bool wanted) { read_ahead_wanted_ = wanted; }
   // Reads from memory instead of a file; for tests and tools.
   void OpenBytes(std::string_view bytes);
   void Close();
@@ -108,11 +113,17 @@ class InputStream {
   bool Refill(bool apply_dos_rules = true);
   void DropLineEndCrs();
 
+  class ReadAhead;
+
   AlignedBuffer buffer_;
+  char* data_ = nullptr;  // the buffer [begin_, end_) stand in: buffer_'s, or one of read_ahead_'s
   std::size_t capacity_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool open_ = false;
+  bool read_ahead_wanted_ = false;
+  bool read_ahead_due_ = false;  // the file open is to be read ahead, from its first read
+  std::unique_ptr<ReadAhead> read_ahead_;
   bool at_end_ = true;  // no more bytes will come from the source
   bool read_failed_ = false;
   bool line_end_crs_ = false;  // [begin_, end_) may hold a CR before an LF

@@ -140,6 +140,8 @@ void FormKeyDigits() {
 void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) {
   state.fpout.Close();
   state.fpin.Close();
+  // The day file is searched while its next blocks are read.
+  state.fpin.SetReadAhead(true);
   state.CfgPath.reset();
   state.path.clear();
   state.path2.clear();
