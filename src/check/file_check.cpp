@@ -205,7 +205,7 @@ class FileCheck {
         after_ctrl_z_.Add(name, line.number);
       }
     }
-    if (text_.Index(line.begin) < live_end_index_) CheckNulByte(line);
+    if (has_nul_ && text_.Index(line.begin) < live_end_index_) CheckNulByte(line);
     CheckKeysInText(line);
     FindWordsFreedByLineEnds(line);
   }
@@ -217,20 +217,32 @@ class FileCheck {
   [[nodiscard]] bool LineMovesNeedScans() const {
     const std::string_view raw = text_.raw();
     if (raw.starts_with(kByteOrderMark)) return true;
-    if (!text_.lone_crs()) return false;
-    for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;) {
-      std::size_t after = cr;
-      while (after < raw.size() && raw[after] == '\r') ++after;
-      if (after == raw.size()) break;
-      const std::size_t segment_end = std::min({raw.find('\r', after), raw.find('\n', after), raw.size()});
+    bool needed = false;
+    ForEachLoneCrRun([&](std::size_t after, std::size_t next_cr) {
+      const std::size_t segment_end = std::min(next_cr, raw.find('\n', after));
       const std::string_view segment = raw.substr(0, segment_end);
       for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
            at = segment.find(daydata::kEndWordInitial, at + 1)) {
-        if (at == after || IsWordSpace(raw[at - 1])) return true;
+        if (at == after || IsWordSpace(raw[at - 1])) needed = true;
       }
-      cr = segment_end < raw.size() && raw[segment_end] == '\r' ? segment_end : raw.find('\r', segment_end);
+      return !needed;
+    });
+    return needed;
+  }
+  // Hands `on_run` the offset after each run of CRs that a byte other than a
+  // line feed follows, and where the next CR stands (or the file's size),
+  // until it returns false.
+  template <typename OnRun>
+  void ForEachLoneCrRun(OnRun on_run) const {
+    if (!text_.lone_crs()) return;
+    const std::string_view raw = text_.raw();
+    const std::size_t crs = text_.crs();
+    for (std::size_t i = 0; i < crs; ++i) {
+      const std::size_t run_end = text_.CrOffset(i) + 1;
+      const std::size_t next_cr = i + 1 < crs ? text_.CrOffset(i + 1) : raw.size();
+      if (next_cr == run_end) continue;  // the run goes on
+      if (run_end < raw.size() && raw[run_end] != '\n' && !on_run(run_end, next_cr)) return;
     }
-    return false;
   }
   // The first line whose first word begins with "z", where every scan ends
   // (no text reaches past its own line), found without the scans.
@@ -453,17 +465,15 @@ class FileCheck {
         }
       }
     };
-    for (std::size_t at = raw.find('\r'); at != std::string_view::npos; at = raw.find('\r', at)) {
-      std::size_t run_end = at;
-      while (run_end < raw.size() && raw[run_end] == '\r') ++run_end;
-      if (run_end < raw.size() && raw[run_end] != '\n' && IsLive(run_end)) {
+    ForEachLoneCrRun([&](std::size_t run_end, std::size_t /*next_cr*/) {
+      if (IsLive(run_end)) {
         defuse_up_to(run_end, raw.size());
         insert(run_end, "\n");
         if (!first) first = run_end;
         defuse_up_to(run_end + 1, run_end);
       }
-      at = run_end;
-    }
+      return true;
+    });
     if (first) defuse_up_to(raw.size(), raw.size());
     if (!first) return;
     Add(*first, msg::LoneCarriageReturns(count));

@@ -38,23 +38,24 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
 
 bool NeedsWriter(std::string_view text, const KeySet& keys) {
   if (text.size() > daydata::kTextLimit) return true;
-  for (std::size_t at = 0; at < text.size();) {
-    if (IsWordSpace(text[at])) {
-      ++at;
+  // Only an end word or a key written exactly counts: most words are passed
+  // over by their first two bytes.
+  bool word_begins = true;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (IsWordSpace(byte)) {
+      word_begins = true;
       continue;
     }
-    const std::size_t end = WordEnd(text, at);
-    // Only an end word or a key written exactly: most words are passed over
-    // by their first two bytes.
-    const char initial = text[at];
-    const bool may_count = initial == daydata::kEndWordInitial ||
-                           ((initial == 'S' || initial == 'B' || initial == 'W') && end - at >= 2 &&
-                            text[at + 1] >= '0' && text[at + 1] <= '9');
-    if (may_count) {
-      const daydata::WordReading word = daydata::ParseWord(text.substr(at, end - at));
-      if (word.shape == KeyShape::kEndWord || keys.Find(word)) return true;
+    if (!word_begins) continue;
+    word_begins = false;
+    if (byte == daydata::kEndWordInitial) return true;
+    if ((byte == 'S' || byte == 'B' || byte == 'W') && at + 1 < text.size() && text[at + 1] >= '0' &&
+        text[at + 1] <= '9') {
+      const std::size_t end = WordEnd(text, at);
+      if (keys.Find(daydata::ParseWord(text.substr(at, end - at)))) return true;
+      at = end - 1;
     }
-    at = end;
   }
   return false;
 }
@@ -80,7 +81,10 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   // Where the key's digits end in the file, and where the line's content
   // ends: at a Ctrl-Z, which stays with what follows it, or before the CRs
   // of its line end.
-  const std::size_t key_end = text.Offset(text.Index(line.meant_word) + meant.key_size);
+  // On a line with no CR inside, the key's bytes are where they stand.
+  const std::size_t key_end = !line.lone_crs && line.meant_word + meant.key_size < line.content_end
+                                  ? line.meant_word + meant.key_size
+                                  : text.Offset(text.Index(line.meant_word) + meant.key_size);
   std::size_t end = line.content_end;
   if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
   while (end > line.word_end && text.raw()[end - 1] == '\r') --end;

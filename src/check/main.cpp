@@ -163,7 +163,11 @@ class Checker {
     const std::string shown_name = cli::Printable(file);
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
-          lines += Shown(check::FormatChange(shown_name, change));
+          if (options_.colour) {
+            lines += cli::HighlightDiagnostics(check::FormatChange(shown_name, change));
+          } else {
+            lines += check::FormatChange(shown_name, change);
+          }
           if (options_.dry_run && lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         }, false);
     if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);

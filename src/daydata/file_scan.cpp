@@ -155,9 +155,8 @@ DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(ra
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
     if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
   }
-  const std::size_t crs = kept_before_cr_.size();
-  size_ = raw.size() - crs;
-  all_made_ = crs == 0;
+  size_ = raw.size() - kept_before_cr_.size();
+  all_made_ = kept_before_cr_.empty();
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();
   ctrl_z_offset_ = std::min(raw.find(platform::kCtrlZ), raw.size());
   if (ctrl_z_offset_ < raw.size()) ctrl_z_ = Index(ctrl_z_offset_);
@@ -312,15 +311,20 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
     return find_space(true, at, std::max(at, std::min(seen_size, base + bytes.size())));
   };
   // The offset of an index on the line being read, its line feed included:
-  // where no CR stands inside the line, counted from the line's own.
-  bool crs_inside = false;
+  // counted from the line's own, past the few CRs inside it.
+  constexpr std::size_t kCrsCountedOnALine = 8;  // more are looked up in the file's list
+  std::vector<std::size_t> line_crs;  // for each CR inside the line, the bytes of it kept before it
   std::size_t line_raw_begin = 0;
   std::size_t line_raw_end = 0;
   const auto offset = [&](std::size_t index) {
-    if (!crs_inside && index >= base) {
+    if (index >= base && line_crs.size() <= kCrsCountedOnALine) {
       const std::size_t i = index - base;
-      if (i < bytes.size()) return line_raw_begin + i;
       if (i == bytes.size()) return line_raw_end;
+      if (i < bytes.size()) {
+        const auto crs_before = static_cast<std::size_t>(
+            std::ranges::count_if(line_crs, [i](std::size_t kept) { return kept <= i; }));
+        return line_raw_begin + i + crs_before;
+      }
     }
     return text.Offset(index);
   };
@@ -390,12 +394,16 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
     bytes = bytes.substr(0, line.content_end - raw_begin);
     line_raw_begin = raw_begin;
     line_raw_end = raw_end;
-    crs_inside = bytes.find('\r') != std::string_view::npos;
-    line.lone_crs = crs_inside;
-    if (crs_inside) {
+    line_crs.clear();
+    line.lone_crs = bytes.find('\r') != std::string_view::npos;
+    if (line.lone_crs) {
       line_copy.clear();
       for (const char byte : bytes) {
-        if (byte != '\r') line_copy += byte;
+        if (byte == '\r') {
+          line_crs.push_back(line_copy.size());
+        } else {
+          line_copy += byte;
+        }
       }
       bytes = line_copy;
     }

@@ -125,6 +125,10 @@ class DataFileText {
   // line, and the scan joins what stands around it.
   [[nodiscard]] bool lone_crs() const { return lone_crs_; }
 
+  // The CRs, in file order: how many, and where CR number `i` stands.
+  [[nodiscard]] std::size_t crs() const { return kept_before_cr_.size(); }
+  [[nodiscard]] std::size_t CrOffset(std::size_t i) const { return kept_before_cr_[i] + i; }
+
   // The offset of the byte at `index` (size(): the end of the file); CRs
   // right before it are passed over.
   [[nodiscard]] std::size_t Offset(std::size_t index) const;
