@@ -339,6 +339,26 @@ TEST(CheckFixTest, MendsFilesInPlaceAndReportsWhatIsLeft) {
   EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jan"), fixed);
 }
 
+// A --fix that writes the file holds the lines that tell its changes until
+// the file holds them, more than fit in memory in a scratch file: they come
+// out as a dry run shows them.
+TEST(CheckFixTest, ManyChangesAreShownWhenTheFileHoldsThem) {
+  TempDir dir;
+  std::string day_file;
+  for (int i = 0; i < 4000; ++i) day_file += "s01 a\r\nS02, b\r\n";
+  dir.Write("yest.jun", day_file + "z\r\n");
+  const Outcome dry_run = Check(dir.path(), {"--fix", "--dry-run", "yest.jun"});
+  const std::string dry_run_end = "yestral-check: --dry-run: nothing was written; the counts are what --fix would leave\n";
+  ASSERT_TRUE(dry_run.output.ends_with(dry_run_end));
+  ASSERT_GT(dry_run.output.size(), std::size_t{256} * 1024);
+  const Outcome fix = Check(dir.path(), {"--fix", "yest.jun"});
+  EXPECT_EQ(fix.status, 0);
+  EXPECT_EQ(fix.output, dry_run.output.substr(0, dry_run.output.size() - dry_run_end.size()));
+  std::string fixed;
+  for (int i = 0; i < 4000; ++i) fixed += "S01 a\r\nS02 b\r\n";
+  EXPECT_EQ(ReadWholeFile(dir.path() / "yest.jun"), fixed + "z\r\n");
+}
+
 TEST(CheckFixTest, MendsTheConfiguredFilesAndKeepsTheirMode) {
   TempDir dir;
   WriteData(dir);

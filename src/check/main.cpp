@@ -115,6 +115,46 @@ std::optional<platform::WriterLock> LockForFixing(const std::vector<std::string>
   return lock;
 }
 
+// The lines that tell a file's changes, held until the file holds them: the
+// first 64 KiB in memory, the rest in a scratch file, so that a file full of
+// traps is not held twice over in them.
+class HeldLines {
+ public:
+  void Add(const std::string& line) {
+    if (lost_) return;
+    kept_ += line;
+    if (kept_.size() <= kWrittenInOnce) return;
+    scratch_.Write(kept_);
+    kept_.clear();
+    lost_ = scratch_.Failed();
+  }
+  // Writes them out: how many bytes of them were written. Lost() tells
+  // whether the scratch file failed some of them, which are then not all
+  // written.
+  std::size_t WriteOut() {
+    std::size_t written = 0;
+    if (!lost_ && !scratch_.Empty()) {
+      scratch_.Rewind();
+      std::string buffer(kWrittenInOnce, '\0');
+      for (std::size_t got = 0; !scratch_.Failed() && (got = scratch_.Read(buffer.data(), buffer.size())) > 0;) {
+        platform::WriteReport(std::string_view(buffer.data(), got));
+        written += got;
+      }
+      lost_ = scratch_.Failed();
+      scratch_.Clear();
+    }
+    if (lost_) return written;
+    platform::WriteReport(kept_);
+    return written + std::exchange(kept_, {}).size();
+  }
+  [[nodiscard]] bool Lost() const { return lost_; }
+
+ private:
+  std::string kept_;
+  platform::ScratchFile scratch_;
+  bool lost_ = false;
+};
+
 // Checks (and with --fix mends) files one by one, and counts what is left
 // for the summary and the exit status.
 class Checker {
@@ -160,19 +200,39 @@ class Checker {
     // A dry run writes nothing, so its changes go out as they are found;
     // otherwise they wait until the file holds them.
     std::string lines;
+    HeldLines held;
     const std::string shown_name = cli::Printable(file);
+    const auto tell = [&](const check::Change& change) {
+      return options_.colour ? cli::HighlightDiagnostics(check::FormatChange(shown_name, change))
+                             : check::FormatChange(shown_name, change);
+    };
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
-          if (options_.colour) {
-            lines += cli::HighlightDiagnostics(check::FormatChange(shown_name, change));
-          } else {
-            lines += check::FormatChange(shown_name, change);
+          if (!options_.dry_run) {
+            held.Add(tell(change));
+            return;
           }
-          if (options_.dry_run && lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
+          lines += tell(change);
+          if (lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
         }, false);
-    if (options_.diff) lines += check::UnifiedDiff(file, bytes.bytes, fixed.bytes);
+    const std::string diff = options_.diff ? check::UnifiedDiff(file, bytes.bytes, fixed.bytes) : std::string();
+    // The changes held, shown once the file holds them; when the scratch
+    // file failed them, worked out again, past what was shown of them.
+    const auto show_held = [&] {
+      std::size_t skip = held.WriteOut();
+      if (held.Lost()) {
+        (void)check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
+          std::string line = tell(change);
+          const std::size_t skipped = std::min(skip, line.size());
+          skip -= skipped;
+          lines.append(line, skipped);
+          if (lines.size() > kWrittenInOnce) platform::WriteReport(std::exchange(lines, {}));
+        }, false);
+      }
+      platform::WriteReport(lines + diff);
+    };
     if (options_.dry_run || fixed.bytes == bytes.bytes) {
-      platform::WriteReport(lines);
+      show_held();
       Add(file, fixed.report);
       return;
     }
@@ -194,7 +254,7 @@ class Checker {
       return;
     }
     written_.push_back(file);
-    platform::WriteReport(lines);
+    show_held();
     if (!replaced.not_kept.empty()) {
       std::string what;
       for (const std::string& part : replaced.not_kept) what += (what.empty() ? "its " : " and its ") + part;
