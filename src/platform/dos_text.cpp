@@ -107,7 +107,7 @@ void RawFileCloser::operator()(RawFile* file) const noexcept {
 // when it waits, so that they meet a few times a file and not at each block.
 class InputStream::ReadAhead {
  public:
-  static constexpr int kSlots = 8;
+  static constexpr int kSlots = 4;
   static constexpr std::size_t kBlock = std::size_t{256} * 1024;
 
   explicit ReadAhead(RawFile& file) : file_(file) {
