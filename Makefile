@@ -68,7 +68,7 @@ test-windows: windows
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target yestral yestral-check
+	cmake --build --preset release -j $(JOBS) --target yestral yestral-check yestral-import
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run-bench
