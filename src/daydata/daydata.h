@@ -97,9 +97,6 @@ class SharedWordStarts {
   // initials.
   explicit SharedWordStarts(std::span<const std::string_view> keys);
 
-  // Finds them in `bytes` (its first byte, whose byte before is unknown,
-  // left out), which the DOS text rules have been applied to.
-  void Find(std::span<const char> bytes);
   // Reads the next chunk of `input` and finds them in it, in the same pass
   // over the bytes that looks for what the DOS text rules change, so that
   // the rules cost a pass of their own only where they change something.
@@ -113,7 +110,8 @@ class SharedWordStarts {
   [[nodiscard]] bool Serves(std::string_view key) const;
 
  private:
-  // Finds them in `bytes`; true when the DOS text rules change some byte.
+  // Finds them in `bytes` (its first byte, whose byte before is unknown,
+  // left out); true when the DOS text rules change some byte.
   bool Search(std::span<const char> bytes);
 
   std::string initials_;

@@ -28,16 +28,6 @@ static_assert([] {
   return true;
 }());
 
-// Whether the `count` bytes at `a` and at `b` are alike, for a count of a few
-// bytes (the rest of a key), where a call of memcmp costs more than the
-// comparing.
-bool SameFewBytes(const char* a, const char* b, std::size_t count) {
-  for (std::size_t at = 0; at < count; ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
-}
-
 // A byte that can begin a word that matters: the key's first three bytes (as
 // many as it has), or the end word's initial, after whitespace. Written
 // without branches so that the compiler turns the loop below into vector
@@ -219,8 +209,6 @@ bool SharedWordStarts::Search(std::span<const char> bytes) {
   if (bytes.empty()) return false;
   return BestWordStartSearch()(bytes.data(), bytes.size(), {.initials = initials_, .tail = tail_}, offsets_);
 }
-
-void SharedWordStarts::Find(std::span<const char> bytes) { (void)Search(bytes); }
 
 std::span<const char> SharedWordStarts::FindInNextChunk(platform::InputStream& input) {
   std::span<const char> bytes = input.LookBeforeDosRules();

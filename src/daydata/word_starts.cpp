@@ -29,15 +29,6 @@ HWY_BEFORE_NAMESPACE();
 namespace yestral::daydata::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Whether the `count` bytes at `a` and at `b` are alike, for the few bytes
-// of a key, where a call of memcmp costs more than the comparing.
-bool SameFewBytes(const char* a, const char* b, std::size_t count) {
-  for (std::size_t at = 0; at < count; ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
-}
-
 // Appends the word at `word` to the lists it belongs to, if any: after
 // whitespace, the end word to every list, and the word of an initial with
 // the tail after it to that initial's; `compared` bytes of the tail are

@@ -28,6 +28,15 @@ struct WordStartPattern {
 using WordStartSearch = bool (*)(const char* begin, std::size_t size, const WordStartPattern& pattern,
                                  std::span<std::vector<std::uint32_t>> offsets);
 
+// Whether the `count` bytes at `a` and at `b` are alike, for the few bytes
+// of a key, where a call of memcmp costs more than the comparing.
+inline bool SameFewBytes(const char* a, const char* b, std::size_t count) {
+  for (std::size_t at = 0; at < count; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 // The search built for the best instruction set this processor has.
 WordStartSearch BestWordStartSearch();
 

@@ -54,19 +54,27 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 }  // namespace
 
-FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
-  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
-                   .replaced = {}, .state = std::nullopt};
-  os::OpenedFile opened = os::OpenRegularFile(result.name, true);
+namespace {
+
+// Reads what `opened` opened into `result`, or tells why it was not opened.
+void ReadOpened(os::OpenedFile opened, std::size_t limit, FileBytes& result) {
   if (!opened.file) {
     result.outcome = opened.failure;
     result.failure = std::move(opened.reason);
-    return result;
+    return;
   }
   result.state = opened.state;
   ReadToEnd(*opened.file, opened.state.size, limit, result);
   // Nothing was written, so a failed close loses nothing.
   (void)os::Close(std::move(opened.file));
+}
+
+}  // namespace
+
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  ReadOpened(os::OpenRegularFile(result.name, true), limit, result);
   return result;
 }
 
@@ -92,15 +100,8 @@ FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
   // The end of the links is opened as it is: a link put there since would
   // be refused, not followed.
   os::OpenedFile opened = os::OpenRegularFile(result.replaced, false);
-  if (!opened.file) {
-    result.outcome = opened.failure;
-    result.failure = std::move(opened.reason);
-    return result;
-  }
-  result.state = opened.state;
-  result.read_only = !opened.owner_may_write;
-  ReadToEnd(*opened.file, opened.state.size, limit, result);
-  (void)os::Close(std::move(opened.file));
+  result.read_only = opened.file && !opened.owner_may_write;
+  ReadOpened(std::move(opened), limit, result);
   return result;
 }
 
