@@ -2,7 +2,7 @@
 # WERROR=1 turns compiler warnings into errors (as CI does).
 
 BUILD_PACKAGES := cmake g++ make libcli11-dev libhwy-dev libical-dev libdtl-dev nettle-dev pkg-config libacl1-dev libattr1-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev faketime calendar cpp fortunes-min fortunes bsdextrautils locales-all python3-icalendar python3-dateutil acl attr
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev calendar cpp fortunes-min fortunes bsdextrautils locales-all python3-icalendar python3-dateutil acl attr
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
@@ -10,6 +10,7 @@ WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
 WINE_PACKAGES := wine64 wine
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep ripgrep coreutils
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
+CLANG_PACKAGES := $(TEST_PACKAGES) clang
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 LINT_PACKAGES := $(BUILD_PACKAGES) clang-tidy cppcheck g++-mingw-w64-x86-64-posix
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
@@ -19,7 +20,7 @@ WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
 FUZZERS := scan configuration check_scan export merge calendar fortune vcard icalendar
-.PHONY: all build run test test-release windows test-windows bench sanitize fuzz lint install clean
+.PHONY: all build run test test-release test-clang windows test-windows bench sanitize tsan fuzz lint install clean
 .PHONY: package test-package package-windows test-package-windows
 
 all: build
@@ -79,6 +80,22 @@ sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+
+# The tests that run the reading ahead in a second thread (the input stream,
+# the stages and the program end to end) under ThreadSanitizer.
+tsan:
+	@tools/ensure-packages $(SANITIZE_PACKAGES)
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+# Every test, built with clang: code whose meaning differs between compilers
+# shows here.
+test-clang:
+	@tools/ensure-packages $(CLANG_PACKAGES)
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang
 
 # Each fuzz target for FUZZ_SECONDS on the seeds in fuzz/corpus; what it
 # finds goes to build/fuzz (the seeds in the tree stay as they are).

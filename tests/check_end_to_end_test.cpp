@@ -1,5 +1,5 @@
 // yestral-check as its users run it: the preview against the bulletin yestral
-// itself writes at the same date (through libfaketime), and the exit statuses.
+// itself writes at the same date (through the clock preload), and the exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ using Outcome = testing::ProcessOutcome;
 
 // Runs `words` in `directory` with an empty PATH, in UTC.
 Outcome Run(const std::filesystem::path& directory, const std::vector<std::string>& words) {
-  return testing::RunProcess(directory, words, {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+  return testing::RunProcess(directory, words, {"PATH=", "TZ=UTC"});
 }
 
 Outcome Check(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {

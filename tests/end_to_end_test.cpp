@@ -1,5 +1,5 @@
 // The built program, run in a temporary directory at a chosen moment through
-// libfaketime: the bulletin's bytes, standard output and exit status.
+// the clock preload: the bulletin's bytes, standard output and exit status.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,13 +71,13 @@ class EndToEndTest : public ::testing::Test {
                      const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> words = {YESTRAL_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return RunProcess(dir_.path(), AtMoment(moment, words), {"PATH=" + path, "TZ=" + tz, "FAKETIME_FMT=%s"});
+    return RunProcess(dir_.path(), AtMoment(moment, words), {"PATH=" + path, "TZ=" + tz});
   }
   // The run and its preview (yestral-check --date) at `moment`, each given
   // at most 20 seconds, for inputs that could make a careless run wait.
   std::pair<ProcessOutcome, ProcessOutcome> RunAndPreviewWithinTimeout(std::time_t moment,
                                                                         const std::string& date) {
-    const std::vector<std::string> environment = {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"};
+    const std::vector<std::string> environment = {"PATH=", "TZ=UTC"};
     const auto within = [](std::vector<std::string> words) {
       words.insert(words.begin(), {"/usr/bin/timeout", "20"});
       return words;
@@ -242,6 +243,40 @@ TEST_F(EndToEndTest, BadBytesNeverBreakTheRun) {
   const std::string bulletin = Bulletin();
   EXPECT_TRUE(bulletin.starts_with(DosLineEnds(std::string(bulletin::kEventsHeading))));
   EXPECT_TRUE(bulletin.ends_with(DosLineEnds(std::string(bulletin::kWitticismHeading))));
+}
+
+// A day file of several MiB is read ahead in a second thread while the run
+// searches; the run still finds every record of the day, in order, and the
+// birthdays after the events, CR LF lines or LF lines alike.
+TEST_F(EndToEndTest, LargeDayFileGivesEveryRecordInItsOrder) {
+  for (const std::string_view line_end : {"\r\n", "\n"}) {
+    SCOPED_TRACE(line_end == "\n" ? "LF lines" : "CR LF lines");
+    std::string day_file;
+    Sections expected;
+    for (int line = 0; day_file.size() < std::size_t{6} << 20; ++line) {
+      const std::string number = std::to_string(line);
+      if (line % 9000 == 17) {
+        day_file += "S07 Event " + number;
+        expected.events.push_back(" Event " + number);
+      } else if (line % 7000 == 5) {
+        day_file += "B07 Birth " + number;
+        expected.births.push_back(" Birth " + number);
+      } else {
+        day_file += "S" + std::to_string(10 + line % 19) + " Another day's event " + number;
+      }
+      day_file += line_end;
+    }
+    day_file += "z";
+    day_file += line_end;
+    dir_.Write("yestral.cfg", "\ntoday.txt\n");
+    dir_.Write("yest.jun", day_file);
+    dir_.Write("wit.wit", "W0607 Quip\nz\n");
+    expected.witticisms = {{" Quip"}};
+    const ProcessOutcome outcome = Run(Noon(6, 7));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(Bulletin(), Expected(expected, 7));
+  }
 }
 
 // --- The bulletin never takes the place of an input ------------------------------
@@ -596,7 +631,7 @@ TEST_F(EndToEndTest, CharacterDevicesAreWrittenAsTheyAre) {
   // the bulletin follows on it.
   dir_.Write("yestral.cfg", "\n/dev/stdout\n");
   const ProcessOutcome on_terminal = testing::RunProcessOnTerminal(
-      dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+      dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   EXPECT_EQ(on_terminal.status, 0);
   const std::string clear = "\x1b[2J\x1b[H";
   EXPECT_EQ(on_terminal.output, clear + Expected({.events = {" Event"}}, 7));
@@ -604,46 +639,78 @@ TEST_F(EndToEndTest, CharacterDevicesAreWrittenAsTheyAre) {
   const std::filesystem::path output = dir_.path() / "stdout.txt";
   dir_.Write("stdout.txt", "an older and much longer text that must not survive the run");
   const ProcessOutcome outcome = RunProcess(dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}),
-                                            {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"}, output);
+                                            {"PATH=", "TZ=UTC"}, output);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadWholeFile(output), Expected({.events = {" Event"}}, 7));
 }
+
+// A kernel setting changed for one test and put back when the test ends,
+// however it ends.
+class ScopedKernelSetting {
+ public:
+  // Writes `value` to `setting`; where the setting is missing or cannot be
+  // written, `why_not` tells why and nothing is changed.
+  ScopedKernelSetting(std::filesystem::path setting, std::string_view value) : setting_(std::move(setting)) {
+    try {
+      old_value_ = ReadWholeFile(setting_);
+    } catch (const std::exception&) {
+      why_not_ = "no " + setting_.string() + " on this system";
+      return;
+    }
+    if (!Write(value)) {
+      why_not_ = "cannot write " + setting_.string() + " here (needs root and a writable /proc/sys)";
+      return;
+    }
+    changed_ = true;
+  }
+  ~ScopedKernelSetting() {
+    if (changed_) Write(old_value_);
+  }
+  ScopedKernelSetting(const ScopedKernelSetting&) = delete;
+  ScopedKernelSetting& operator=(const ScopedKernelSetting&) = delete;
+
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+  [[nodiscard]] const std::string& old_value() const { return old_value_; }
+
+ private:
+  bool Write(std::string_view value) const {
+    std::ofstream out(setting_);
+    out << value;
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
+  std::filesystem::path setting_;
+  std::string old_value_;
+  std::string why_not_;
+  bool changed_ = false;
+};
 
 // With fs.protected_regular, the kernel refuses an O_CREAT open of another
 // user's file in a shared sticky directory; the bulletin's one open is such
 // an open, so a file planted at the bulletin's name stays as it was.
 TEST_F(EndToEndTest, ProtectedRegularKeepsAnotherUsersFileInASharedDirectory) {
   constexpr uid_t kOtherUser = 4242;
-  const std::filesystem::path setting = "/proc/sys/fs/protected_regular";
   dir_.Write("yest.jun", "S07 Event\nz\n");
   dir_.Write("wit.wit", "z\n");
   dir_.Write("yestral.cfg", "\nshared/today.txt\n");
   const std::filesystem::path planted = dir_.Write("shared/today.txt", "another user's file");
   ASSERT_EQ(::chmod((dir_.path() / "shared").c_str(), 01777), 0);
-  std::string old_value;
-  try {
-    old_value = ReadWholeFile(setting);
-  } catch (const std::exception&) {
-    GTEST_SKIP() << "no fs.protected_regular setting on this system";
-  }
   if (::chown(planted.c_str(), kOtherUser, kOtherUser) != 0) {
     GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
   }
+  const std::filesystem::path setting = "/proc/sys/fs/protected_regular";
+  std::string old_value;
   {
-    std::ofstream set(setting);
-    set << "1\n";
-    set.flush();
-    if (!set) GTEST_SKIP() << "cannot set fs.protected_regular here (needs root and a writable /proc/sys)";
-  }
-  const ProcessOutcome outcome = Run(Noon(6, 7));
-  {
-    std::ofstream restore(setting);
-    restore << old_value;
+    const ScopedKernelSetting protected_regular(setting, "1\n");
+    if (!protected_regular.why_not().empty()) GTEST_SKIP() << protected_regular.why_not();
+    old_value = protected_regular.old_value();
+    const ProcessOutcome outcome = Run(Noon(6, 7));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, Message("Bulletin File Not Written"));
+    EXPECT_EQ(ReadWholeFile(planted), "another user's file");
   }
   EXPECT_EQ(ReadWholeFile(setting), old_value);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output, Message("Bulletin File Not Written"));
-  EXPECT_EQ(ReadWholeFile(planted), "another user's file");
 }
 
 // --- Inputs that are no regular files ----------------------------------------------
@@ -729,7 +796,7 @@ TEST_F(EndToEndTest, ClosedStandardStreamsKeepMessagesOutOfTheBulletin) {
   dir_.Write("yest.jun", "S07 Event\nz\n");
   const ProcessOutcome outcome = RunProcess(
       dir_.path(), AtMoment(Noon(6, 7), {"/bin/sh", "-c", "exec \"$0\" <&- >&- 2>&-", YESTRAL_PROGRAM}),
-      {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+      {"PATH=", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(Bulletin(), Expected({.events = {" Event"}, .witticisms = std::nullopt}, 7));
@@ -741,19 +808,11 @@ TEST_F(EndToEndTest, ClosedStandardStreamsKeepMessagesOutOfTheBulletin) {
 TEST_F(EndToEndTest, OneSecondBefore1970IsADate) {
   dir_.Write("yestral.cfg", "\ntoday.txt\n");
   dir_.Write("yest.dec", "S31 Last day of 1969\nz\n");
-  dir_.Write("yest.jan", "S01 First day of 1970\nz\n");
   dir_.Write("wit.wit", "W1231 Nearly seventy.\nW0101 Seventy.\nz\n");
-  // faketime reads a date before 1970 only in this form, through date(1),
-  // and then lets the clock run on from it: on a machine slow enough to
-  // start the program, the run may already see 1970 begin.
-  const ProcessOutcome outcome = RunProcess(dir_.path(), {"/usr/bin/faketime", "1969-12-31 23:59:59", YESTRAL_PROGRAM},
-                                            {"PATH=/usr/bin:/bin", "TZ=UTC"});
+  const ProcessOutcome outcome = RunProcess(dir_.path(), AtMoment(-1, {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
-  const std::string last_second = Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31);
-  const std::string a_second_later = Expected({.events = {" First day of 1970"}, .witticisms = {{" Seventy."}}}, 1);
-  const std::string bulletin = Bulletin();
-  EXPECT_TRUE(bulletin == last_second || bulletin == a_second_later) << bulletin;
+  EXPECT_EQ(Bulletin(), Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31));
 }
 
 TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {
@@ -764,8 +823,7 @@ TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {
   }
   // So far past the epoch that its year does not fit the C library's.
   const ProcessOutcome outcome =
-      RunProcess(dir_.path(), {"/usr/bin/faketime", "-f", "+67768036191676800", YESTRAL_PROGRAM},
-                 {"PATH=", "TZ=UTC"});
+      RunProcess(dir_.path(), AtMoment(67768036191676800 + 1800000000, {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(outcome.errors, DosLineEnds("yestral: cannot read the local date\n"));

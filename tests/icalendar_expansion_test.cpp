@@ -142,7 +142,7 @@ TEST(IcalendarExpansion, TheProgramFollowsTheRulesFromTheCurrentYearInTheLocalZo
         dir.path(),
         testing::AtMoment(testing::NoonUtc(at.year, 3, 1),
                           {YESTRAL_IMPORT_PROGRAM, "icalendar", "--into", into, "events.ics"}),
-        {"PATH=", "TZ=" + std::string(at.zone), "FAKETIME_FMT=%s"});
+        {"PATH=", "TZ=" + std::string(at.zone)});
     EXPECT_EQ(outcome.status, at.status) << at.year << outcome.output << outcome.errors;
     EXPECT_EQ(ReadWholeFile(dir.path() / into / "yest.jan"), at.january) << at.year;
     EXPECT_EQ(std::filesystem::exists(dir.path() / into / "yest.jun"), at.june) << at.year << outcome.output;

@@ -48,7 +48,7 @@ TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsT
 
   dir_.Write("yestral.cfg", "data/\ntoday.txt\n");
   const ProcessOutcome run =
-      RunProcess(dir_.path(), AtMoment(NoonUtc(2026, 6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC", "FAKETIME_FMT=%s"});
+      RunProcess(dir_.path(), AtMoment(NoonUtc(2026, 6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::string expected =
       std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) +

@@ -248,11 +248,18 @@ TEST(KeyedLineScan, TwoScansOfOneReadEachGiveWhatAPlainReadingGives) {
   }
 }
 
-// Every build of the vector word-start search this processor runs finds
-// what a byte-by-byte reading finds, and tells the same of the DOS text
-// rules, on chunks long enough for several vectors of every width and
-// with the bytes that matter at both ends.
-TEST(WordStartSearch, EveryBuildGivesWhatAPlainReadingGives) {
+// Each build of the vector word-start search compiled into the program is
+// a test of its own: where this processor cannot run it, the test is
+// skipped and says so, so that a machine that leaves a build untried shows
+// it in the results.
+class WordStartSearchBuildTest : public ::testing::TestWithParam<WordStartSearchBuild> {};
+
+// Every build finds what a byte-by-byte reading finds, and tells the same of
+// the DOS text rules, on chunks long enough for several vectors of every
+// width and with the bytes that matter at both ends.
+TEST_P(WordStartSearchBuildTest, GivesWhatAPlainReadingGives) {
+  const WordStartSearchBuild& build = GetParam();
+  if (!build.usable) GTEST_SKIP() << "this processor cannot run the " << build.name << " build";
   const auto reference = [](std::string_view chunk, const WordStartPattern& pattern) {
     std::vector<std::vector<std::uint32_t>> offsets(pattern.initials.size());
     for (std::size_t at = 1; at < chunk.size(); ++at) {
@@ -274,8 +281,6 @@ TEST(WordStartSearch, EveryBuildGivesWhatAPlainReadingGives) {
   };
   constexpr std::string_view kAlphabet = "SB07z \n\r\r\n\t\v\x1f\x80x\0"sv;
   const WordStartPattern patterns[] = {{.initials = "SB", .tail = "07"}, {.initials = "W", .tail = "0607"}};
-  const std::vector<WordStartSearch> searches = UsableWordStartSearches();
-  ASSERT_FALSE(searches.empty());
   std::mt19937 random(23);
   for (int round = 0; round < 4000; ++round) {
     std::string chunk(random() % 400 + 1, ' ');
@@ -288,13 +293,29 @@ TEST(WordStartSearch, EveryBuildGivesWhatAPlainReadingGives) {
     }
     const WordStartPattern& pattern = patterns[static_cast<std::size_t>(round) % std::size(patterns)];
     const auto expected = reference(chunk, pattern);
-    for (std::size_t build = 0; build < searches.size(); ++build) {
-      std::vector<std::vector<std::uint32_t>> offsets(pattern.initials.size());
-      const bool dos_text_changes = searches[build](chunk.data(), chunk.size(), pattern, offsets);
-      ASSERT_EQ(std::pair(offsets, dos_text_changes), expected)
-          << ::testing::PrintToString(chunk) << " build " << build << " of " << searches.size();
-    }
+    std::vector<std::vector<std::uint32_t>> offsets(pattern.initials.size());
+    const bool dos_text_changes = build.search(chunk.data(), chunk.size(), pattern, offsets);
+    ASSERT_EQ(std::pair(offsets, dos_text_changes), expected) << ::testing::PrintToString(chunk);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCompiledBuild, WordStartSearchBuildTest,
+                         ::testing::ValuesIn(CompiledWordStartSearches()),
+                         [](const ::testing::TestParamInfo<WordStartSearchBuild>& build) {
+                           std::string name(build.param.name);
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// The search the program uses is one this processor runs, and the build
+// for the baseline processor is always among those compiled.
+TEST(WordStartSearch, TheProgramUsesTheBestBuildTheProcessorRuns) {
+  const std::vector<WordStartSearchBuild> builds = CompiledWordStartSearches();
+  ASSERT_FALSE(builds.empty());
+  EXPECT_TRUE(builds.back().usable);
+  const auto best = std::find_if(builds.begin(), builds.end(), [](const auto& build) { return build.usable; });
+  ASSERT_NE(best, builds.end());
+  EXPECT_EQ(BestWordStartSearch(), best->search);
 }
 
 // --- The positional scan ---------------------------------------------------------------

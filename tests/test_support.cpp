@@ -150,9 +150,11 @@ ProcessOutcome RunProcessOnTerminal(const std::filesystem::path& directory, std:
 }
 
 std::vector<std::string> AtMoment(std::time_t moment, const std::vector<std::string>& words) {
-  std::string fake_moment = std::to_string(moment);
-  fake_moment.insert(0, 1, '@');  // not "@" + ...: GCC 12 warns falsely (-Wrestrict) on that
-  std::vector<std::string> command = {"/usr/bin/faketime", "-f", fake_moment};
+  std::string preload = YESTRAL_FIXED_CLOCK;
+  preload.insert(0, "LD_PRELOAD=");  // not "..." + ...: GCC 12 warns falsely (-Wrestrict) on that
+  std::string fixed_time = std::to_string(moment);
+  fixed_time.insert(0, "YESTRAL_FIXED_TIME=");
+  std::vector<std::string> command = {"/usr/bin/env", preload, fixed_time};
   command.insert(command.end(), words.begin(), words.end());
   return command;
 }

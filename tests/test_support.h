@@ -57,8 +57,8 @@ ProcessOutcome RunProcess(const std::filesystem::path& directory, std::vector<st
 ProcessOutcome RunProcessOnTerminal(const std::filesystem::path& directory, std::vector<std::string> words,
                                     const std::vector<std::string>& environment);
 
-// The faketime command line that runs `words` with the clock at `moment`
-// (seconds since the epoch; FAKETIME_FMT=%s must be in the environment).
+// The command line that runs `words` with the clock stopped at `moment`
+// (seconds since the epoch), through a preload that replaces the clock alone.
 std::vector<std::string> AtMoment(std::time_t moment, const std::vector<std::string>& words);
 
 // Noon UTC on the given date.

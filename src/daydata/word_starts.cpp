@@ -145,8 +145,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace yestral::daydata {
 
-std::vector<WordStartSearch> UsableWordStartSearches() {
-  std::vector<WordStartSearch> searches;
+std::vector<WordStartSearchBuild> CompiledWordStartSearches() {
+  std::vector<WordStartSearchBuild> builds;
   // The processor is asked directly, feature by feature, for exactly what
   // each build was compiled to use.
 #if HWY_ARCH_X86
@@ -158,24 +158,35 @@ std::vector<WordStartSearch> UsableWordStartSearches() {
   const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #if HWY_TARGETS & HWY_AVX3
-  if (avx3) searches.push_back(&N_AVX3::FindWordStarts);
+  builds.push_back({"AVX-512", &N_AVX3::FindWordStarts, avx3});
 #endif
 #if HWY_TARGETS & HWY_AVX2
-  if (avx2) searches.push_back(&N_AVX2::FindWordStarts);
+  builds.push_back({"AVX2", &N_AVX2::FindWordStarts, avx2});
 #endif
 #if HWY_TARGETS & HWY_SSE4
-  if (sse4) searches.push_back(&N_SSE4::FindWordStarts);
+  builds.push_back({"SSE4", &N_SSE4::FindWordStarts, sse4});
 #endif
 #if HWY_TARGETS & HWY_SSSE3
-  if (ssse3) searches.push_back(&N_SSSE3::FindWordStarts);
+  builds.push_back({"SSSE3", &N_SSSE3::FindWordStarts, ssse3});
 #endif
   (void)avx3;
+  (void)avx2;
+  (void)sse4;
+  (void)ssse3;
 #endif
   // The build for the processor the program was compiled for runs anywhere
   // the program does; when it is one of those above, it is the last.
   const WordStartSearch baseline = &HWY_STATIC_DISPATCH(FindWordStarts);
   // cppcheck-suppress knownConditionTrueFalse ; it reads the list as empty, not seeing the builds above
-  if (searches.empty() || searches.back() != baseline) searches.push_back(baseline);
+  if (builds.empty() || builds.back().search != baseline) builds.push_back({"baseline", baseline, true});
+  return builds;
+}
+
+std::vector<WordStartSearch> UsableWordStartSearches() {
+  std::vector<WordStartSearch> searches;
+  for (const WordStartSearchBuild& build : CompiledWordStartSearches()) {
+    if (build.usable) searches.push_back(build.search);
+  }
   return searches;
 }
 

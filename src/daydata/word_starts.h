@@ -40,8 +40,20 @@ inline bool SameFewBytes(const char* a, const char* b, std::size_t count) {
 // The search built for the best instruction set this processor has.
 WordStartSearch BestWordStartSearch();
 
-// Every build of the search this processor can run, the best first; the
-// tests hold them all to the same results.
+// One build of the search, named by its instruction set, and whether this
+// processor can run it.
+struct WordStartSearchBuild {
+  std::string_view name;
+  WordStartSearch search;
+  bool usable;
+};
+
+// Every build of the search compiled into the program, the best first, so
+// that the tests can hold each one the processor runs to the same results
+// and name the ones it cannot run.
+std::vector<WordStartSearchBuild> CompiledWordStartSearches();
+
+// Every build of the search this processor can run, the best first.
 std::vector<WordStartSearch> UsableWordStartSearches();
 
 }  // namespace yestral::daydata

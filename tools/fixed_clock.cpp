@@ -1,9 +1,12 @@
-// A preload for the benchmark that sets the clock and nothing else: time,
-// gettimeofday and the realtime clocks of clock_gettime answer with the
-// seconds in YESTRAL_BENCH_TIME, so a run's date is chosen without slowing
-// its reads. Every other call goes to the C library untouched.
-#include <dlfcn.h>
+// A preload that sets the clock and nothing else: time, gettimeofday and the
+// realtime clocks of clock_gettime answer with the seconds in
+// YESTRAL_FIXED_TIME, so a run's date is chosen without slowing its reads.
+// The other clocks go straight to the kernel: looking up the C library's own
+// clock_gettime would call the dynamic loader, which may allocate, and a
+// sanitizer's allocator asks this very clock while it holds its lock.
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +14,7 @@
 namespace {
 
 std::time_t FixedSeconds() {
-  const char* value = std::getenv("YESTRAL_BENCH_TIME");
+  const char* value = std::getenv("YESTRAL_FIXED_TIME");
   return value != nullptr ? static_cast<std::time_t>(std::strtoll(value, nullptr, 10)) : 0;
 }
 
@@ -35,9 +38,7 @@ int clock_gettime(clockid_t clock, struct timespec* out) noexcept {
     *out = {.tv_sec = FixedSeconds(), .tv_nsec = 0};
     return 0;
   }
-  using ClockGetTime = int (*)(clockid_t, struct timespec*);
-  static const auto next = reinterpret_cast<ClockGetTime>(dlsym(RTLD_NEXT, "clock_gettime"));
-  return next(clock, out);
+  return static_cast<int>(::syscall(SYS_clock_gettime, clock, out));
 }
 
 }  // extern "C"
