@@ -48,17 +48,26 @@ std::vector<std::string> InputNames(const std::string& prefix, const std::option
 std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const std::string& prefix,
                                               const std::optional<std::string>& configuration) {
   if (outfile.empty() || outfile.find('\0') != std::string::npos) return BulletinRefusal::kNoName;
-  const std::vector<EntryPlace> bulletin = platform::EntriesReached(outfile);
-  const std::optional<platform::FileIdentity> bulletin_file = platform::IdentifyFile(outfile);
+  std::vector<std::string> names = InputNames(prefix, configuration);
+  names.push_back(outfile);
+  std::vector<platform::NameReach> reaches = platform::ReachOfNames(names);
+  const platform::NameReach bulletin = std::move(reaches.back());
+  reaches.pop_back();
+  return RefuseBulletin(outfile, bulletin, reaches);
+}
+
+std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const platform::NameReach& bulletin,
+                                              std::span<const platform::NameReach> inputs) {
+  if (outfile.empty() || outfile.find('\0') != std::string::npos) return BulletinRefusal::kNoName;
+  const std::optional<platform::FileIdentity>& bulletin_file = bulletin.identity;
   const auto reaches_bulletin = [&bulletin](const EntryPlace& place) {
-    return std::ranges::any_of(bulletin, [&place](const EntryPlace& entry) { return SameEntry(entry, place); });
+    return std::ranges::any_of(bulletin.entries, [&place](const EntryPlace& entry) { return SameEntry(entry, place); });
   };
-  const auto is_bulletin = [&](const std::string& input) {
-    return (bulletin_file && platform::IdentifyFile(input) == bulletin_file) ||
-           std::ranges::any_of(platform::EntriesReached(input), reaches_bulletin);
+  const auto is_bulletin = [&](const platform::NameReach& input) {
+    return (bulletin_file && input.identity == bulletin_file) || std::ranges::any_of(input.entries, reaches_bulletin);
   };
-  if (std::ranges::any_of(InputNames(prefix, configuration), is_bulletin)) return BulletinRefusal::kNamesAnInput;
-  if (std::ranges::any_of(bulletin, [](const EntryPlace& entry) {
+  if (std::ranges::any_of(inputs, is_bulletin)) return BulletinRefusal::kNamesAnInput;
+  if (std::ranges::any_of(bulletin.entries, [](const EntryPlace& entry) {
         return EqualIgnoringAsciiCase(entry.entry, kConfigurationName);
       })) {
     return BulletinRefusal::kNamesAConfiguration;

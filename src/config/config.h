@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,11 @@ std::vector<std::string> InputNames(const std::string& prefix, const std::option
 // yestral-setup all ask this.
 std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const std::string& prefix,
                                               const std::optional<std::string>& configuration);
+// The same with `outfile` and the inputs already looked at
+// (platform::ReachOfNames of InputNames), so that a run, which refuses the
+// inputs again at the bulletin's open, looks at each name once.
+std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const platform::NameReach& bulletin,
+                                              std::span<const platform::NameReach> inputs);
 
 // The refusal in a few words, for a message: "its directory does not exist".
 std::string_view RefusalReason(BulletinRefusal refusal);

@@ -207,15 +207,15 @@ bool InputStream::Open(RawFilePtr file) {
   begin_ = end_ = 0;
   data_ = buffer_.get();
   if (read_ahead_wanted_) {
-    const std::optional<std::uint64_t> size = os::FileSize(*file_);
-    read_ahead_due_ = size && *size > 2 * std::uint64_t{ReadAhead::kBlock};
+    const std::optional<FileStamp> stamp = os::StampAtOpen(*file_);
+    read_ahead_due_ = stamp && stamp->size > 2 * std::uint64_t{ReadAhead::kBlock};
   }
   return true;
 }
 
 std::optional<FileStamp> InputStream::Stamp() const {
   if (!file_) return std::nullopt;
-  return os::StampOf(*file_);
+  return os::StampAtOpen(*file_);
 }
 
 void InputStream::OpenBytes(std::string_view bytes) {

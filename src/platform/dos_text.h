@@ -84,9 +84,9 @@ class InputStream {
   void Close();
   [[nodiscard]] bool IsOpen() const { return open_; }
   // Which file the stream reads, its size and when it was last written, as
-  // they are now; nothing for bytes in memory and for anything but a
-  // regular file. Two stamps alike say the file was not changed between
-  // them.
+  // they were when it was opened; nothing for bytes in memory and for
+  // anything but a regular file. The stamps of two opens alike say the file
+  // was not changed between them.
   [[nodiscard]] std::optional<FileStamp> Stamp() const;
   // True once a read from the file has failed (a failing disk, say); the
   // stream then offers no more bytes, as at the end of the file.

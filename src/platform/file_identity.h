@@ -44,4 +44,16 @@ struct EntryPlace {
 // to, a dangling link's target included (which creating would create).
 std::vector<EntryPlace> EntriesReached(const std::string& name);
 
+// Of one name: the file it opens now (IdentifyFile) and the entries it
+// reaches (EntriesReached).
+struct NameReach {
+  std::optional<FileIdentity> identity;
+  std::vector<EntryPlace> entries;
+};
+
+// NameReach for each of `names`, in their order. A run's files mostly share
+// one directory and are no links: such a name costs one look at its entry,
+// and each directory is looked at once.
+std::vector<NameReach> ReachOfNames(const std::vector<std::string>& names);
+
 }  // namespace yestral::platform

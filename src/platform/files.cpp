@@ -82,7 +82,8 @@ FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
   FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = std::move(name), .failure = {},
                    .replaced = {}, .state = std::nullopt};
   if (!file) return result;
-  ReadToEnd(*file, os::FileSize(*file).value_or(0), limit, result);
+  const std::optional<FileStamp> stamp = os::StampAtOpen(*file);
+  ReadToEnd(*file, stamp ? stamp->size : 0, limit, result);
   (void)os::Close(std::move(file));
   return result;
 }

@@ -53,6 +53,9 @@ RawFilePtr StandardError();
 std::optional<std::uint64_t> FileSize(const RawFile& file);
 // The stamp of an open regular file; nothing for anything else.
 std::optional<FileStamp> StampOf(const RawFile& file);
+// The stamp of an open regular file as it was when it was opened for
+// reading, which costs no second look; StampOf for a file opened otherwise.
+std::optional<FileStamp> StampAtOpen(const RawFile& file);
 // Bytes read into `buffer`: 0 at the end of the file, -1 on a read error.
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
 // Writes all `size` bytes; false on any failure.

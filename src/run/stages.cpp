@@ -94,28 +94,27 @@ void WriteEventsReadingBirthdaysAhead() {
   ahead.complete = !ahead.Failed();
 }
 
-// The files the run reads, or might read on another date, that exist now;
-// the bulletin's open refuses them again on the file it opened, whatever
-// name reaches it.
-std::vector<platform::FileIdentity> InputIdentities() {
-  std::vector<platform::FileIdentity> identities;
-  for (const std::string& name : config::InputNames(state.path, state.CfgPath)) {
-    if (const std::optional<platform::FileIdentity> identity = platform::IdentifyFile(name)) {
-      identities.push_back(*identity);
-    }
-  }
-  return identities;
-}
-
-// A preview asks the same rule, so that it ends where the run would.
+// A preview asks the same rule, so that it ends where the run would. The
+// files the run reads, or might read on another date, are looked at once:
+// the rule asks where their names lead, and the bulletin's open refuses the
+// ones that exist now again on the file it opened, whatever name reaches it.
 bool OpenBulletin() {
-  if (config::RefuseBulletin(state.outfile, state.path, state.CfgPath)) return false;
+  std::vector<std::string> names = config::InputNames(state.path, state.CfgPath);
+  names.push_back(state.outfile);
+  std::vector<platform::NameReach> inputs = platform::ReachOfNames(names);
+  const platform::NameReach bulletin = std::move(inputs.back());
+  inputs.pop_back();
+  if (config::RefuseBulletin(state.outfile, bulletin, inputs)) return false;
   state.fpout.SetLineFeedsOnly(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
     return state.fpout.IsOpen();
   }
-  return state.fpout.Create(state.outfile, InputIdentities());
+  std::vector<platform::FileIdentity> identities;
+  for (const platform::NameReach& input : inputs) {
+    if (input.identity) identities.push_back(*input.identity);
+  }
+  return state.fpout.Create(state.outfile, identities);
 }
 
 // The key digits, formed once from the day and month split into tens and

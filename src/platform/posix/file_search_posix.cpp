@@ -90,6 +90,7 @@ struct Look {
   enum class Kind { kNothing, kFound, kPassedOver } kind = Kind::kNothing;
   std::string entry;  // the entry's name in its directory, as on disk
   Descriptor file;    // for kFound: open for reading, when it is a regular file
+  std::optional<FileStamp> stamp;  // of that file, as it was opened
   std::string failure;  // for kFound without a file: why it could not be read
   FileIdentity identity;  // of the entry itself (a link's own)
   PassedOver::Why why = PassedOver::Why::kOwner;
@@ -98,17 +99,12 @@ struct Look {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK;
 
-// The rest of a look once the file itself is open on `file`: the owner rule
-// when `trusted_only`, then the regular-file rule; reading waits again.
-void Settle(Look& look, Descriptor file, bool trusted_only, const FileIdentity& entry_identity,
-            PassedOver::Why why_if_foreign) {
+// The rest of a look once the file itself is open on `file`, whose status
+// is `info`: the owner rule when `trusted_only`, then the regular-file rule;
+// reading waits again.
+void Settle(Look& look, Descriptor file, const struct stat& info, bool trusted_only,
+            const FileIdentity& entry_identity, PassedOver::Why why_if_foreign) {
   look.identity = entry_identity;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
-    look.kind = Look::Kind::kFound;  // found, and it cannot be read
-    look.failure = ReasonOf(errno);
-    return;
-  }
   if (trusted_only && !TrustedOwner(info.st_uid)) {
     look.kind = Look::Kind::kPassedOver;
     look.why = why_if_foreign;
@@ -116,11 +112,14 @@ void Settle(Look& look, Descriptor file, bool trusted_only, const FileIdentity& 
     return;
   }
   look.kind = Look::Kind::kFound;
-  const int flags = ::fcntl(file.get(), F_GETFL);
   if (!S_ISREG(info.st_mode)) {
     look.failure = S_ISDIR(info.st_mode) ? ReasonOf(EISDIR) : std::string("not a regular file");
-  } else if (flags >= 0 && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) {
+  } else if (::fcntl(file.get(), F_SETFL, kReadFlags & ~O_NONBLOCK) == 0) {
     look.file = Descriptor(file.release());
+    look.stamp = FileStamp{.identity = IdentityOf(info),
+                           .size = static_cast<std::uint64_t>(info.st_size),
+                           .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                       info.st_mtim.tv_nsec};
   } else {
     look.failure = ReasonOf(errno);
   }
@@ -158,7 +157,12 @@ bool LookAtLink(Look& look, int directory, bool trusted_only) {
     look.failure = ReasonOf(errno);  // a dangling link: found, and it cannot be opened
     return true;
   }
-  Settle(look, std::move(file), trusted_only, IdentityOf(info), PassedOver::Why::kTargetOwner);
+  struct stat target_info {};
+  if (::fstat(file.get(), &target_info) != 0) {
+    look.failure = ReasonOf(errno);  // found, and it cannot be read
+    return true;
+  }
+  Settle(look, std::move(file), target_info, trusted_only, IdentityOf(info), PassedOver::Why::kTargetOwner);
   return true;
 }
 
@@ -172,8 +176,12 @@ Look LookIn(int directory, const std::string& base, bool trusted_only) {
     Descriptor file(OpenAt(directory, look.entry.c_str(), kReadFlags | O_NOFOLLOW));
     if (file.valid()) {
       struct stat info {};
-      const FileIdentity identity = ::fstat(file.get(), &info) == 0 ? IdentityOf(info) : FileIdentity{};
-      Settle(look, std::move(file), trusted_only, identity, PassedOver::Why::kOwner);
+      if (::fstat(file.get(), &info) != 0) {
+        look.kind = Look::Kind::kFound;  // found, and it cannot be read
+        look.failure = ReasonOf(errno);
+        return look;
+      }
+      Settle(look, std::move(file), info, trusted_only, IdentityOf(info), PassedOver::Why::kOwner);
       return look;
     }
     if (errno == ELOOP) {
@@ -230,13 +238,15 @@ SearchResult OpenOnSearchPath(std::string_view name) {
   const std::vector<std::string> path_entries = SearchPathEntries();
   for (std::size_t index = 0; index <= path_entries.size(); ++index) {
     const std::string& entry = index == 0 ? current_entry : path_entries[index - 1];
-    const Descriptor directory(entry.empty() ? ::dup(current.get())
-                                             : OpenAt(AT_FDCWD, entry.c_str(), O_PATH | O_DIRECTORY));
-    if (!directory.valid()) continue;
-    const std::optional<FileIdentity> identity = DirectoryIdentity(directory.get());
+    // The current directory is looked in through the descriptor already
+    // held for it; every other entry is opened afresh.
+    const Descriptor opened(entry.empty() ? -1 : OpenAt(AT_FDCWD, entry.c_str(), O_PATH | O_DIRECTORY));
+    const int directory = entry.empty() ? current.get() : opened.get();
+    if (directory < 0) continue;
+    const std::optional<FileIdentity> identity = entry.empty() ? current_identity : DirectoryIdentity(directory);
     const bool is_current = identity && identity == current_identity;
     const bool trusted_only = !entry.starts_with('/') || is_current;
-    Look look = LookIn(directory.get(), base, trusted_only);
+    Look look = LookIn(directory, base, trusted_only);
     if (look.kind == Look::Kind::kNothing) continue;
     const bool met_before = std::ranges::find(passed_over, look.identity) != passed_over.end();
     const std::string prefix = entry.empty() || entry.ends_with('/') ? entry : entry + "/";
@@ -256,12 +266,8 @@ SearchResult OpenOnSearchPath(std::string_view name) {
     if (met_before) continue;
     result.place = prefix + look.entry;
     result.failure = std::move(look.failure);
-    if (look.file.valid()) {
-#ifdef POSIX_FADV_SEQUENTIAL
-      (void)::posix_fadvise(look.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
-#endif
-      result.file = RawFilePtr(new RawFile(look.file.release(), true));
-    }
+    // A configuration is a few lines: no hint of reading in order is due.
+    if (look.file.valid()) result.file = RawFilePtr(new RawFile(look.file.release(), true, look.stamp));
     return result;
   }
   return result;

@@ -2,10 +2,12 @@
 // read(2), PATH split at ":", names matched with an ASCII letter-case fallback.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -98,10 +100,10 @@ bool IsWritableKind(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-bool ClearNonBlocking(int descriptor) {
-  const int flags = ::fcntl(descriptor, F_GETFL);
-  return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
+// Reading and writing wait again on a descriptor opened with O_NONBLOCK:
+// none of the other flags it was opened with (access mode, O_CLOEXEC,
+// O_NOCTTY) is one that F_SETFL keeps or changes, so none needs reading first.
+bool ClearNonBlocking(int descriptor) { return ::fcntl(descriptor, F_SETFL, 0) == 0; }
 
 // Without waiting: a FIFO opened for reading would wait for a writer, and
 // one that has a writer would wait for its bytes.
@@ -112,6 +114,17 @@ int OpenDescriptorForReading(const std::string& name) {
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }
+
+FileStamp StampFrom(const struct stat& info) {
+  return {.identity = {.volume = static_cast<std::uint64_t>(info.st_dev),
+                       .file = static_cast<std::uint64_t>(info.st_ino)},
+          .size = static_cast<std::uint64_t>(info.st_size),
+          .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// Below this size the system's own read-ahead holds the whole file, and a
+// hint that it is read in order would only cost a call.
+constexpr off_t kSequentialHintFrom = off_t{512} * 1024;
 
 }  // namespace
 
@@ -125,8 +138,18 @@ void ClearScreen() {
 }
 
 bool OpenStandardStreams() {
+  // One look at all three: poll marks a closed descriptor POLLNVAL.
+  std::array<pollfd, 3> streams{{{.fd = STDIN_FILENO, .events = 0, .revents = 0},
+                                 {.fd = STDOUT_FILENO, .events = 0, .revents = 0},
+                                 {.fd = STDERR_FILENO, .events = 0, .revents = 0}}};
+  int polled = -1;
+  do {
+    polled = ::poll(streams.data(), streams.size(), 0);
+  } while (polled < 0 && errno == EINTR);
   for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
-    if (::fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    const bool closed = polled < 0 ? ::fcntl(standard, F_GETFD) < 0 && errno == EBADF
+                                   : (streams[static_cast<std::size_t>(standard)].revents & POLLNVAL) != 0;
+    if (!closed) continue;
     // The lowest free descriptor is the closed one.
     const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null != standard) {
@@ -206,9 +229,11 @@ RawFilePtr OpenForReading(const std::string& name) {
     return nullptr;
   }
 #ifdef POSIX_FADV_SEQUENTIAL
-  (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+  if (info.st_size >= kSequentialHintFrom) {
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+  }
 #endif
-  return RawFilePtr(new RawFile(descriptor, true));
+  return RawFilePtr(new RawFile(descriptor, true, StampFrom(info)));
 }
 
 std::string NameOnDisk(const std::string& name) {
@@ -221,9 +246,12 @@ RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentit
   // A name that differs from a kept file's only in letter case reaches it
   // as far as the program's own reading goes, and so does a dangling link to
   // such a name: the file it would create would take the kept one's place.
-  if (const std::optional<FileIdentity> reached = IdentifyFile(EndOfLinks(name)); reached && IsKept(*reached, keep)) {
-    return nullptr;
-  }
+  // An existing entry that is no link is itself what the open reaches: one
+  // look tells.
+  struct stat entry {};
+  const bool plain_entry = ::lstat(name.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
+  const std::optional<FileIdentity> reached = plain_entry ? IdentityOf(entry) : IdentifyFile(EndOfLinks(name));
+  if (reached && IsKept(*reached, keep)) return nullptr;
   // One open with O_CREAT, so that the kernel's protections for shared
   // sticky directories (protected_regular, protected_fifos) apply; without
   // O_TRUNC, so that nothing is emptied before the checks below; and with
@@ -253,9 +281,11 @@ RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)
 std::optional<FileStamp> StampOf(const RawFile& file) {
   struct stat info {};
   if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
-  return FileStamp{.identity = IdentityOf(info),
-                   .size = static_cast<std::uint64_t>(info.st_size),
-                   .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+  return StampFrom(info);
+}
+
+std::optional<FileStamp> StampAtOpen(const RawFile& file) {
+  return file.stamp_at_open() ? file.stamp_at_open() : StampOf(file);
 }
 
 std::optional<std::uint64_t> FileSize(const RawFile& file) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,10 +24,14 @@ std::string DirectoryPart(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::optional<FileIdentity> DirectoryIdentity(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return FileIdentity{.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
+  return IdentityOf(info);
 }
 
 bool HasWriteBit(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
@@ -49,6 +54,30 @@ std::vector<EntryPlace> EntriesReached(const std::string& name) {
     current = target.is_absolute() ? target.string() : directory + target.string();
   }
   return places;
+}
+
+std::vector<NameReach> ReachOfNames(const std::vector<std::string>& names) {
+  std::map<std::string, std::optional<FileIdentity>> directories;
+  std::vector<NameReach> reaches;
+  reaches.reserve(names.size());
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (os::HasNulByte(name) || ::lstat(name.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+      // Missing (perhaps there in another letter case) or a link: the
+      // whole way.
+      reaches.push_back({.identity = IdentifyFile(name), .entries = EntriesReached(name)});
+      continue;
+    }
+    std::string directory = DirectoryPart(name);
+    auto [known, is_new] = directories.try_emplace(directory);
+    if (is_new) known->second = DirectoryIdentity(directory);
+    std::string entry = name.substr(directory.size());
+    reaches.push_back({.identity = IdentityOf(info),
+                       .entries = {{.directory = known->second,
+                                    .directory_name = std::move(directory),
+                                    .entry = std::move(entry)}}});
+  }
+  return reaches;
 }
 
 std::optional<CreateObstacle> ObstacleToCreating(const std::string& name) {

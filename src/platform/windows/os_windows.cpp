@@ -343,6 +343,8 @@ std::optional<FileStamp> StampOf(const RawFile& file) {
                                             std::uint64_t{info.ftLastWriteTime.dwLowDateTime})};
 }
 
+std::optional<FileStamp> StampAtOpen(const RawFile& file) { return StampOf(file); }
+
 std::optional<std::uint64_t> FileSize(const RawFile& file) {
   LARGE_INTEGER size{};
   if (::GetFileType(file.handle()) != FILE_TYPE_DISK || ::GetFileSizeEx(file.handle(), &size) == 0 ||
@@ -418,6 +420,13 @@ std::vector<EntryPlace> EntriesReached(const std::string& name) {
     ::CloseHandle(handle);
   }
   return {{.directory = identity, .directory_name = directory, .entry = full->substr(directory.size())}};
+}
+
+std::vector<NameReach> ReachOfNames(const std::vector<std::string>& names) {
+  std::vector<NameReach> reaches;
+  reaches.reserve(names.size());
+  for (const std::string& name : names) reaches.push_back({.identity = IdentifyFile(name), .entries = EntriesReached(name)});
+  return reaches;
 }
 
 }  // namespace yestral::platform
