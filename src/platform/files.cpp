@@ -1,5 +1,7 @@
-// Whole files: read as they are on disk, and replaced through a staged copy
-// under the writers' lock.
+// Whole files opened by name, and replaced through a staged copy under the
+// writers' lock. The data tools link this; the daily run, which replaces
+// nothing, does not, and so loads none of the libraries that keep a
+// replaced file's ACL and extended attributes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,42 +13,12 @@
 #include "dos_text.h"
 #include "faults.h"
 #include "os.h"
-#include "scratch_file.h"
+#include "reading.h"
 #include "whole_files.h"
 #include "writer_lock.h"
 
 namespace yestral::platform {
 namespace {
-
-// The bytes of an open regular file of `size` bytes, to its end.
-void ReadToEnd(RawFile& file, std::uint64_t size, std::size_t limit, FileBytes& result) {
-  // A file too large is told by its size, without reading it; the size
-  // known, its bytes go into one allocation of that size. The reads below
-  // still count: the file may grow while it is read.
-  if (size > limit) {
-    result.outcome = ReadOutcome::kTooLarge;
-    return;
-  }
-  result.bytes.reserve(static_cast<std::size_t>(size));
-  const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
-  for (;;) {
-    const std::ptrdiff_t got = ReadThroughSeam(file, buffer.get(), InputStream::kDefaultCapacity);
-    if (got == 0) break;
-    if (got < 0) {
-      result.outcome = ReadOutcome::kReadError;
-      result.failure = os::LastFailure();
-      result.bytes.clear();
-      return;
-    }
-    if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
-      result.outcome = ReadOutcome::kTooLarge;
-      result.bytes.clear();
-      return;
-    }
-    result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
-  }
-  result.outcome = ReadOutcome::kRead;
-}
 
 // A writer waits this long for another to finish before it gives up.
 constexpr auto kLockPatience = std::chrono::seconds(10);
@@ -75,16 +47,6 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
   FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
                    .replaced = {}, .state = std::nullopt};
   ReadOpened(os::OpenRegularFile(result.name, true), limit, result);
-  return result;
-}
-
-FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
-  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = std::move(name), .failure = {},
-                   .replaced = {}, .state = std::nullopt};
-  if (!file) return result;
-  const std::optional<FileStamp> stamp = os::StampAtOpen(*file);
-  ReadToEnd(*file, stamp ? stamp->size : 0, limit, result);
-  (void)os::Close(std::move(file));
   return result;
 }
 
@@ -171,35 +133,6 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
 }
 
 void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
-
-// --- Scratch files ---------------------------------------------------------------
-// The C library's temporary files: created so that no other user can open
-// them, and removed when closed, however the program ends.
-
-void ScratchFile::Closer::operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
-
-void ScratchFile::Write(std::string_view bytes) {
-  if (failed_ || bytes.empty()) return;
-  if (!file_) file_.reset(std::tmpfile());
-  failed_ = !file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size();
-}
-
-void ScratchFile::Rewind() {
-  if (!file_ || failed_) return;
-  failed_ = std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0;
-}
-
-std::size_t ScratchFile::Read(char* out, std::size_t size) {
-  if (!file_ || failed_) return 0;
-  const std::size_t got = std::fread(out, 1, size, file_.get());
-  if (got == 0 && std::ferror(file_.get()) != 0) failed_ = true;
-  return got;
-}
-
-void ScratchFile::Clear() {
-  file_.reset();
-  failed_ = false;
-}
 
 bool IsStagedFileName(std::string_view base_name) { return base_name.starts_with(".yestral-new."); }
 

@@ -1,0 +1,85 @@
+// Files read whole once they are open, and the program's scratch files:
+// what the daily run needs of whole files.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dos_text.h"
+#include "os.h"
+#include "reading.h"
+#include "scratch_file.h"
+#include "whole_files.h"
+
+namespace yestral::platform {
+
+void ReadToEnd(RawFile& file, std::uint64_t size, std::size_t limit, FileBytes& result) {
+  // A file too large is told by its size, without reading it; the size
+  // known, its bytes go into one allocation of that size. The reads below
+  // still count: the file may grow while it is read.
+  if (size > limit) {
+    result.outcome = ReadOutcome::kTooLarge;
+    return;
+  }
+  result.bytes.reserve(static_cast<std::size_t>(size));
+  const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
+  for (;;) {
+    const std::ptrdiff_t got = ReadThroughSeam(file, buffer.get(), InputStream::kDefaultCapacity);
+    if (got == 0) break;
+    if (got < 0) {
+      result.outcome = ReadOutcome::kReadError;
+      result.failure = os::LastFailure();
+      result.bytes.clear();
+      return;
+    }
+    if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
+      result.outcome = ReadOutcome::kTooLarge;
+      result.bytes.clear();
+      return;
+    }
+    result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+  }
+  result.outcome = ReadOutcome::kRead;
+}
+
+FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = std::move(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  if (!file) return result;
+  const std::optional<FileStamp> stamp = os::StampAtOpen(*file);
+  ReadToEnd(*file, stamp ? stamp->size : 0, limit, result);
+  (void)os::Close(std::move(file));
+  return result;
+}
+
+// --- Scratch files ---------------------------------------------------------------
+// The C library's temporary files: created so that no other user can open
+// them, and removed when closed, however the program ends.
+
+void ScratchFile::Closer::operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
+
+void ScratchFile::Write(std::string_view bytes) {
+  if (failed_ || bytes.empty()) return;
+  if (!file_) file_.reset(std::tmpfile());
+  failed_ = !file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size();
+}
+
+void ScratchFile::Rewind() {
+  if (!file_ || failed_) return;
+  failed_ = std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0;
+}
+
+std::size_t ScratchFile::Read(char* out, std::size_t size) {
+  if (!file_ || failed_) return 0;
+  const std::size_t got = std::fread(out, 1, size, file_.get());
+  if (got == 0 && std::ferror(file_.get()) != 0) failed_ = true;
+  return got;
+}
+
+void ScratchFile::Clear() {
+  file_.reset();
+  failed_ = false;
+}
+
+}  // namespace yestral::platform
