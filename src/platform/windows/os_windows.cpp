@@ -423,9 +423,10 @@ std::vector<EntryPlace> EntriesReached(const std::string& name) {
 }
 
 std::vector<NameReach> ReachOfNames(const std::vector<std::string>& names) {
-  std::vector<NameReach> reaches;
-  reaches.reserve(names.size());
-  for (const std::string& name : names) reaches.push_back({.identity = IdentifyFile(name), .entries = EntriesReached(name)});
+  std::vector<NameReach> reaches(names.size());
+  std::ranges::transform(names, reaches.begin(), [](const std::string& name) {
+    return NameReach{.identity = IdentifyFile(name), .entries = EntriesReached(name)};
+  });
   return reaches;
 }
 
