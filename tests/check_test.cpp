@@ -627,8 +627,8 @@ TEST(ParseDateTest, AcceptsOnlyDatesOfTheCalendar) {
   };
   const Case cases[] = {
       {"06-07", platform::LocalDate{6, 7}},       {"12-31", platform::LocalDate{12, 31}},
-      {"02-29", platform::LocalDate{2, 29}},      {"2028-02-29", platform::LocalDate{2, 29}},
-      {"2000-02-29", platform::LocalDate{2, 29}}, {"1900-02-29", std::nullopt},
+      {"02-29", platform::LocalDate{2, 29}},      {"2028-02-29", platform::LocalDate{2, 29, 2028}},
+      {"2000-02-29", platform::LocalDate{2, 29, 2000}}, {"1900-02-29", std::nullopt},
       {"2027-02-29", std::nullopt},               {"02-30", std::nullopt},
       {"04-31", std::nullopt},                    {"13-01", std::nullopt},
       {"00-10", std::nullopt},                    {"06-00", std::nullopt},
@@ -642,6 +642,7 @@ TEST(ParseDateTest, AcceptsOnlyDatesOfTheCalendar) {
     if (date) {
       EXPECT_EQ(date->month, c.date->month) << c.text;
       EXPECT_EQ(date->day, c.date->day) << c.text;
+      EXPECT_EQ(date->year, c.date->year) << c.text;  // 0 for a date without its year
     }
   }
 }

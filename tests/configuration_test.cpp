@@ -82,6 +82,8 @@ TEST(ReadConfigurationTest, TellsWhereEachReadBeganAndWhyItStopped) {
        "ahead 31", 31},
       {"one line cut twice", std::string(60, 'x') + "\nline 2\nahead 7\n", kLimit, {23, 1, 24, kLimit, 37}, 60,
        "ahead 7", 7},
+      {"a name cut at its limit, the file's last line", "\n" + std::string(44, 'n'), kLineFeed,
+       {1, 2, 1, kLimit, 44}, 0, std::nullopt, 0},
       {"another third line", "\nout\nahead of time\n", kLineFeed, {1, 2, 1, kLineFeed, 3}, 0, "ahead of time", 0},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,8 @@ const std::string kEndsNotWritten = "ends with \"Bulletin File Not Written\"";
 }  // namespace
 
 // Columns count the bytes as the run reads them, carriage returns left out.
-std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place) {
+std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place,
+                                            const std::optional<std::string>& base) {
   platform::InputStream input;
   input.OpenBytes(raw);
   const config::Configuration read = config::ReadConfiguration(input);
@@ -63,7 +64,7 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
       add(missing, "no bulletin name: the run cannot create its bulletin and " + kEndsNotWritten);
     }
   } else if (const std::optional<config::BulletinRefusal> refusal =
-                 config::RefuseBulletin(read.outfile, read.path, place)) {
+                 config::RefuseBulletin(config::FromBase(read.outfile, base), config::FromBase(read.path, base), place)) {
     add(At(name), "the bulletin " + cli::Quoted(read.outfile) + " is refused: " +
                       std::string(config::RefusalReason(*refusal)) + "; the run " + kEndsNotWritten);
   }

@@ -95,7 +95,16 @@ struct ConfigurationSearch {
   // The file's bytes as they are on disk, when they were asked for: read
   // from the same open file as the values.
   std::optional<std::string> bytes;
+  // For a tool's configuration found in the home directory: that directory,
+  // from which its relative names are read (the values above are made
+  // absolute against it).
+  std::optional<std::string> base;
 };
+
+// Who looks: yestral itself keeps to the current directory and PATH; the
+// tools then try ~/yestral.cfg too, as the daily run started at home finds
+// it.
+enum class Seeker { kRun, kTool };
 
 // A configuration is two short lines; the whole of one larger than this is
 // not read.
@@ -107,12 +116,21 @@ inline constexpr std::size_t kConfigurationBytesLimit = std::size_t{1} << 20;
 // or through a relative PATH entry) counts only when it belongs to the user
 // or to root; each one passed over is named in `passed_over`. A read error
 // counts as a file that could not be opened.
-ConfigurationSearch FindConfiguration(platform::InputStream& input);
+// A tool that finds none there takes the home directory's.
+ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker = Seeker::kRun);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).
-ConfigurationSearch FindConfigurationWithBytes();
+ConfigurationSearch FindConfigurationWithBytes(Seeker seeker = Seeker::kRun);
+// The line a tool tells the user when the configuration it uses is the home
+// directory's, which the run started there would find but not the run
+// started here: "using the configuration /home/ann/yestral.cfg (names
+// relative to /home/ann)"; nothing for any other.
+std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& search);
+// `name` as read from `base`: unchanged when absolute or when there is no
+// base.
+std::string FromBase(const std::string& name, const std::optional<std::string>& base);
 // Why the search gave no configuration, in the tools' words ("yestral.cfg is
-// neither ...", "cannot read the configuration file ...: ..."); nothing when
+// neither ... nor in the home directory", "cannot read the configuration file ...: ..."); nothing when
 // it gave one.
 std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search);
 

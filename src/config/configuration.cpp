@@ -41,16 +41,23 @@ class ConfigurationReader {
     return read;
   }
 
-  // Passes over the rest of the line: the bytes before its line feed, or
-  // nothing when the file ends first.
-  std::optional<std::size_t> SkipLine() {
-    std::size_t skipped = 0;
+  // Passes over the rest of the line and its line feed; the bytes before
+  // it, and whether the file ended first.
+  struct Skipped {
+    std::size_t bytes = 0;
+    bool at_end = false;
+  };
+  Skipped SkipLine() {
+    Skipped skipped;
     while (true) {
       const std::span<const char> bytes = input_.Look();
-      if (bytes.empty()) return std::nullopt;
+      if (bytes.empty()) {
+        skipped.at_end = true;
+        return skipped;
+      }
       const auto line_feed = std::find(bytes.begin(), bytes.end(), '\n');
       const auto before = static_cast<std::size_t>(line_feed - bytes.begin());
-      skipped += before;
+      skipped.bytes += before;
       if (line_feed != bytes.end()) {
         Take(before + 1, true);
         return skipped;
@@ -91,11 +98,11 @@ Configuration ReadConfiguration(platform::InputStream& input) {
   // two reads stopped.
   bool more = true;
   for (bool first_skip = true; more && reader.LineFeedsTaken() < 2; first_skip = false) {
-    const std::optional<std::size_t> skipped = reader.SkipLine();
-    more = skipped.has_value();
+    const ConfigurationReader::Skipped skipped = reader.SkipLine();
+    more = !skipped.at_end;
     // A bulletin name cut at its limit goes on to the end of its line.
     if (first_skip && configuration.outfile_read.stop == ReadStop::kLimit) {
-      configuration.outfile_read.rest_of_line += skipped.value_or(0);
+      configuration.outfile_read.rest_of_line += skipped.bytes;
     }
   }
   // A prefix cut at its limit goes on in the bulletin name, which begins on
@@ -165,7 +172,7 @@ std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
   platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
   ConfigurationSearch search{
       .place = std::move(found.place), .configuration = {}, .failure = std::move(found.failure), .passed_over = {},
-      .bytes = {}};
+      .bytes = {}, .base = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
   return {std::move(search), std::move(found.file)};
 }
@@ -180,10 +187,52 @@ void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
   input.Close();
 }
 
+// ~/yestral.cfg, where a tool looks when the run's search found nothing;
+// nothing when there is no such file (or no home directory).
+std::optional<std::string> HomeConfiguration() {
+  const std::optional<std::string> home = platform::HomeDirectory();
+  if (!home || home->empty()) return std::nullopt;
+  const std::string name =
+      (home->ends_with('/') ? *home : *home + "/") + std::string(kConfigurationName);
+  if (!platform::NameExists(name)) return std::nullopt;
+  return name;
+}
+
+// The search found the home directory's `name`: its relative names are read
+// from there.
+void FoundAtHome(ConfigurationSearch& search, const std::string& name) {
+  search.place = name;
+  search.base = platform::HomeDirectory();
+}
+
+void MakeValuesAbsolute(ConfigurationSearch& search) {
+  if (!search.configuration || !search.base) return;
+  search.configuration->path = FromBase(search.configuration->path, search.base);
+  if (!search.configuration->outfile.empty()) {
+    search.configuration->outfile = FromBase(search.configuration->outfile, search.base);
+  }
+}
+
+bool IsAbsolute(std::string_view name) { return name.starts_with('/') || name.starts_with('\\'); }
+
 }  // namespace
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+std::string FromBase(const std::string& name, const std::optional<std::string>& base) {
+  if (!base || IsAbsolute(name)) return name;
+  return (base->ends_with('/') ? *base : *base + "/") + name;
+}
+
+ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker) {
   auto [search, file] = Search();
+  if (!search.place && seeker == Seeker::kTool) {
+    if (const std::optional<std::string> name = HomeConfiguration()) {
+      FoundAtHome(search, *name);
+      if (!input.Open(*name)) search.failure = "it cannot be opened for reading";
+      if (input.IsOpen()) ReadValues(search, input);
+      MakeValuesAbsolute(search);
+      return search;
+    }
+  }
   // What was checked is what is read: the file the search opened.
   if (search.place && input.Open(std::move(file))) ReadValues(search, input);
   return search;
@@ -198,10 +247,25 @@ std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search)
   return std::nullopt;
 }
 
-ConfigurationSearch FindConfigurationWithBytes() {
+std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& search) {
+  // A find along PATH is the run's own as well, and is named in every
+  // message that names its files.
+  if (!search.place || !search.configuration || !search.base) return std::nullopt;
+  return "using the configuration " + *search.place + " (names relative to " + *search.base + ")";
+}
+
+ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
   auto [search, file] = Search();
-  if (!search.place || !file) return search;
-  platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
+  platform::FileBytes bytes;
+  if (!search.place && seeker == Seeker::kTool) {
+    const std::optional<std::string> name = HomeConfiguration();
+    if (!name) return search;
+    FoundAtHome(search, *name);
+    bytes = platform::ReadFileBytes(*name, kConfigurationBytesLimit);
+  } else {
+    if (!search.place || !file) return search;
+    bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
+  }
   if (bytes.outcome == platform::ReadOutcome::kTooLarge) {
     search.failure = "it is larger than a configuration can be";
     return search;
@@ -214,6 +278,7 @@ ConfigurationSearch FindConfigurationWithBytes() {
   platform::InputStream input;
   input.OpenBytes(*search.bytes);
   ReadValues(search, input);
+  MakeValuesAbsolute(search);
   return search;
 }
 
