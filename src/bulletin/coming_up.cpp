@@ -24,9 +24,12 @@ void WriteComingUpHeading(platform::OutputStream& out, Colours colours) {
 
 void WriteComingUpLine(platform::OutputStream& out, const platform::LocalDay& day, std::string_view text,
                        Colours colours) {
-  const std::string_view shown = text.substr(0, text.find('\0'));
+  std::string_view shown = text.substr(0, text.find('\0'));
+  const std::optional<int> age = AgeIn(shown, day.year);
+  // The age follows the year's bracket, not the blanks after it.
+  while (age && IsBlank(shown.back())) shown.remove_suffix(1);
   std::string line = DayLabel(day) + std::string(shown);
-  if (const std::optional<int> age = AgeIn(shown, day.year)) line += " turns " + std::to_string(*age);
+  if (age) line += " turns " + std::to_string(*age);
   if (colours == Colours::kShown) {
     out.WriteLine(kComingUpLinePrefix, line);
   } else {
