@@ -205,12 +205,14 @@ void FoundAtHome(ConfigurationSearch& search, const std::string& name) {
   search.base = platform::HomeDirectory();
 }
 
+// A tool's configuration at home holds names relative to the home directory.
 void MakeValuesAbsolute(ConfigurationSearch& search) {
   if (!search.configuration || !search.base) return;
-  search.configuration->path = FromBase(search.configuration->path, search.base);
-  if (!search.configuration->outfile.empty()) {
-    search.configuration->outfile = FromBase(search.configuration->outfile, search.base);
-  }
+  std::string& path = search.configuration->path;
+  std::string& outfile = search.configuration->outfile;
+  path = FromBase(path, search.base);
+  // An empty name stays empty: it names no bulletin anywhere.
+  if (!outfile.empty()) outfile = FromBase(outfile, search.base);
 }
 
 bool IsAbsolute(std::string_view name) { return name.starts_with('/') || name.starts_with('\\'); }
