@@ -354,6 +354,13 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a prefix of 23 bytes", prefix22 + "q\r\ntoday.txt\r\n",
        "f:1:23: warning: the data prefix fills all 23 bytes the run reads, so the line feed after it is left to end the"
        " bulletin name, which is then empty: no bulletin is written; the prefix can have at most 22 bytes\n"},
+      {"a prefix of 23 bytes, the file's last", prefix22 + "/",
+       "f:1:23: warning: the data prefix fills all 23 bytes the run reads and the file ends after them, so the"
+       " bulletin name is empty: no bulletin is written; the prefix can have at most 22 bytes\n"},
+      {"a look-ahead", "\ntoday.txt\nahead 7\n", ""},
+      {"another third line", "\ntoday.txt\r\nahead of time\r\nmore\n",
+       "f:3:1: warning: line 3 is \"ahead of time\", but the run takes only \"ahead N\" there, with N from 1 to 31,"
+       " for a \"Coming up\" section of the next N days' birthdays; it makes none and reads the line no further\n"},
       {"a prefix of 30 bytes", prefix22 + "q1234567\ntoday.txt\n",
        "f:1:24: warning: the data prefix is 30 bytes long, but the run reads only 23; it takes the rest of this line,"
        " from here, as the bulletin name\n"},
@@ -620,8 +627,8 @@ TEST(ParseDateTest, AcceptsOnlyDatesOfTheCalendar) {
   };
   const Case cases[] = {
       {"06-07", platform::LocalDate{6, 7}},       {"12-31", platform::LocalDate{12, 31}},
-      {"02-29", platform::LocalDate{2, 29}},      {"2028-02-29", platform::LocalDate{2, 29}},
-      {"2000-02-29", platform::LocalDate{2, 29}}, {"1900-02-29", std::nullopt},
+      {"02-29", platform::LocalDate{2, 29}},      {"2028-02-29", platform::LocalDate{2, 29, 2028}},
+      {"2000-02-29", platform::LocalDate{2, 29, 2000}}, {"1900-02-29", std::nullopt},
       {"2027-02-29", std::nullopt},               {"02-30", std::nullopt},
       {"04-31", std::nullopt},                    {"13-01", std::nullopt},
       {"00-10", std::nullopt},                    {"06-00", std::nullopt},
@@ -635,6 +642,7 @@ TEST(ParseDateTest, AcceptsOnlyDatesOfTheCalendar) {
     if (date) {
       EXPECT_EQ(date->month, c.date->month) << c.text;
       EXPECT_EQ(date->day, c.date->day) << c.text;
+      EXPECT_EQ(date->year, c.date->year) << c.text;  // 0 for a date without its year
     }
   }
 }

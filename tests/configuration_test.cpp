@@ -59,6 +59,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadConfigurationTest,
                                   std::to_string(std::get<1>(test_info.param));
                          });
 
+// Where each read began and why it stopped: what the configuration check
+// reports from, through any buffer size.
+TEST(ReadConfigurationTest, TellsWhereEachReadBeganAndWhyItStopped) {
+  using enum ReadStop;
+  const std::string prefix23(23, 'p');
+  const struct {
+    const char* what;
+    std::string bytes;
+    ReadStop path_stop;
+    ValueRead outfile;  // begin, line, column, stop, rest_of_line
+    std::size_t path_rest;
+    std::optional<std::string> third_line;
+    int ahead;
+  } cases[] = {
+      {"two lines", "d/\r\nout\r\n", kLineFeed, {3, 2, 1, kLineFeed, 3}, 2, "", 0},
+      {"no line feed after the prefix", "d/", kEnd, {2, 1, 3, kEnd, 0}, 2, std::nullopt, 0},
+      {"a prefix that fills its limit", prefix23 + "\nout\n", kLimit, {23, 1, 24, kLineFeed, 0}, 23, "", 0},
+      {"a prefix at its limit, then the end", prefix23, kLimit, {23, 1, 24, kEnd, 0}, 23, std::nullopt, 0},
+      {"a long first line", prefix23 + "1234567\nout\nahead 3\n", kLimit, {23, 1, 24, kLineFeed, 7}, 30, "ahead 3", 3},
+      {"a name cut at its limit", "\n" + std::string(40, 'n') + "\nahead 31", kLineFeed, {1, 2, 1, kLimit, 40}, 0,
+       "ahead 31", 31},
+      {"one line cut twice", std::string(60, 'x') + "\nline 2\nahead 7\n", kLimit, {23, 1, 24, kLimit, 37}, 60,
+       "ahead 7", 7},
+      {"a name cut at its limit, the file's last line", "\n" + std::string(44, 'n'), kLineFeed,
+       {1, 2, 1, kLimit, 44}, 0, std::nullopt, 0},
+      {"another third line", "\nout\nahead of time\n", kLineFeed, {1, 2, 1, kLineFeed, 3}, 0, "ahead of time", 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t capacity : {platform::InputStream::kDefaultCapacity, std::size_t{1}, std::size_t{5}}) {
+      platform::InputStream input(capacity);
+      input.OpenBytes(c.bytes);
+      const Configuration read = ReadConfiguration(input);
+      const std::string where = std::string(c.what) + ", buffer " + std::to_string(capacity);
+      EXPECT_EQ(read.path_read.stop, c.path_stop) << where;
+      EXPECT_EQ(read.path_read.rest_of_line, c.path_rest) << where;
+      EXPECT_EQ(read.outfile_read.begin, c.outfile.begin) << where;
+      EXPECT_EQ(read.outfile_read.line, c.outfile.line) << where;
+      EXPECT_EQ(read.outfile_read.column, c.outfile.column) << where;
+      EXPECT_EQ(read.outfile_read.stop, c.outfile.stop) << where;
+      EXPECT_EQ(read.outfile_read.rest_of_line, c.outfile.rest_of_line) << where;
+      EXPECT_EQ(read.third_line, c.third_line) << where;
+      EXPECT_EQ(read.ahead, c.ahead) << where;
+    }
+  }
+}
+
+TEST(AheadDaysTest, TakesOnlyTheOneForm) {
+  EXPECT_EQ(AheadDays("ahead 1"), 1);
+  EXPECT_EQ(AheadDays("ahead 31"), 31);
+  for (const std::string_view other : {"ahead 0", "ahead 32", "ahead 07", "ahead  7", "ahead 7 ", "Ahead 7", "ahead",
+                                       "ahead of time", "ahead\t7", "ahead -1", ""}) {
+    EXPECT_EQ(AheadDays(other), std::nullopt) << '"' << other << '"';
+  }
+}
+
+// The writer is the reader's inverse: what it writes reads back as it was
+// given, and it refuses what would not.
+TEST(ConfigurationTextTest, ReadsBackAsWritten) {
+  for (std::size_t prefix_length = 0; prefix_length <= kPrefixMost; ++prefix_length) {
+    for (const std::size_t name_length : {std::size_t{1}, std::size_t{9}, kBulletinNameLimit}) {
+      for (const int ahead : {0, 1, 7, kAheadMost}) {
+        const std::string prefix(prefix_length, 'p');
+        const std::string name(name_length, 'n');
+        const std::optional<std::string> text = ConfigurationText(prefix, name, ahead);
+        ASSERT_TRUE(text.has_value());
+        platform::InputStream input(1);
+        input.OpenBytes(*text);
+        const Configuration read = ReadConfiguration(input);
+        EXPECT_EQ(read.path, prefix);
+        EXPECT_EQ(read.outfile, name);
+        EXPECT_EQ(read.ahead, ahead);
+      }
+    }
+  }
+  EXPECT_EQ(ConfigurationText("d/", "out", 0), "d/\nout\n");
+  EXPECT_EQ(ConfigurationText("d/", "out", 7), "d/\nout\nahead 7\n");
+  EXPECT_EQ(ConfigurationText(std::string(kPrefixLimit, 'p'), "out"), std::nullopt);
+  EXPECT_EQ(ConfigurationText("d/", std::string(kBulletinNameLimit + 1, 'n')), std::nullopt);
+  EXPECT_EQ(ConfigurationText("d\r/", "out"), std::nullopt);
+  EXPECT_EQ(ConfigurationText("d/", "o\x1aut"), std::nullopt);
+  EXPECT_EQ(ConfigurationText("d/", "out", kAheadMost + 1), std::nullopt);
+}
+
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   const testing::TempDir dir;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,37 @@ TEST(SetupTest, WithoutSamplesEachFileHoldsOnlyTheEndWord) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "data/\ndata/b.txt\n");
   for (const std::string& name : kDataFiles) EXPECT_EQ(ReadWholeFile(h + "/data/" + name), "z\n") << name;
+}
+
+// --ahead N writes the look-ahead line into both configurations; 0 leaves
+// it out, and a count out of range writes nothing.
+TEST(SetupTest, AheadWritesTheLookAheadLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::optional<std::string> configuration;
+  } cases[] = {
+      {{"--ahead", "7"}, 0, "yestral/\ntoday.txt\nahead 7\n"},
+      {{"--ahead", "31"}, 0, "yestral/\ntoday.txt\nahead 31\n"},
+      {{"--ahead", "0"}, 0, "yestral/\ntoday.txt\n"},
+      {{"--ahead", "32"}, 2, std::nullopt},
+      {{"--ahead", "seven"}, 2, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    const testing::ProcessOutcome outcome = RunSetup(h, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments.back() << outcome.errors;
+    if (!c.configuration) {
+      EXPECT_FALSE(fs::exists(h + "/yestral.cfg")) << c.arguments.back();
+      EXPECT_NE(outcome.errors.find("--ahead takes a number of days from 0 to 31"), std::string::npos)
+          << outcome.errors;
+      continue;
+    }
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), *c.configuration) << c.arguments.back();
+    const std::string third_line = c.configuration->substr(std::string("yestral/\ntoday.txt\n").size());
+    EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/yestral/\n" + h + "/today.txt\n" + third_line);
+  }
 }
 
 TEST(SetupTest, NamesOutsideTheHomeDirectoryStayAbsolute) {

@@ -167,16 +167,18 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
   dir_.Write("yestral.cfg", "\nout.txt\n");
   dir_.Write("yest.jun", "S07 Event\nB07 Born\nz\n");
   dir_.Write("wit.wit", "W0607 Quip\nz\n");
-  // Each file here is read whole in one read: the configuration, the day
-  // file (once, for both its scans), the witticism file.
+  // Each file here is read whole in one read: the configuration (and once
+  // more, to find that no third line follows), the day file (once, for both
+  // its scans), the witticism file.
   const struct {
     int reads_before_the_error;
     std::string_view message;
     std::optional<std::string> bulletin;
   } cases[] = {
       {0, kConfigurationMissing, std::nullopt},
-      {1, kDayFileMissing, DosLineEnds(std::string(bulletin::kEventsHeading))},
-      {2, kWitticismFileMissing,
+      {1, kConfigurationMissing, std::nullopt},
+      {2, kDayFileMissing, DosLineEnds(std::string(bulletin::kEventsHeading))},
+      {3, kWitticismFileMissing,
        ExpectedBulletin({" Event"}, {" Born"}, std::nullopt, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
   };
   for (const auto& c : cases) {
@@ -202,10 +204,10 @@ TEST_F(StagesTest, ReadErrorAfterTheEventsLeavesTheBirthdaysToTheirOwnRead) {
   const std::string padding(std::size_t{300} * 1024, ' ');
   dir_.Write("yest.jun", "S07 Event\nB07 Born zoo\n" + padding + "B07 Late\nz\n");
   dir_.Write("wit.wit", "W0607 Quip\nz\n");
-  // The first read of the day file succeeds; every read after it fails, so
-  // the birthdays' scan cut short leaves Births to read the file again, and
-  // that read fails as well.
-  platform::InjectFault(platform::Fault::kRead, 2);
+  // The configuration's two reads and the first read of the day file
+  // succeed; every read after them fails, so the birthdays' scan cut short
+  // leaves Births to read the file again, and that read fails as well.
+  platform::InjectFault(platform::Fault::kRead, 3);
   const RunResult result = Run(6, 7);
   platform::ClearFaults();
   EXPECT_EQ(result.status, 1);

@@ -188,6 +188,62 @@ TEST(CheckMessagesTest, AMissingBulletinNameIsWhereTheSecondLineWouldBe) {
   }
 }
 
+// --- Where the tools find the configuration ---------------------------------------------
+
+// The tools started below a home whose absolute names do not fit the
+// configuration's limits: they take ~/yestral.cfg, read its relative names
+// from the home directory and say so; yestral itself keeps its own search.
+TEST(ConfigurationAtHomeTest, ToolsStartedBelowTheHomeUseItsConfiguration) {
+  const TempDir dir;
+  const std::filesystem::path home = dir.path() / "a-home-directory-of-some-length";
+  ASSERT_GT(home.string().size(), 13U);
+  const std::string home_name = home.string();
+  dir.Write("a-home-directory-of-some-length/yestral.cfg", "yestral/\ntoday.txt\nahead 3\n");
+  for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
+    dir.Write(std::string("a-home-directory-of-some-length/yestral/yest.") + month, "z\n");
+  }
+  dir.Write("a-home-directory-of-some-length/yestral/yest.jun", "S07 A clean record\nB09 Ann Example (1990)\nz\n");
+  dir.Write("a-home-directory-of-some-length/yestral/wit.wit", "W0607 Witty.\nz\n");
+  dir.Write("a-home-directory-of-some-length/Downloads/fortunes", "A fortune.\n%\n");
+  const std::filesystem::path downloads = home / "Downloads";
+  const std::vector<std::string> environment = {"PATH=conf", "HOME=" + home_name, "TZ=UTC"};
+  const auto run = [&](const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return testing::RunProcess(downloads, words, environment);
+  };
+  const std::string used = "using the configuration " + home_name + "/yestral.cfg (names relative to " + home_name +
+                           ")\n";
+
+  const ProcessOutcome checked = run(YESTRAL_CHECK_PROGRAM, {});
+  EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
+  EXPECT_EQ(checked.errors, "yestral-check: " + used);
+  EXPECT_NE(checked.output.find("no warnings"), std::string::npos) << checked.output;
+
+  const ProcessOutcome preview = run(YESTRAL_CHECK_PROGRAM, {"--date", "2026-06-07", "--plain"});
+  EXPECT_EQ(preview.status, 0) << preview.errors;
+  EXPECT_NE(preview.output.find("A clean record"), std::string::npos) << preview.output;
+  EXPECT_NE(preview.output.find("Tue  9 Jun Ann Example (1990) turns 36"), std::string::npos) << preview.output;
+
+  const ProcessOutcome imported = run(YESTRAL_IMPORT_PROGRAM, {"fortune", "fortunes"});
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_TRUE(imported.errors.starts_with("yestral-import: " + used)) << imported.errors;
+  EXPECT_NE(ReadWholeFile(home / "yestral/wit.wit").find("A fortune."), std::string::npos);
+
+#ifdef YESTRAL_EXPORT_PROGRAM
+  const ProcessOutcome exported = run(YESTRAL_EXPORT_PROGRAM, {"icalendar"});
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_EQ(exported.errors, "yestral-export: " + used);
+  EXPECT_NE(exported.output.find("A clean record"), std::string::npos);
+#endif
+
+  const ProcessOutcome yestral = run(YESTRAL_PROGRAM, {});
+  EXPECT_EQ(yestral.status, 1);
+  EXPECT_NE(yestral.output.find("Yestral.cfg Does Not Exist"), std::string::npos) << yestral.output;
+  EXPECT_FALSE(std::filesystem::exists(home / "today.txt"));
+  EXPECT_FALSE(std::filesystem::exists(downloads / "today.txt"));
+}
+
 // --- Colour ---------------------------------------------------------------------------------
 
 TEST(ColourTest, NoColorShowsThePreviewPlainAndLeavesTheBulletinItsBytes) {

@@ -3,6 +3,7 @@
 // the output stream.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,31 @@ void WriteRecordLine(platform::OutputStream& out, Section section, std::string_v
 // The early reminder on days 1 to 5, the late one on days 27 to 31, whatever
 // the month's length; nothing on other days.
 void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours);
+
+// --- Coming up ---------------------------------------------------------------------
+//
+// With the configuration's look-ahead, the bulletin ends, after the
+// reminder, with the birthdays of the next days, tomorrow first, in the
+// birthdays' colours: each line the day as "Sat 10 Jun" and the record's
+// text, and "turns 38" after a text that ends in a bracketed year of birth.
+
+inline constexpr std::string_view kComingUpHeading = "\n\033[1;33;40m  Coming up: \n";
+inline constexpr std::string_view kComingUpLinePrefix = "\033[1;37;40m       ";
+
+void WriteComingUpHeading(platform::OutputStream& out, Colours colours);
+
+// One birthday on `day`: the prefix, the day, the text up to its first NUL
+// byte, the age where the text gives a year of birth, and a line feed.
+void WriteComingUpLine(platform::OutputStream& out, const platform::LocalDay& day, std::string_view text,
+                       Colours colours);
+
+// "Sat 10 Jun", "Tue  9 Jun": weekday, day (two columns) and month.
+std::string DayLabel(const platform::LocalDay& day);
+
+// The age in `year` of one born in the year that ends `text` in brackets,
+// after which only whitespace may stand: "Anna Example (1990)" is 38 in
+// 2028; nothing for another text, or for one not yet a year old.
+std::optional<int> AgeIn(std::string_view text, int year);
 
 // `text` without its colour sequences: ESC "[", digits and ";" (at most 30
 // of them), then "m". A bare ESC, and anything that only begins like a

@@ -147,8 +147,11 @@ std::string FormatChange(std::string_view file, const Change& change);
 // What the run loses to the configuration file's bytes: values cut at their
 // limits, an empty bulletin name, a bulletin that cannot be created.
 // `place` is where the configuration was found, so that a bulletin that
-// would take its place is found too.
-std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place = {});
+// would take its place is found too; `base`, where a tool reads its relative
+// names from when not the current directory. A third line other than the
+// look-ahead is told too.
+std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place = {},
+                                            const std::optional<std::string>& base = {});
 
 // --- Reading files -------------------------------------------------------------
 

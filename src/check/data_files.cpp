@@ -118,7 +118,7 @@ std::optional<platform::LocalDate> ParseDate(std::string_view text) {
   int days = DaysInMonth(*month);
   if (*month == 2 && year && !IsLeapYear(*year)) days = 28;
   if (*day > days) return std::nullopt;
-  return platform::LocalDate{.month = *month, .day = *day};
+  return platform::LocalDate{.month = *month, .day = *day, .year = year.value_or(0)};
 }
 
 }  // namespace yestral::check

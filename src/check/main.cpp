@@ -340,12 +340,14 @@ int CheckFiles(const Options& options) {
 std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = false) {
   platform::InputStream input;
   config::ConfigurationSearch search =
-      with_bytes ? config::FindConfigurationWithBytes() : config::FindConfiguration(input);
+      with_bytes ? config::FindConfigurationWithBytes(config::Seeker::kTool)
+                 : config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& line : search.passed_over) Complain(line);
   if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
     Complain(*why);
     return std::nullopt;
   }
+  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
   return search;
 }
 
@@ -355,7 +357,7 @@ int CheckConfiguredFiles(const Options& options) {
   if (!found) return kExitTrouble;
   Checker checker(options);
   const std::vector<check::Finding> configuration_findings =
-      check::CheckConfigurationFile(*found->bytes, *found->place);
+      check::CheckConfigurationFile(*found->bytes, *found->place, found->base);
   if (options.year) {
     // A configuration whose run writes no bulletin says so above the year.
     std::string lines;

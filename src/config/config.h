@@ -1,6 +1,6 @@
-// The configuration: finding yestral.cfg, reading its two values with their
-// limits, and the one rule for what may be the bulletin. Every program asks
-// here; none reads the file or decides about the bulletin itself.
+// The configuration: finding yestral.cfg, the one reading of its lines with
+// their limits, its writer, and the one rule for what may be the bulletin.
+// The run, the configuration check and yestral-setup all come here.
 #pragma once
 
 #include <optional>
@@ -14,18 +14,74 @@
 namespace yestral::config {
 
 inline constexpr std::string_view kConfigurationName = "yestral.cfg";
+
+// --- The limits ------------------------------------------------------------------
+
+// The bytes each read takes at most.
 inline constexpr std::size_t kPrefixLimit = 23;
 inline constexpr std::size_t kBulletinNameLimit = 31;
+// A first line of exactly kPrefixLimit bytes leaves its line feed to the
+// second read, which then ends at once with an empty bulletin name: a
+// prefix that is to be read back whole has one byte less.
+inline constexpr std::size_t kPrefixMost = kPrefixLimit - 1;
+// The look-ahead line, "ahead N": the word, and the days N may give.
+inline constexpr std::string_view kAheadWord = "ahead";
+inline constexpr int kAheadMost = 31;
+// The bytes of the third line that are read; "ahead 31" needs 8.
+inline constexpr std::size_t kThirdLineLimit = 64;
+
+// --- The reading -----------------------------------------------------------------
+//
+// yestral.cfg is DOS text: the first line is the data prefix, the second the
+// bulletin's name. Each value is one read that stops at a line feed (taken,
+// not kept), at the end of the file, or once it holds its limit; a read
+// stopped by the limit leaves the next byte, even a line feed, to the next
+// read, so a long first line spills into the bulletin name. The third line
+// of the file, counted by its line feeds, may turn the look-ahead on with
+// "ahead N"; every other line is never looked at.
+
+// Why a read stopped.
+enum class ReadStop { kLineFeed, kEnd, kLimit };
+
+// Where a read began, and how it ended. Offsets and columns count the bytes
+// as read: carriage returns dropped, nothing after a Ctrl-Z.
+struct ValueRead {
+  std::size_t begin = 0;  // offset of its first byte
+  std::size_t line = 1;   // line and column of that byte
+  std::size_t column = 1;
+  ReadStop stop = ReadStop::kEnd;
+  std::size_t rest_of_line = 0;  // bytes from `begin` to the end of its line
+};
 
 struct Configuration {
   std::string path;     // data prefix, line 1, at most kPrefixLimit bytes
-  std::string outfile;  // bulletin file name, line 2, at most kBulletinNameLimit bytes
+  std::string outfile;  // bulletin file name, at most kBulletinNameLimit bytes
+  ValueRead path_read;
+  ValueRead outfile_read;
+  // The file's third line as read (at most kThirdLineLimit bytes), when the
+  // file has a line feed after its second line.
+  std::optional<std::string> third_line;
+  ValueRead third_line_read;
+  // The days ahead that the third line asks for; 0 when it does not.
+  int ahead = 0;
 };
 
-// Reads the two values from the start of `input`, verbatim (nothing trimmed).
-// Each read stops at a line feed, the end, or its limit; a read stopped by the
-// limit leaves the next byte, even a line feed, to the next read.
+// Reads the values from the start of `input`, verbatim (nothing trimmed),
+// with where each read began and why it stopped.
 Configuration ReadConfiguration(platform::InputStream& input);
+
+// The days that `line` asks to look ahead: "ahead N" with N from 1 to
+// kAheadMost, written without a leading zero; nothing for any other line.
+std::optional<int> AheadDays(std::string_view line);
+
+// The bytes of a configuration file that reads back as `path`, `outfile`
+// and `ahead` (no third line for 0); nothing when it cannot: a value over
+// its limit (the prefix over kPrefixMost), one holding a line feed, a
+// carriage return or a Ctrl-Z, or `ahead` out of range.
+std::optional<std::string> ConfigurationText(std::string_view path, std::string_view outfile, int ahead = 0);
+// Whether `name` can stand as a value of the file: no line feed, carriage
+// return or Ctrl-Z.
+bool CanStandInTheFile(std::string_view name);
 
 // The outcome of looking for the configuration file as a run does.
 struct ConfigurationSearch {
@@ -40,7 +96,16 @@ struct ConfigurationSearch {
   // The file's bytes as they are on disk, when they were asked for: read
   // from the same open file as the values.
   std::optional<std::string> bytes;
+  // For a tool's configuration found in the home directory: that directory,
+  // from which its relative names are read (the values above are made
+  // absolute against it).
+  std::optional<std::string> base;
 };
+
+// Who looks: yestral itself keeps to the current directory and PATH; the
+// tools then try ~/yestral.cfg too, as the daily run started at home finds
+// it.
+enum class Seeker { kRun, kTool };
 
 // A configuration is two short lines; the whole of one larger than this is
 // not read.
@@ -52,12 +117,21 @@ inline constexpr std::size_t kConfigurationBytesLimit = std::size_t{1} << 20;
 // or through a relative PATH entry) counts only when it belongs to the user
 // or to root; each one passed over is named in `passed_over`. A read error
 // counts as a file that could not be opened.
-ConfigurationSearch FindConfiguration(platform::InputStream& input);
+// A tool that finds none there takes the home directory's.
+ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker = Seeker::kRun);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).
-ConfigurationSearch FindConfigurationWithBytes();
+ConfigurationSearch FindConfigurationWithBytes(Seeker seeker = Seeker::kRun);
+// The line a tool tells the user when the configuration it uses is the home
+// directory's, which the run started there would find but not the run
+// started here: "using the configuration /home/ann/yestral.cfg (names
+// relative to /home/ann)"; nothing for any other.
+std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& search);
+// `name` as read from `base`: unchanged when absolute or when there is no
+// base.
+std::string FromBase(const std::string& name, const std::optional<std::string>& base);
 // Why the search gave no configuration, in the tools' words ("yestral.cfg is
-// neither ...", "cannot read the configuration file ...: ..."); nothing when
+// neither ... nor in the home directory", "cannot read the configuration file ...: ..."); nothing when
 // it gave one.
 std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search);
 

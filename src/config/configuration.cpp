@@ -1,15 +1,149 @@
-// Finding and reading the configuration file.
+// Finding the configuration file, and the one reading and writing of its
+// lines.
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "config.h"
 
 namespace yestral::config {
 
+namespace {
+
+// The bytes of the file as read, taken in order, with the position reached.
+class ConfigurationReader {
+ public:
+  explicit ConfigurationReader(platform::InputStream& input) : input_(input) {}
+
+  // One value: bytes until a line feed (taken, not kept), the end, or
+  // `limit` kept bytes, whose next byte stays unread.
+  ValueRead Read(std::string& out, std::size_t limit) {
+    out.clear();
+    ValueRead read{.begin = offset_, .line = line_, .column = column_, .stop = ReadStop::kEnd, .rest_of_line = 0};
+    while (true) {
+      if (out.size() == limit) {
+        read.stop = ReadStop::kLimit;
+        break;
+      }
+      const std::span<const char> bytes = input_.Look();
+      if (bytes.empty()) break;
+      const auto take = static_cast<std::ptrdiff_t>(std::min(limit - out.size(), bytes.size()));
+      const auto line_feed = std::find(bytes.begin(), bytes.begin() + take, '\n');
+      out.append(bytes.begin(), line_feed);
+      if (line_feed != bytes.begin() + take) {
+        Take(static_cast<std::size_t>(line_feed - bytes.begin()) + 1, true);
+        read.stop = ReadStop::kLineFeed;
+        break;
+      }
+      Take(static_cast<std::size_t>(take), false);
+    }
+    read.rest_of_line = out.size();
+    return read;
+  }
+
+  // Passes over the rest of the line and its line feed; the bytes before
+  // it, and whether the file ended first.
+  struct Skipped {
+    std::size_t bytes = 0;
+    bool at_end = false;
+  };
+  Skipped SkipLine() {
+    Skipped skipped;
+    while (true) {
+      const std::span<const char> bytes = input_.Look();
+      if (bytes.empty()) {
+        skipped.at_end = true;
+        return skipped;
+      }
+      const auto line_feed = std::find(bytes.begin(), bytes.end(), '\n');
+      const auto before = static_cast<std::size_t>(line_feed - bytes.begin());
+      skipped.bytes += before;
+      if (line_feed != bytes.end()) {
+        Take(before + 1, true);
+        return skipped;
+      }
+      Take(before, false);
+    }
+  }
+
+  [[nodiscard]] std::size_t LineFeedsTaken() const { return line_ - 1; }
+
+ private:
+  // Takes `count` bytes, the last a line feed when `ends_line`.
+  void Take(std::size_t count, bool ends_line) {
+    input_.Consume(count);
+    offset_ += count;
+    if (ends_line) {
+      ++line_;
+      column_ = 1;
+    } else {
+      column_ += count;
+    }
+  }
+
+  platform::InputStream& input_;
+  std::size_t offset_ = 0;
+  std::size_t line_ = 1;
+  std::size_t column_ = 1;
+};
+
+}  // namespace
+
 Configuration ReadConfiguration(platform::InputStream& input) {
+  ConfigurationReader reader(input);
   Configuration configuration;
-  input.ReadBoundedLine(configuration.path, kPrefixLimit);
-  input.ReadBoundedLine(configuration.outfile, kBulletinNameLimit);
+  configuration.path_read = reader.Read(configuration.path, kPrefixLimit);
+  configuration.outfile_read = reader.Read(configuration.outfile, kBulletinNameLimit);
+  // The third line begins after the file's second line feed, wherever the
+  // two reads stopped.
+  bool more = true;
+  for (bool first_skip = true; more && reader.LineFeedsTaken() < 2; first_skip = false) {
+    const ConfigurationReader::Skipped skipped = reader.SkipLine();
+    more = !skipped.at_end;
+    // A bulletin name cut at its limit goes on to the end of its line.
+    if (first_skip && configuration.outfile_read.stop == ReadStop::kLimit) {
+      configuration.outfile_read.rest_of_line += skipped.bytes;
+    }
+  }
+  // A prefix cut at its limit goes on in the bulletin name, which begins on
+  // the same line.
+  if (configuration.path_read.stop == ReadStop::kLimit) {
+    configuration.path_read.rest_of_line += configuration.outfile_read.rest_of_line;
+  }
+  if (more) {
+    std::string third;
+    configuration.third_line_read = reader.Read(third, kThirdLineLimit);
+    configuration.ahead = AheadDays(third).value_or(0);
+    configuration.third_line = std::move(third);
+  }
   return configuration;
+}
+
+std::optional<int> AheadDays(std::string_view line) {
+  if (!line.starts_with(kAheadWord)) return std::nullopt;
+  line.remove_prefix(kAheadWord.size());
+  if (!line.starts_with(' ')) return std::nullopt;
+  line.remove_prefix(1);
+  if (line.empty() || line.size() > 2 || line.front() == '0') return std::nullopt;
+  int days = 0;
+  for (const char digit : line) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    days = days * 10 + (digit - '0');
+  }
+  if (days > kAheadMost) return std::nullopt;
+  return days;
+}
+
+bool CanStandInTheFile(std::string_view name) { return name.find_first_of("\n\r\x1a") == std::string_view::npos; }
+
+std::optional<std::string> ConfigurationText(std::string_view path, std::string_view outfile, int ahead) {
+  if (path.size() > kPrefixMost || outfile.size() > kBulletinNameLimit || !CanStandInTheFile(path) ||
+      !CanStandInTheFile(outfile) || ahead < 0 || ahead > kAheadMost) {
+    return std::nullopt;
+  }
+  std::string text = std::string(path) + "\n" + std::string(outfile) + "\n";
+  if (ahead > 0) text += std::string(kAheadWord) + " " + std::to_string(ahead) + "\n";
+  return text;
 }
 
 namespace {
@@ -38,7 +172,7 @@ std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
   platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
   ConfigurationSearch search{
       .place = std::move(found.place), .configuration = {}, .failure = std::move(found.failure), .passed_over = {},
-      .bytes = {}};
+      .bytes = {}, .base = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
   return {std::move(search), std::move(found.file)};
 }
@@ -53,10 +187,54 @@ void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
   input.Close();
 }
 
+// ~/yestral.cfg, where a tool looks when the run's search found nothing;
+// nothing when there is no such file (or no home directory).
+std::optional<std::string> HomeConfiguration() {
+  const std::optional<std::string> home = platform::HomeDirectory();
+  if (!home || home->empty()) return std::nullopt;
+  const std::string name =
+      (home->ends_with('/') ? *home : *home + "/") + std::string(kConfigurationName);
+  if (!platform::NameExists(name)) return std::nullopt;
+  return name;
+}
+
+// The search found the home directory's `name`: its relative names are read
+// from there.
+void FoundAtHome(ConfigurationSearch& search, const std::string& name) {
+  search.place = name;
+  search.base = platform::HomeDirectory();
+}
+
+// A tool's configuration at home holds names relative to the home directory.
+void MakeValuesAbsolute(ConfigurationSearch& search) {
+  if (!search.configuration || !search.base) return;
+  std::string& path = search.configuration->path;
+  std::string& outfile = search.configuration->outfile;
+  path = FromBase(path, search.base);
+  // An empty name stays empty: it names no bulletin anywhere.
+  if (!outfile.empty()) outfile = FromBase(outfile, search.base);
+}
+
+bool IsAbsolute(std::string_view name) { return name.starts_with('/') || name.starts_with('\\'); }
+
 }  // namespace
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input) {
+std::string FromBase(const std::string& name, const std::optional<std::string>& base) {
+  if (!base || IsAbsolute(name)) return name;
+  return (base->ends_with('/') ? *base : *base + "/") + name;
+}
+
+ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker) {
   auto [search, file] = Search();
+  if (!search.place && seeker == Seeker::kTool) {
+    if (const std::optional<std::string> name = HomeConfiguration()) {
+      FoundAtHome(search, *name);
+      if (!input.Open(*name)) search.failure = "it cannot be opened for reading";
+      if (input.IsOpen()) ReadValues(search, input);
+      MakeValuesAbsolute(search);
+      return search;
+    }
+  }
   // What was checked is what is read: the file the search opened.
   if (search.place && input.Open(std::move(file))) ReadValues(search, input);
   return search;
@@ -71,10 +249,25 @@ std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search)
   return std::nullopt;
 }
 
-ConfigurationSearch FindConfigurationWithBytes() {
+std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& search) {
+  // A find along PATH is the run's own as well, and is named in every
+  // message that names its files.
+  if (!search.place || !search.configuration || !search.base) return std::nullopt;
+  return "using the configuration " + *search.place + " (names relative to " + *search.base + ")";
+}
+
+ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
   auto [search, file] = Search();
-  if (!search.place || !file) return search;
-  platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
+  platform::FileBytes bytes;
+  if (!search.place && seeker == Seeker::kTool) {
+    const std::optional<std::string> name = HomeConfiguration();
+    if (!name) return search;
+    FoundAtHome(search, *name);
+    bytes = platform::ReadFileBytes(*name, kConfigurationBytesLimit);
+  } else {
+    if (!search.place || !file) return search;
+    bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
+  }
   if (bytes.outcome == platform::ReadOutcome::kTooLarge) {
     search.failure = "it is larger than a configuration can be";
     return search;
@@ -87,6 +280,7 @@ ConfigurationSearch FindConfigurationWithBytes() {
   platform::InputStream input;
   input.OpenBytes(*search.bytes);
   ReadValues(search, input);
+  MakeValuesAbsolute(search);
   return search;
 }
 

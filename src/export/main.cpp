@@ -23,12 +23,13 @@ struct DataSet {
 // The data files, as yestral.cfg says.
 std::optional<DataSet> FindDataSet() {
   platform::InputStream input;
-  config::ConfigurationSearch search = config::FindConfiguration(input);
+  config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& passed_over : search.passed_over) Complain(passed_over);
   if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
     Complain(*why);
     return std::nullopt;
   }
+  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
   return DataSet{.prefix = search.configuration->path, .configuration = *search.place};
 }
 

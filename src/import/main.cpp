@@ -23,12 +23,13 @@ constexpr std::uint64_t kMostLines = 366;
 std::optional<std::string> DataPrefix(const std::string& into) {
   if (!into.empty()) return into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
   platform::InputStream input;
-  config::ConfigurationSearch search = config::FindConfiguration(input);
+  config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& line : search.passed_over) Complain(line);
   if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
     Complain(*why + (search.place ? "" : "; name the data directory with --into DIR"));
     return std::nullopt;
   }
+  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
   return search.configuration->path;
 }
 

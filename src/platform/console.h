@@ -36,6 +36,7 @@ bool IsColourTerminal(ReportStream stream);
 struct LocalDate {
   int month = 1;  // 1 to 12
   int day = 1;    // 1 to 31
+  int year = 0;   // 0 where it is not known (a date given without its year)
 };
 
 // Today's date in the local time zone (TZ is honoured); nothing when the

@@ -77,6 +77,8 @@ struct RunState {
   int TDay = 0;
   int RDay = 0;  // the day of the month, kept whole for the reminder
   int Tmonth = 0;
+  int year = 0;   // the date's year; 0 when not given, for this year
+  int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
   platform::InputStream fpin;
   platform::OutputStream fpout;
 
@@ -108,6 +110,7 @@ void Births();         // birthday lines
 void Diskread3();      // open the witticism file, witticism heading
 void Wit();            // witticism lines
 void Remember();       // the mortgage reminder
+void Comingup();       // with the configuration's look-ahead: the birthdays of the next days
 
 // The program: one run for today, or status 1 with kLocalDateUnreadable when
 // the date cannot be read.

@@ -154,13 +154,18 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.Day = date.day;
   state.RDay = date.day;
   state.TDay = state.Tmonth = 0;
+  state.year = date.year;
+  state.ahead = 0;
   state.target = target;
   state.plain = plain;
   state.exit_status.reset();
 }
 
 void Path() {
-  config::ConfigurationSearch search = config::FindConfiguration(state.fpin);
+  // A preview is a tool's, and finds the configuration as the tools do.
+  const config::Seeker seeker =
+      state.target == BulletinTarget::kStandardOutput ? config::Seeker::kTool : config::Seeker::kRun;
+  config::ConfigurationSearch search = config::FindConfiguration(state.fpin, seeker);
   // A preview is run by a tool that has found the configuration, and told
   // of one passed over, already.
   if (state.target == BulletinTarget::kConfiguredFile) {
@@ -174,6 +179,7 @@ void Path() {
   state.path = std::move(search.configuration->path);
   state.outfile = std::move(search.configuration->outfile);
   state.path2 = state.path;
+  state.ahead = search.configuration->ahead;
 }
 
 void Monthchoice() { state.filename = daydata::DayFileBaseName(state.month); }
@@ -261,7 +267,7 @@ int RunToday() {
 int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
   ResetRunState(date, target, plain);
   static constexpr std::array kStages = {Path, Monthchoice, Diskread, Specialevents, Diskread2,
-                                         Births, Diskread3, Wit, Remember};
+                                         Births, Diskread3, Wit, Remember, Comingup};
   for (const auto stage : kStages) {
     stage();
     if (RunHasEnded()) break;

@@ -1,5 +1,7 @@
 // yestral-setup: sets one user up for yestral in one step.
 
+#include <string>
+
 #include "platform/platform.h"
 #include "cli/command_line.h"
 #include "setup/setup.h"
@@ -36,13 +38,18 @@ int ParseAndRun(int argc, char** argv) {
       "--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
   const cli::Entry& force_option =
       command_line.Flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
+  const cli::Entry& ahead_option = command_line.Value(
+      "--ahead", "N",
+      "End the bulletin with the birthdays of the next N days (1 to 31) under \"Coming up\"; 0, or none, leaves"
+      " the section out",
+      "the number of days to look ahead", cli::Completion::kNothing);
   bool login = false;
   bool undo_login = false;
   const cli::Entry& login_option = command_line.Flag(
       "--login", login, "Only add a block to ~/.profile that writes and shows the bulletin at login");
   const cli::Entry& undo_login_option = command_line.Flag("--undo-login", undo_login, "Only remove that block again");
   for (const cli::Entry* option : {&login_option, &undo_login_option}) {
-    for (const cli::Entry* setup_option : {&directory_option, &bulletin_option, &examples_option, &force_option}) {
+    for (const cli::Entry* setup_option : {&directory_option, &bulletin_option, &examples_option, &force_option, &ahead_option}) {
       command_line.Excludes(*option, *setup_option);
     }
   }
@@ -55,6 +62,17 @@ int ParseAndRun(int argc, char** argv) {
   const std::string& bulletin = bulletin_option.text;
   if (cli::CommandLine::Given(directory_option)) request.directory = directory;
   if (cli::CommandLine::Given(bulletin_option)) request.bulletin = bulletin;
+  if (cli::CommandLine::Given(ahead_option)) {
+    const std::string& days = ahead_option.text;
+    const bool digits = !days.empty() && days.size() <= 2 && days.find_first_not_of("0123456789") == std::string::npos;
+    const int value = digits ? std::stoi(days) : -1;
+    if (value < 0 || value > config::kAheadMost) {
+      Complain("--ahead takes a number of days from 0 to " + std::to_string(config::kAheadMost) + ", not \"" + days +
+               "\"");
+      return setup::kExitTrouble;
+    }
+    request.ahead = value;
+  }
 
   const std::optional<std::string> home = platform::HomeDirectory();
   const std::optional<std::string> working_directory = platform::WorkingDirectory();

@@ -14,10 +14,6 @@ constexpr std::string_view kDataDirectoryInHome = "yestral";
 
 std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
-// Bytes a configuration line cannot carry: the line feed ends it, a carriage
-// return is dropped on reading, Ctrl-Z ends the file.
-bool HoldsUnreadableByte(std::string_view name) { return name.find_first_of("\n\r\x1a") != std::string_view::npos; }
-
 // `name` (absolute and tidy) as the home directory's configuration holds it:
 // relative to the home directory where it lies below it, as it is elsewhere.
 std::string FromHome(const std::string& name, const std::string& home_slash) {
@@ -27,13 +23,13 @@ std::string FromHome(const std::string& name, const std::string& home_slash) {
 // Why `configuration` cannot be read back as written; empty when it can.
 std::string LimitProblems(const ConfigurationFile& configuration) {
   std::string problems;
-  if (configuration.prefix.size() > kPrefixMost) {
+  if (configuration.prefix.size() > config::kPrefixMost) {
     problems += "the data directory " + configuration.prefix + " has " + Bytes(configuration.prefix.size()) +
-                " with its final \"/\", but it may have at most " + Bytes(kPrefixMost) + " with its final \"/\"\n";
+                " with its final \"/\", but it may have at most " + Bytes(config::kPrefixMost) + " with its final \"/\"\n";
   }
-  if (configuration.bulletin.size() > kBulletinNameMost) {
+  if (configuration.bulletin.size() > config::kBulletinNameLimit) {
     problems += "the bulletin " + configuration.bulletin + " has " + Bytes(configuration.bulletin.size()) +
-                ", but its name may have at most " + Bytes(kBulletinNameMost) + "\n";
+                ", but its name may have at most " + Bytes(config::kBulletinNameLimit) + "\n";
   }
   return problems;
 }
@@ -57,14 +53,15 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   if (plan.data_directory != "/") plan.data_directory += '/';
   plan.bulletin = request.bulletin ? AbsoluteName(*request.bulletin, surroundings.working_directory)
                                    : home_slash + std::string(kBulletinNameInHome);
-  if (HoldsUnreadableByte(plan.data_directory) || HoldsUnreadableByte(plan.bulletin)) {
+  if (!config::CanStandInTheFile(plan.data_directory) || !config::CanStandInTheFile(plan.bulletin)) {
     return std::string("the names of the data directory and of the bulletin cannot hold a line feed, a carriage"
                        " return or a Ctrl-Z: the configuration file could not carry them\n");
   }
 
   plan.home_configuration = {.file = home_slash + std::string(config::kConfigurationName),
                              .prefix = FromHome(plan.data_directory, home_slash),
-                             .bulletin = FromHome(plan.bulletin, home_slash)};
+                             .bulletin = FromHome(plan.bulletin, home_slash),
+                             .ahead = request.ahead};
   if (const std::string problems = LimitProblems(plan.home_configuration); !problems.empty()) {
     return problems + "Nothing was written. Names below the home directory " + plan.home +
            " are written relative to it, so a shorter name there will do, such as the default " +
@@ -74,7 +71,8 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   const std::string configuration_directory = home_slash + std::string(kConfigurationDirectory);
   const ConfigurationFile everywhere{.file = configuration_directory + "/" + std::string(config::kConfigurationName),
                                      .prefix = plan.data_directory,
-                                     .bulletin = plan.bulletin};
+                                     .bulletin = plan.bulletin,
+                                     .ahead = request.ahead};
   if (LimitProblems(everywhere).empty()) plan.search_path_configuration = everywhere;
   plan.configuration_directory_on_search_path =
       std::ranges::any_of(surroundings.search_path, [&](const std::string& entry) {
@@ -89,10 +87,6 @@ std::string ShellWord(const std::string& word) {
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string ConfigurationText(const ConfigurationFile& configuration) {
-  return configuration.prefix + "\n" + configuration.bulletin + "\n";
 }
 
 }  // namespace yestral::setup

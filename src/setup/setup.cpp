@@ -377,7 +377,10 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
   }
   for (const ConfigurationTarget& target : targets) {
     if (!CreateDirectories(target.directories_to_create, journal)) return fail(target.configuration.file);
-    const std::string text = ConfigurationText(target.configuration);
+    // The plan kept every name within the limits, so the text is there.
+    const std::string text = config::ConfigurationText(target.configuration.prefix, target.configuration.bulletin,
+                                                       target.configuration.ahead)
+                                 .value_or(std::string());
     if (!target.replaced) {
       if (platform::WriteNewFile(target.configuration.file, text) != platform::NewFileOutcome::kWritten) {
         return fail(target.configuration.file);

@@ -13,11 +13,6 @@
 
 namespace yestral::setup {
 
-// A first line of exactly kPrefixLimit bytes leaves the second read at its
-// line feed, so the bulletin's name would come out empty: one byte less.
-inline constexpr std::size_t kPrefixMost = config::kPrefixLimit - 1;
-inline constexpr std::size_t kBulletinNameMost = config::kBulletinNameLimit;
-
 // The second configuration, with absolute names, for runs from any
 // directory: below the home directory, in a directory that is on PATH in
 // most desktop set-ups.
@@ -35,6 +30,7 @@ struct Request {
   std::optional<std::string> bulletin;   // the bulletin file (default ~/today.txt)
   bool examples = false;                 // the sample data instead of empty files
   bool force = false;                    // replace an existing configuration
+  int ahead = 0;                         // days of the "Coming up" section; 0 for none
 };
 
 // What the plan is made from: the user's surroundings.
@@ -45,11 +41,12 @@ struct Surroundings {
   std::string examples_directory;        // where the sample data lie
 };
 
-// One configuration file: where it goes and the two names it holds.
+// One configuration file: where it goes and the lines it holds.
 struct ConfigurationFile {
   std::string file;      // absolute
   std::string prefix;    // line 1: the data directory with its final "/"
   std::string bulletin;  // line 2
+  int ahead = 0;         // line 3, "ahead N", when not 0
 };
 
 // Everything setup will write.
@@ -78,9 +75,6 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
 // `word` as a shell reads it back: quoted where it holds more than plain
 // name characters.
 std::string ShellWord(const std::string& word);
-
-// A configuration file's bytes: the prefix line, then the bulletin line.
-std::string ConfigurationText(const ConfigurationFile& configuration);
 
 // What a finished setup printed and its exit status.
 struct Outcome {

@@ -172,7 +172,7 @@ std::optional<LocalDate> CurrentLocalDate() {
   if ((now == static_cast<std::time_t>(-1) && errno != 0) || ::localtime_r(&now, &local) == nullptr) {
     return std::nullopt;
   }
-  return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday};
+  return LocalDate{.month = local.tm_mon + 1, .day = local.tm_mday, .year = local.tm_year + 1900};
 }
 
 std::optional<int> CurrentLocalYear() {

@@ -169,7 +169,7 @@ std::optional<LocalDate> CurrentLocalDate() {
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
   if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > 31) return std::nullopt;
-  return LocalDate{.month = local.wMonth, .day = local.wDay};
+  return LocalDate{.month = local.wMonth, .day = local.wDay, .year = local.wYear};
 }
 
 std::optional<int> CurrentLocalYear() {
