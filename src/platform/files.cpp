@@ -43,13 +43,6 @@ void ReadOpened(os::OpenedFile opened, std::size_t limit, FileBytes& result) {
 
 }  // namespace
 
-FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
-  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
-                   .replaced = {}, .state = std::nullopt};
-  ReadOpened(os::OpenRegularFile(result.name, true), limit, result);
-  return result;
-}
-
 FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
   FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
                    .replaced = {}, .state = std::nullopt};

@@ -1,5 +1,6 @@
 // Files read whole once they are open, and the program's scratch files:
 // what the daily run needs of whole files.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -41,6 +42,24 @@ void ReadToEnd(RawFile& file, std::uint64_t size, std::size_t limit, FileBytes& 
     result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }
   result.outcome = ReadOutcome::kRead;
+}
+
+FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
+  FileBytes result{.outcome = ReadOutcome::kCannotOpen, .bytes = {}, .name = os::NameOnDisk(name), .failure = {},
+                   .replaced = {}, .state = std::nullopt};
+  RawFilePtr file = os::OpenForReading(result.name);
+  if (!file) {
+    result.outcome = errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kCannotOpen;
+    // A FIFO, a socket or a device has no reason of the system's.
+    result.failure = errno == 0 ? std::string("not a regular file") : os::LastFailure();
+    return result;
+  }
+  const std::optional<FileStamp> stamp = os::StampAtOpen(*file);
+  if (stamp) result.state = FileState{.identity = stamp->identity, .size = stamp->size, .modified = stamp->modified};
+  ReadToEnd(*file, stamp ? stamp->size : 0, limit, result);
+  // Nothing was written, so a failed close loses nothing.
+  (void)os::Close(std::move(file));
+  return result;
 }
 
 FileBytes ReadFileBytes(RawFilePtr file, std::size_t limit, std::string name) {
