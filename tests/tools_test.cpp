@@ -654,5 +654,31 @@ TEST(CommandLineHelpersTest, PrintableEscapesControlBytesAlone) {
   EXPECT_EQ(cli::Printable("a\nb\x1b", "\n"), "a\nb\\x1B");
 }
 
+// --- The README ------------------------------------------------------------------------------
+
+// The README stays a first screen and a short tour: at most 2,000 words, as
+// wc counts them, with the picture of a bulletin, and every page it links to
+// in the repository.
+TEST(ReadmeTest, IsShortShowsABulletinAndLinksToPagesThatExist) {
+  const std::filesystem::path root = std::filesystem::path(YESTRAL_MAN_PAGES).parent_path();
+  const std::string readme = ReadWholeFile(root / "README.md");
+  std::istringstream words(readme);
+  std::size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  EXPECT_LE(count, 2000U);
+  const std::string picture = "](docs/bulletin.svg)";  // an image: "![words](docs/bulletin.svg)"
+  EXPECT_NE(readme.find(picture), std::string::npos);
+  EXPECT_LT(readme.find(picture), readme.find("\n## ")) << "the picture is on the first screen";
+  for (const std::string command : {"make run", "make test"}) {
+    EXPECT_LT(readme.find(command), readme.find("\n## ")) << command;
+  }
+  for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
+    const std::size_t end = readme.find_first_of(")#", at + 2);
+    const std::string target = readme.substr(at + 2, end - at - 2);
+    if (target.starts_with("http")) continue;
+    EXPECT_TRUE(std::filesystem::exists(root / target)) << target;
+  }
+}
+
 }  // namespace
 }  // namespace yestral
