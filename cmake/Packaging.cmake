@@ -2,6 +2,12 @@
 # their man pages gzipped, their bash completions, the sample data, the
 # copyright file, the changelog and the systemd user units.
 
+# The one contact address, which the package, its copyright file and its
+# changelog name.
+file(STRINGS ${PROJECT_SOURCE_DIR}/dist/contact YESTRAL_CONTACT LIMIT_COUNT 1)
+configure_file(dist/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(dist/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+
 set(YESTRAL_PROGRAMS yestral yestral-check yestral-setup)
 if(TARGET yestral-import)
   list(APPEND YESTRAL_PROGRAMS yestral-import)
@@ -28,9 +34,10 @@ if(NOT WIN32)
     yestral_gzip(${PROJECT_SOURCE_DIR}/man/${program}.1 ${program}.1.gz)
     install(FILES ${PROJECT_BINARY_DIR}/compressed/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
-  yestral_gzip(${PROJECT_SOURCE_DIR}/dist/debian/changelog changelog.gz)
+  yestral_gzip(${PROJECT_BINARY_DIR}/debian/changelog changelog.gz)
   add_custom_target(yestral_compressed_docs ALL DEPENDS ${compressed_docs})
-  install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz dist/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz ${PROJECT_BINARY_DIR}/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   file(GLOB YESTRAL_SAMPLE_DATA ${PROJECT_SOURCE_DIR}/examples/yest.* ${PROJECT_SOURCE_DIR}/examples/wit.wit)
   # The package's own data, which yestral-setup --examples reads: never
@@ -61,11 +68,13 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME yestral)
 set(CPACK_PACKAGE_VENDOR "the yestral developers")
-set(CPACK_PACKAGE_CONTACT "yestral developers <yestral@example.org>")
+set(CPACK_PACKAGE_CONTACT "${YESTRAL_CONTACT}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The completions are loaded by bash-completion; without it they lie unused.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "daily bulletin of events, birthdays and a witticism")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "yestral, run once a day, writes a bulletin for the current date: the
 events and birthdays recorded for this day of the month, a witticism for

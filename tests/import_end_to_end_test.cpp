@@ -118,7 +118,7 @@ TEST_F(ImportProgramTest, NotesOfOneKindAreCountedOncePerFileAndVerboseListsThem
   EXPECT_EQ(lines(verbose.output), 366 + 1) << verbose.output;
 
   // Three of a kind are shown as three; the kinds are counted apart.
-  dir_.Write("moving", "May Sun+2\ta\nMay Sun+3\tb\nJun Sun+1\tc\nno tab\nno tab\nno tab\nno tab\n");
+  dir_.Write("moving", "May Sun+2\ta\nMay Sun+3\tb\nJun Sun+1\tc\n06/07 x\n06/08 x\nJun 9 x\n06/10 x\n");
   const ProcessOutcome calendar = Import({"calendar", "--into", "out", "moving"});
   EXPECT_EQ(calendar.status, 1);
   EXPECT_EQ(calendar.output,
@@ -129,6 +129,30 @@ TEST_F(ImportProgramTest, NotesOfOneKindAreCountedOncePerFileAndVerboseListsThem
             "moving:5: note: skipped: no tab between the date and the text\n"
             "moving: note: skipped: no tab between the date and the text: 4 in all, the first two above"
             " (--verbose lists every one)\n");
+}
+
+// A line that holds no date is no entry that lacks its tab; long texts
+// wrapped are counted in the file's line, which counts entries and records
+// apart, and listed with --verbose.
+TEST_F(ImportProgramTest, EntriesAndRecordsAreCountedAsWhatTheyAre) {
+  dir_.Write("out/.keep", "");
+  const std::string long_text = std::string(30, 'a') + " " + std::string(30, 'b') + " " + std::string(30, 'c');
+  dir_.Write("history", "%\nSome prose about the file.\n06/07 no tab\n06/07\t" + long_text + "\n06/08\t" +
+                            long_text + "\n06/09\tshort\n");
+  const ProcessOutcome brief = Import({"calendar", "--into", "out", "history"});
+  EXPECT_EQ(brief.status, 1) << brief.errors;
+  EXPECT_EQ(brief.output,
+            "history:1: note: skipped: not an entry: the line starts with no date\n"
+            "history:2: note: skipped: not an entry: the line starts with no date\n"
+            "history:3: note: skipped: no tab between the date and the text\n"
+            "out/yest.jun: 3 entries added as 5 records (2 long texts wrapped to fit the bulletin's lines), 0 already"
+            " there\n");
+  dir_.Write("out/yest.jun", "z\n");
+  const ProcessOutcome verbose = Import({"calendar", "--verbose", "--into", "out", "history"});
+  EXPECT_NE(verbose.output.find("out/yest.jun:1: note: wrapped into 2 records (from history:4)\n"
+                                "out/yest.jun:3: note: wrapped into 2 records (from history:5)\n"),
+            std::string::npos)
+      << verbose.output;
 }
 
 TEST_F(ImportProgramTest, TextsAreWrittenInTheDataFilesEncoding) {

@@ -76,7 +76,8 @@ const std::string kEventsHeading = "\r\n\r\n\x1b[1;35;40m Events on this day..."
 
 std::string Advice(const std::string& bulletin) {
   return "\nWrite today's bulletin and show it:\n"
-         "    cd && yestral && cat " + bulletin + "\n"
+         "    cd && yestral && cat " + bulletin + "; printf '\\033[0m\\n'\n"
+         "(the bulletin leaves its last colour set; the printf resets the terminal's colours)\n"
          "Run yestral once a day, in either of two ways:\n"
          "  - the systemd timer, at midnight and at every login:\n"
          "        systemctl --user enable --now yestral.timer\n"
@@ -209,13 +210,19 @@ TEST(SetupTest, TheDataDirectoryMayHave22BytesAndTheBulletin31AsWritten) {
     std::size_t directory_bytes;  // with its final "/"
     std::size_t bulletin_bytes;
     std::string errors;
+    std::string shorter;  // the default named for the names too long
   };
   const std::string too_long_directory =
       "yestral-setup: the data directory " + std::string(22, 'd') + "/ has 23 bytes with its final \"/\", but it may"
       " have at most 22 bytes with its final \"/\"\n";
   const std::string too_long_bulletin = "yestral-setup: the bulletin " + std::string(32, 'b') +
                                         " has 32 bytes, but its name may have at most 31 bytes\n";
-  for (const Case& c : {Case{22, 31, ""}, Case{23, 31, too_long_directory}, Case{22, 32, too_long_bulletin}}) {
+  const std::string directory_default = "yestral/ for the data directory";
+  const std::string bulletin_default = "today.txt for the bulletin";
+  for (const Case& c : {Case{22, 31, "", ""}, Case{23, 31, too_long_directory, directory_default},
+                        Case{22, 32, too_long_bulletin, bulletin_default},
+                        Case{23, 32, too_long_directory + too_long_bulletin.substr(std::string("yestral-setup: ").size()),
+                             directory_default + " and " + bulletin_default}}) {
     const ShortDirectory directory;
     const std::string h = directory.HomeOf(40);
     const std::string data = std::string(c.directory_bytes - 1, 'd') + "/";
@@ -227,7 +234,7 @@ TEST(SetupTest, TheDataDirectoryMayHave22BytesAndTheBulletin31AsWritten) {
     } else {
       EXPECT_EQ(outcome.errors, c.errors + "Nothing was written. Names below the home directory " + h +
                                     " are written relative to it, so a shorter name there will do, such as the"
-                                    " default yestral/.\n");
+                                    " default " + c.shorter + ".\n");
       EXPECT_EQ(outcome.status, 1);
       EXPECT_TRUE(fs::is_empty(h));
     }
@@ -274,8 +281,8 @@ TEST(SetupTest, NeverOverwritesAConfigurationInAnyLetterCaseAndForceReplacesOnly
   { std::ofstream(h + "/yestral/YEST.MAR") << "S01 mine\nz\n"; }
   fs::remove(h + "/.local/bin/Yestral.Cfg");
   testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
-  EXPECT_EQ(outcome.errors, "yestral-setup: there are data files already, which yestral-setup never overwrites: " +
-                                h + "/yestral/YEST.MAR\nNothing was written.\n");
+  EXPECT_EQ(outcome.errors, "yestral-setup: there are data files already, which yestral-setup never overwrites:\n"
+                            "    " + h + "/yestral/YEST.MAR\nNothing was written.\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_FALSE(fs::exists(h + "/yestral.cfg"));
 
@@ -600,6 +607,14 @@ TEST(SetupLoginTest, TheLoginBlockShowsTheBulletinInInteractiveShellsOnly) {
   EXPECT_EQ(ReadWholeFile(h + "/.profile"), "echo welcome\n");
   EXPECT_EQ(fs::status(h + "/.profile").permissions(), fs::perms(0640));
   EXPECT_EQ(RunSetup(h, {"--undo-login"}).output, h + "/.profile holds no login block of yestral's\n");
+
+  // A ~/.profile that --login created goes again with the block.
+  fs::remove(h + "/.profile");
+  ASSERT_EQ(RunSetup(h, {"--login"}).status, 0);
+  ASSERT_TRUE(fs::exists(h + "/.profile"));
+  outcome = RunSetup(h, {"--undo-login"});
+  EXPECT_EQ(outcome.output, "Removed " + h + "/.profile, which held only the login block\n");
+  EXPECT_FALSE(fs::exists(h + "/.profile"));
 }
 
 TEST(SetupLoginTest, LoginOptionsStandAlone) {

@@ -147,10 +147,64 @@ TEST(WrongUsageTest, HelpIsShownForDashHAsForHelp) {
     TempDir dir;
     const ProcessOutcome help = RunTool(dir, program, {"--help"});
     EXPECT_EQ(help.status, 0) << program;
-    EXPECT_NE(help.output.find("-h,--help"), std::string::npos) << program;
+    EXPECT_NE(help.output.find("\n  -h, --help "), std::string::npos) << program;
     EXPECT_EQ(RunTool(dir, program, {"-h"}).output, help.output) << program;
     // The completion script's switch is for the build, not for users.
     EXPECT_EQ(help.output.find("--bash-completion"), std::string::npos) << program;
+  }
+}
+
+// A --help text with its wrapped descriptions joined again, so that a phrase
+// can be looked for wherever the lines were broken.
+std::string Unwrapped(std::string help) {
+  const std::string indent = "\n" + std::string(24, ' ');
+  for (std::size_t at = help.find(indent); at != std::string::npos; at = help.find(indent, at)) {
+    help.replace(at, indent.size(), " ");
+  }
+  return help;
+}
+
+// --help as a Debian tool writes it: the usage line with the required
+// arguments bare and the optional ones in brackets, then the description,
+// then the arguments and options with their values.
+TEST(WrongUsageTest, HelpGivesTheUsageLineThenTheOptionsWithTheirValues) {
+  struct HelpCase {
+    std::string program;
+    std::string usage;
+    std::vector<std::string> lines;  // option lines and words that must be there
+  };
+  std::vector<HelpCase> cases = {
+      {YESTRAL_CHECK_PROGRAM,
+       "Usage: yestral-check [OPTION]... [FILE]...",
+       {"      --kind=KIND ", "day or wit", "      --date=DATE ", "      --color[=WHEN] ", "auto", "always",
+        "never", "\n  FILE "}},
+      {YESTRAL_IMPORT_PROGRAM,
+       "Usage: yestral-import [OPTION]... SOURCE FILE...",
+       {"calendar, fortune, vcard or icalendar", "      --into=DIR ", "      --seed=N "}},
+      {YESTRAL_SETUP_PROGRAM, "Usage: yestral-setup [OPTION]... [DIR]", {"      --bulletin=FILE ", "\n  DIR "}},
+  };
+#ifdef YESTRAL_EXPORT_PROGRAM
+  cases.push_back({YESTRAL_EXPORT_PROGRAM,
+                   "Usage: yestral-export [OPTION]... FORMAT",
+                   {"  -o, --output=FILE ", "      --into=DIR ", "      --color[=WHEN] ", "icalendar"}});
+#endif
+  for (const HelpCase& c : cases) {
+    TempDir dir;
+    const std::string help = RunTool(dir, c.program, {"--help"}).output;
+    EXPECT_TRUE(help.starts_with(c.usage + "\n")) << help;
+    for (const std::string& line : c.lines) EXPECT_NE(Unwrapped(help).find(line), std::string::npos) << line << "\n" << help;
+    std::istringstream lines(help);
+    std::string previous_word;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 79U) << line;
+      // No placeholder twice in a row, as in "FILE FILE ...".
+      std::istringstream words(line);
+      previous_word.clear();
+      for (std::string word; words >> word; previous_word = word) {
+        const bool placeholder = std::ranges::all_of(word, [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+        EXPECT_FALSE(placeholder && word == previous_word) << line;
+      }
+    }
   }
 }
 
@@ -314,6 +368,60 @@ TEST(ColourTest, ImportNotesAreColouredWhenAsked) {
             std::string::npos);
 }
 
+// --color takes its value only after "=": alone it means auto, and the
+// next word stays an argument.
+TEST(ColourTest, ColourAloneIsAutoAndLeavesTheNextWordAnArgument) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("data/yest.jun", "S07 no end word\n");
+  dir.Write("moving", "May Sun+2\tMother's Day\n06/07\tfixed\n");
+  const ProcessOutcome checked = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--color", "data/yest.jun"});
+  EXPECT_EQ(checked.errors, "");
+  EXPECT_NE(checked.output.find("data/yest.jun:2:1: warning: "), std::string::npos) << checked.output;
+  EXPECT_EQ(checked.output.find('\x1b'), std::string::npos) << "auto, and no terminal";
+  EXPECT_NE(RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--color=always", "data/yest.jun"}).output.find('\x1b'),
+            std::string::npos);
+  const ProcessOutcome imported = RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"--dry-run", "--color", "calendar", "moving"});
+  EXPECT_NE(imported.output.find("moving:1: note: "), std::string::npos) << imported.output;
+  const ProcessOutcome twice = RunTool(dir, YESTRAL_CHECK_PROGRAM, {"--color", "--color=never", "data/yest.jun"});
+  EXPECT_EQ(twice.status, 2);
+#ifdef YESTRAL_EXPORT_PROGRAM
+  const ProcessOutcome exported = RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"--color", "icalendar", "--dry-run"});
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+#endif
+}
+
+#ifdef YESTRAL_EXPORT_PROGRAM
+// yestral-export takes the options the other tools take, and says why a
+// calendar file could not be written.
+TEST(ExportOptionsTest, IntoColourAndTheSystemsReason) {
+  TempDir dir;
+  WriteData(dir);
+  for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
+    dir.Write(std::string("other/yest.") + month, "z\n");
+  }
+  dir.Write("other/wit.wit", "z\n");
+  dir.Write("other/yest.jun", "S07 Another record\nz\nS08 behind the end\n");
+  const ProcessOutcome into = RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"icalendar", "--into", "other", "-o", "x.ics"});
+  EXPECT_EQ(into.status, 0) << into.errors;
+  EXPECT_NE(ReadWholeFile(dir.path() / "x.ics").find("Another record"), std::string::npos);
+  const std::string note = "other/yest.jun:3: note: ";
+  EXPECT_NE(into.output.find(note), std::string::npos) << into.output;
+  const ProcessOutcome coloured =
+      RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"icalendar", "--into=other/", "--color=always", "-o", "x.ics"});
+  EXPECT_NE(coloured.output.find("\x1b[1mother/yest.jun:3:\x1b[0m \x1b[1;36mnote:\x1b[0m "), std::string::npos)
+      << coloured.output;
+  // To standard output the calendar goes alone; the notes go to standard error.
+  const ProcessOutcome piped = RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"icalendar", "--into", "other", "--color=always"});
+  EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(piped.errors.find("\x1b[1;36mnote:"), std::string::npos) << piped.errors;
+
+  const ProcessOutcome nowhere = RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"icalendar", "-o", "missing/x.ics"});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.errors, "yestral-export: cannot write missing/x.ics: No such file or directory; it is left as it was\n");
+}
+#endif
+
 TEST(ColourTest, HighlightingTouchesOnlyDiagnosticLines) {
   EXPECT_EQ(cli::HighlightDiagnostics("a:1: note: b: warning: c\nsummary line\n"),
             "\x1b[1ma:1:\x1b[0m \x1b[1;36mnote:\x1b[0m b: warning: c\nsummary line\n");
@@ -368,17 +476,19 @@ std::vector<Tool> Tools() {
   return tools;
 }
 
-// The long options a tool's --help lists, in its order.
+// The long options a tool's --help lists, in its order: those in the first
+// column of its option lines ("  -o, --output=FILE", "      --color[=WHEN]").
 std::vector<std::string> OptionsInHelp(const std::string& program) {
   TempDir dir;
   const std::string help = RunTool(dir, program, {"--help"}).output;
   std::vector<std::string> options;
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("  -")) continue;
-    for (std::size_t at = line.find("--"); at != std::string::npos && at < line.find(' ', 2);
-         at = line.find("--", at + 2)) {
-      options.push_back(line.substr(at, line.find_first_of(" ,", at) - at));
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || first < 2 || line[first] != '-') continue;
+    const std::string column = line.substr(0, line.find("  ", first));
+    for (std::size_t at = column.find("--"); at != std::string::npos; at = column.find("--", at + 2)) {
+      options.push_back(column.substr(at, column.find_first_of(" ,=[", at) - at));
     }
   }
   return options;
@@ -430,6 +540,8 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-check", {"--fix", "--encoding", ""}, {"cp437", "latin1", "utf8"}},
       {"yestral-check", {"--color", "=", ""}, {"always", "auto", "never"}},
       {"yestral-check", {"--color", "=", "n"}, {"never"}},
+      {"yestral-check", {"--color", "h"}, {"hist.cal"}},
+      {"yestral-check", {"--color", "=", "never", "--kind", ""}, {"day", "wit"}},
       {"yestral-check", {"--date", ""}, nothing},
       {"yestral-check", {""}, files},
       {"yestral-check", {"--kind", "day", "h"}, {"hist.cal"}},
@@ -440,6 +552,14 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-import", {"--into", "=", "sub", "calendar", "h"}, {"hist.cal"}},
       {"yestral-import", {"--into", ""}, directories},
       {"yestral-import", {"--max-lines", ""}, nothing},
+      {"yestral-import", {"--color", ""}, {"calendar", "fortune", "icalendar", "vcard"}},
+      {"yestral-import", {"calendar", "--s"}, nothing},
+      {"yestral-import", {"calendar", "--m"}, nothing},
+      {"yestral-import", {"--into", "sub", "fortune", "--s"}, {"--seed"}},
+      {"yestral-import", {"fortune", "--b"}, nothing},
+      {"yestral-import", {"vcard", "--b"}, nothing},
+      {"yestral-import", {"icalendar", "--b"}, {"--birthdays"}},
+      {"yestral-import", {"--b"}, {"--birthdays"}},
       {"yestral-setup", {""}, directories},
       {"yestral-setup", {"sub", ""}, nothing},
       {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},
@@ -542,13 +662,13 @@ TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
         << page << " gives the prefix the bytes the run reads, not those it may hold";
   }
   TempDir dir;
-  const std::string setup_help = RunTool(dir, YESTRAL_SETUP_PROGRAM, {"--help"}).output;
+  const std::string setup_help = Unwrapped(RunTool(dir, YESTRAL_SETUP_PROGRAM, {"--help"}).output);
   EXPECT_NE(setup_help.find("at most " + std::to_string(config::kPrefixLimit - 1) + " bytes with its final /"),
             std::string::npos);
   EXPECT_NE(setup_help.find(bulletin + " bytes"), std::string::npos);
 
   const std::string import = PageText("yestral-import");
-  const std::string import_help = RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"--help"}).output;
+  const std::string import_help = Unwrapped(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"--help"}).output);
   EXPECT_NE(import.find("over " + std::to_string(import::kSourceSizeLimit >> 20) + " MiB is not read: it is too large to read"),
             std::string::npos);
   for (const std::string range : {"1 to 366", "0 to 18446744073709551615"}) {
@@ -588,6 +708,32 @@ TEST(CommandLineHelpersTest, WholeNumbersAreDigitsWithinTheirRange) {
 TEST(CommandLineHelpersTest, PrintableEscapesControlBytesAlone) {
   EXPECT_EQ(cli::Printable("C:\\DATA\\ caf\xc3\xa9 \x1b[1m\x7f\t\n"), "C:\\DATA\\ caf\xc3\xa9 \\x1B[1m\\x7F\\x09\\x0A");
   EXPECT_EQ(cli::Printable("a\nb\x1b", "\n"), "a\nb\\x1B");
+}
+
+// --- The README ------------------------------------------------------------------------------
+
+// The README stays a first screen and a short tour: at most 2,000 words, as
+// wc counts them, with the picture of a bulletin, and every page it links to
+// in the repository.
+TEST(ReadmeTest, IsShortShowsABulletinAndLinksToPagesThatExist) {
+  const std::filesystem::path root = std::filesystem::path(YESTRAL_MAN_PAGES).parent_path();
+  const std::string readme = ReadWholeFile(root / "README.md");
+  std::istringstream words(readme);
+  std::size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  EXPECT_LE(count, 2000U);
+  const std::string picture = "](docs/bulletin.svg)";  // an image: "![words](docs/bulletin.svg)"
+  EXPECT_NE(readme.find(picture), std::string::npos);
+  EXPECT_LT(readme.find(picture), readme.find("\n## ")) << "the picture is on the first screen";
+  for (const std::string command : {"make run", "make test"}) {
+    EXPECT_LT(readme.find(command), readme.find("\n## ")) << command;
+  }
+  for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
+    const std::size_t end = readme.find_first_of(")#", at + 2);
+    const std::string target = readme.substr(at + 2, end - at - 2);
+    if (target.starts_with("http")) continue;
+    EXPECT_TRUE(std::filesystem::exists(root / target)) << target;
+  }
 }
 
 }  // namespace

@@ -430,7 +430,7 @@ int ParseAndRun(int argc, char** argv) {
   const cli::Entry& files = command_line.Argument("FILE", "Data files to check instead", "the data files to check",
                                                   cli::Completion::kFile, true, false);
   const cli::Entry& kind =
-      command_line.Choice("--kind", "KIND", "What the FILEs are (default: told by their names)", {{"day"}, {"wit"}});
+      command_line.Choice("--kind", "KIND", "What the FILEs are: day or wit (default: told by their names)", {{"day"}, {"wit"}});
   const cli::Entry& date = command_line.Value(
       "--date", "DATE", "Write the bulletin yestral would write on that date (MM-DD or YYYY-MM-DD) to standard output",
       "a date, as MM-DD or YYYY-MM-DD");

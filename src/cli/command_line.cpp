@@ -55,36 +55,6 @@ void Name(Entry& entry, const std::string& names) {
 
 std::string Label(const Entry& entry) { return entry.positional ? "a " + entry.name : entry.name; }
 
-std::string FunctionName(const std::string& program) {
-  std::string name = "_" + program;
-  std::ranges::replace(name, '-', '_');
-  return name;
-}
-
-std::string Words(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
-  return out;
-}
-
-// The bash lines that complete a value of `entry` into COMPREPLY.
-std::string CompletionOf(const Entry& entry) {
-  switch (entry.completion) {
-    case Completion::kFile:
-      return "COMPREPLY=($(compgen -f -- \"$cur\"))";
-    case Completion::kDirectory:
-      return "COMPREPLY=($(compgen -d -- \"$cur\"))";
-    case Completion::kChoice: {
-      std::vector<std::string> shown(entry.choices.size());
-      std::ranges::transform(entry.choices, shown.begin(), [](const auto& spellings) { return spellings.front(); });
-      return "COMPREPLY=($(compgen -W '" + Words(shown) + "' -- \"$cur\"))";
-    }
-    case Completion::kNothing:
-      break;
-  }
-  return "COMPREPLY=()";
-}
-
 }  // namespace
 
 std::string Printable(std::string_view text, std::string_view kept) {
@@ -106,7 +76,7 @@ std::string Printable(std::string_view text, std::string_view kept) {
 std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
 CommandLine::CommandLine(std::string program, const std::string& version, std::string description)
-    : program_(std::move(program)), app_(std::move(description), program_) {
+    : program_(std::move(program)), description_(std::move(description)), app_(description_, program_) {
   app_.allow_extras();
   app_.set_version_flag("--version", program_ + " " + version);
   // Written into the package at build time; no part of the options shown.
@@ -165,11 +135,25 @@ void CommandLine::Needs(const Entry& entry, const Entry& needed) { needs_.emplac
 
 void CommandLine::Excludes(const Entry& one, const Entry& other) { excludes_.emplace_back(&one, &other); }
 
+void CommandLine::OnlyWith(const Entry& option, const Entry& argument, std::vector<std::size_t> choices) {
+  only_with_.push_back({.option = &option, .argument = &argument, .choices = std::move(choices)});
+}
+
 Entry& CommandLine::ColourOption() {
-  Entry& entry = Choice("--color", "WHEN",
-                        "Colour the diagnostics: auto (on a terminal, unless NO_COLOR is set), always or never"
-                        " (default: auto)",
-                        {{"auto", "tty", "if-tty"}, {"always", "yes", "force"}, {"never", "no", "none"}});
+  std::vector<std::vector<std::string>> choices = {
+      {"auto", "tty", "if-tty"}, {"always", "yes", "force"}, {"never", "no", "none"}};
+  Entry& entry = entries_.emplace_back();
+  Name(entry, "--color");
+  entry.takes = ChoicesTaken(choices);
+  entry.completion = Completion::kChoice;
+  entry.choices = std::move(choices);
+  entry.optional_value = true;
+  // A flag whose value, when there is one, follows "="; alone it is auto.
+  entry.option = app_.add_flag("--color{auto}", entry.text,
+                               "Colour the diagnostics: auto (on a terminal, unless NO_COLOR is set), always or"
+                               " never; --color alone is auto (default: auto)")
+                     ->type_name("WHEN")
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   colour_ = &entry;
   return entry;
 }
@@ -247,10 +231,14 @@ std::optional<int> CommandLine::Parse(int argc, char** argv, int shown, int wron
     app_.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      std::ostringstream help;
-      std::ostringstream ignored;
-      (void)app_.exit(error, help, ignored);
-      platform::WriteReport(help.str());
+      if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
+        std::ostringstream version;
+        std::ostringstream ignored;
+        (void)app_.exit(error, version, ignored);
+        platform::WriteReport(version.str());
+      } else {
+        platform::WriteReport(Help());
+      }
       return shown;
     }
     Refuse(*Explain(error));
@@ -269,68 +257,6 @@ std::optional<int> CommandLine::Parse(int argc, char** argv, int shown, int wron
 
 void CommandLine::Refuse(const std::string& message) const {
   platform::WriteErrorReport(program_ + ": " + message + "\n(" + program_ + " --help lists the options)\n");
-}
-
-std::string CommandLine::BashCompletion() const {
-  std::vector<std::string> options = {"--help", "--version"};
-  std::vector<std::string> with_values;
-  std::vector<const Entry*> arguments;
-  std::string values;
-  for (const Entry& entry : entries_) {
-    if (entry.positional) {
-      arguments.push_back(&entry);
-      continue;
-    }
-    options.push_back(entry.name);
-    if (entry.flag) continue;
-    std::string names;
-    for (const std::string& alias : entry.aliases) names += (names.empty() ? "" : "|") + alias;
-    with_values.push_back(names);
-    values += "    " + names + ") " + CompletionOf(entry) + "; return ;;\n";
-  }
-  std::string script = "# bash completion for " + program_ + ", written by " + program_ + " from its options\n" +
-                       FunctionName(program_) + "() {\n" +
-                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} i arguments=0\n"
-                       "  # --name=VALUE comes as three words: --name, = and VALUE.\n"
-                       "  if [[ $cur == = ]]; then\n"
-                       "    cur=\n"
-                       "  elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then\n"
-                       "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
-                       "  fi\n"
-                       "  case $prev in\n" +
-                       values +
-                       "  esac\n"
-                       "  if [[ $cur == -* ]]; then\n"
-                       "    COMPREPLY=($(compgen -W '" +
-                       Words(options) +
-                       "' -- \"$cur\"))\n"
-                       "    return\n"
-                       "  fi\n"
-                       "  # The arguments before this one, options and their values left out.\n"
-                       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-                       "    case ${COMP_WORDS[i]} in\n";
-  if (!with_values.empty()) {
-    std::string alternatives;
-    for (const std::string& name : with_values) alternatives += (alternatives.empty() ? "" : "|") + name;
-    script += "      " + alternatives + ") [[ ${COMP_WORDS[i+1]} == = ]] && ((i++)); ((i++)) ;;\n";
-  }
-  script +=
-      "      -*) ;;\n"
-      "      *) ((arguments++)) ;;\n"
-      "    esac\n"
-      "  done\n"
-      "  case $arguments in\n";
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const bool last = i + 1 == arguments.size();
-    script += "    " + (last && arguments[i]->many ? std::string("*") : std::to_string(i)) + ") " +
-              CompletionOf(*arguments[i]) + " ;;\n";
-  }
-  if (arguments.empty() || !arguments.back()->many) script += "    *) COMPREPLY=() ;;\n";
-  script += "  esac\n"
-            "}\n"
-            "complete -o filenames -F " +
-            FunctionName(program_) + " " + program_ + "\n";
-  return script;
 }
 
 std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low, std::uint64_t high) {

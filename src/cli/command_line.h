@@ -29,6 +29,7 @@ struct Entry {
   // Each choice's spellings, the first being the one shown; any letter case.
   std::vector<std::vector<std::string>> choices;
   bool flag = false;
+  bool optional_value = false;  // --name alone, or --name=VALUE: never the next word
   bool positional = false;
   bool many = false;      // an argument given any number of times
   bool required = false;  // an argument that must be there
@@ -62,7 +63,12 @@ class CommandLine {
   void Needs(const Entry& entry, const Entry& needed);
   // The two are never given together.
   void Excludes(const Entry& one, const Entry& other);
-  // --color=auto|always|never, for diagnostics and any colour shown.
+  // `option` is taken only when the choice argument `argument` is one of
+  // `choices`; completion offers it only then. The tool says why it refuses.
+  void OnlyWith(const Entry& option, const Entry& argument, std::vector<std::size_t> choices);
+  // --color[=WHEN] (auto, always or never; --color alone is auto), for
+  // diagnostics and any colour shown. Its value comes only after "=", so the
+  // next word stays an argument.
   Entry& ColourOption();
 
   // Parses the command line. Returns the exit status when the run ends
@@ -80,6 +86,10 @@ class CommandLine {
   // A bash completion script for the program, from the table.
   [[nodiscard]] std::string BashCompletion() const;
 
+  // The text of --help: the usage line, the description, the arguments and
+  // the options with their values, wrapped to 79 columns.
+  [[nodiscard]] std::string Help() const;
+
   [[nodiscard]] const std::string& program() const { return program_; }
 
  private:
@@ -88,10 +98,17 @@ class CommandLine {
   [[nodiscard]] const Entry* Find(std::string_view message) const;
 
   std::string program_;
+  std::string description_;
   CLI::App app_;
   std::deque<Entry> entries_;  // stable addresses for the callers' references
   std::vector<std::pair<const Entry*, const Entry*>> needs_;
   std::vector<std::pair<const Entry*, const Entry*>> excludes_;
+  struct OnlyWithRule {
+    const Entry* option;
+    const Entry* argument;
+    std::vector<std::size_t> choices;
+  };
+  std::vector<OnlyWithRule> only_with_;
   const Entry* colour_ = nullptr;
   bool bash_completion_ = false;
 };

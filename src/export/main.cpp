@@ -16,12 +16,13 @@ void Complain(const std::string& message) {
 }
 
 struct DataSet {
-  std::string prefix;         // of the data files
-  std::string configuration;  // where yestral.cfg was found
+  std::string prefix;                         // of the data files
+  std::optional<std::string> configuration;  // where yestral.cfg was found (nothing with --into)
 };
 
-// The data files, as yestral.cfg says.
-std::optional<DataSet> FindDataSet() {
+// The data files: those in --into's directory, or those yestral.cfg names.
+std::optional<DataSet> FindDataSet(const std::string& into) {
+  if (!into.empty()) return DataSet{.prefix = into.ends_with('/') || into.ends_with('\\') ? into : into + "/", .configuration = std::nullopt};
   platform::InputStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& passed_over : search.passed_over) Complain(passed_over);
@@ -44,11 +45,12 @@ std::optional<std::string> RefuseOutput(const std::string& output, const DataSet
   return "will not write the calendar to " + output + ": " + std::string(config::RefusalReason(*refusal));
 }
 
-// Puts the calendar in place of `name` whole, or leaves `name` as it was.
-bool WriteCalendarFile(const std::string& name, const std::string& calendar) {
-  const std::optional<platform::StagedFile> staged = platform::StageFile(name, calendar);
+// Puts the calendar in place of `name` whole, or leaves `name` as it was
+// and gives the system's reason in `reason`.
+bool WriteCalendarFile(const std::string& name, const std::string& calendar, std::string& reason) {
+  const std::optional<platform::StagedFile> staged = platform::StageFile(name, calendar, &reason);
   if (!staged) return false;
-  if (platform::CommitStagedFile(*staged)) return true;
+  if (platform::CommitStagedFile(*staged, &reason)) return true;
   platform::DiscardStagedFile(*staged);
   return false;
 }
@@ -57,13 +59,15 @@ int ParseAndRun(int argc, char** argv) {
   cli::CommandLine command_line(
       "yestral-export", YESTRAL_VERSION,
       "Writes the events and birthdays that yestral's bulletins show as one iCalendar file.\n"
-      "The data files are those of the yestral.cfg that yestral finds.");
+      "The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.");
   exporting::ExportOptions options;
   bool dry_run = false;
   command_line.ChoiceArgument("FORMAT", "What to write: icalendar", {{"icalendar"}}, true);
   const cli::Entry& output_option =
       command_line.Value("-o,--output", "FILE", "Write the calendar to FILE (replaced whole) instead of standard output",
                          "the name of the calendar file", cli::Completion::kFile);
+  const cli::Entry& into = command_line.Value("--into", "DIR", "Read the data files in DIR instead",
+                                              "the directory of the data files", cli::Completion::kDirectory);
   command_line.Flag("--witticisms", options.witticisms, "Add each date's witticism as an event of its own");
   command_line.Flag("--dry-run", dry_run, "Count what would be exported, and write nothing");
   const cli::Entry& encoding = command_line.Choice(
@@ -71,6 +75,7 @@ int ParseAndRun(int argc, char** argv) {
       "How the data files are written: utf8 (utf-8), latin1 (iso-8859-1) or cp437 (ibm437), in any letter case"
       " (default utf8); the calendar is always UTF-8",
       cli::EncodingNames());
+  const cli::Entry& colour = command_line.ColourOption();
 
   if (const std::optional<int> ended =
           command_line.Parse(argc, argv, exporting::kExitExported, exporting::kExitTrouble)) {
@@ -82,7 +87,7 @@ int ParseAndRun(int argc, char** argv) {
     options.encoding = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
   }
   const std::string& output = output_option.text;
-  const std::optional<DataSet> data_set = FindDataSet();
+  const std::optional<DataSet> data_set = FindDataSet(into.text);
   if (!data_set) return exporting::kExitTrouble;
   if (!output.empty() && !dry_run) {
     if (const std::optional<std::string> refusal = RefuseOutput(output, *data_set)) {
@@ -99,8 +104,12 @@ int ParseAndRun(int argc, char** argv) {
     Complain("nothing was written");
     return exporting::kExitTrouble;
   }
-  std::string report;
-  for (const exporting::Note& note : outcome.notes) report += exporting::FormatNote(note);
+  std::string notes;
+  for (const exporting::Note& note : outcome.notes) notes += exporting::FormatNote(note);
+  // The notes go to standard error when the calendar takes standard output.
+  const platform::ReportStream notes_stream =
+      output.empty() && !dry_run ? platform::ReportStream::kError : platform::ReportStream::kOutput;
+  const std::string report = cli::UseColour(&colour, notes_stream) ? cli::HighlightDiagnostics(notes) : notes;
   const std::string left_out =
       outcome.left_out == 0 ? "" : "; " + std::to_string(outcome.left_out) + " not shown by any bulletin, left out";
   if (dry_run) {
@@ -120,8 +129,8 @@ int ParseAndRun(int argc, char** argv) {
     }
     return exporting::kExitExported;
   }
-  if (!WriteCalendarFile(output, outcome.calendar)) {
-    Complain("cannot write " + output + "; it is left as it was");
+  if (std::string reason; !WriteCalendarFile(output, outcome.calendar, reason)) {
+    Complain("cannot write " + output + ": " + reason + "; it is left as it was");
     return exporting::kExitTrouble;
   }
   platform::WriteReport(report + output + ": " + exporting::CountsOf(outcome) + " exported" + left_out + "\n");

@@ -284,6 +284,24 @@ class CalendarReader {
     return fine;
   }
 
+  // Whether the words before one of the first spaces of `line` read as a
+  // date: a line that is an entry but for its tab ("07/04 Independence
+  // Day"), not prose or a fortune file's "%".
+  static bool StartsWithDate(std::string_view line, const FileSettings& settings) {
+    constexpr int kWordsOfADate = 3;  // "May Sun+2", "Jun 7"
+    std::size_t space = 0;
+    for (int words = 0; words < kWordsOfADate; ++words) {
+      space = line.find(' ', space + (words > 0 ? 1 : 0));
+      const std::string_view field = line.substr(0, space);
+      if (ParseCalendarDate(field, settings.easter_names, settings.month_names).kind !=
+          CalendarDate::Kind::kUnreadable) {
+        return true;
+      }
+      if (space == std::string_view::npos) break;
+    }
+    return false;
+  }
+
   // `moved` counts the entries that are no birthday.
   bool ReadLines(const std::string& name, std::string_view bytes, std::size_t& moved) {
     std::optional<Entry> entry;
@@ -315,7 +333,8 @@ class CalendarReader {
       }
       const std::size_t tab = line.find('\t');
       if (tab == std::string::npos) {
-        Skip(origin, "no tab between the date and the text");
+        Skip(origin, StartsWithDate(line, settings) ? "no tab between the date and the text"
+                                                    : "not an entry: the line starts with no date");
         continue;
       }
       ++recognized_;

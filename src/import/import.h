@@ -28,11 +28,15 @@ struct Note {
   // What the notes of one kind say alike ("skipped: no tab between the date
   // and the text"), so that a report can count them; empty: the message.
   std::string kind = {};
+  // A note of what is done as a rule (a long text wrapped): without
+  // --verbose it is left out, and the file's count line says how many.
+  bool routine = false;
 };
 std::string FormatNote(const Note& note);
 
 // The notes for a report: of each kind in each file the first two, then one
-// line that counts the rest; with `verbose`, every note.
+// line that counts the rest, and none of a routine kind; with `verbose`,
+// every note.
 std::string FormatNotes(const std::vector<Note>& notes, bool verbose);
 
 // One record to import: an event, a birthday or a witticism on a date.
@@ -187,8 +191,10 @@ struct MergeOptions {
 
 struct MergedFile {
   std::string bytes;        // the whole new file
-  std::size_t added = 0;    // records written
-  std::size_t present = 0;  // records the file held already
+  std::size_t added = 0;          // entries written
+  std::size_t added_records = 0;  // the records they were written as (more where a text was wrapped)
+  std::size_t wrapped = 0;        // entries written as several records
+  std::size_t present = 0;        // entries the file held already
   std::vector<Note> notes;  // what the writer changed, by line of the new file
 };
 

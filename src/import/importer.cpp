@@ -42,6 +42,7 @@ std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
     const auto group = group_of(note);
     const std::size_t count = counts[group];
     const std::size_t index = shown[group]++;
+    if (note.routine && !verbose) continue;  // the file's count line tells how many
     if (verbose || count <= kExamples + 1) {
       out += FormatNote(note);
       continue;
@@ -93,7 +94,9 @@ struct DataFile {
 // What the report says of a data file once the import is done.
 struct FileReport {
   const DataFile* file;
-  std::size_t added = 0;
+  std::size_t added = 0;          // entries
+  std::size_t added_records = 0;
+  std::size_t wrapped = 0;  // entries written as several records
   std::size_t present = 0;
   std::string notes;
 };
@@ -149,7 +152,12 @@ class Import {
                                              {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
       file.old_bytes.reset();
       reports.push_back(
-          {.file = &file, .added = merged.added, .present = merged.present, .notes = FormatNotes(merged.notes, options_.verbose)});
+          {.file = &file,
+           .added = merged.added,
+           .added_records = merged.added_records,
+           .wrapped = merged.wrapped,
+           .present = merged.present,
+           .notes = FormatNotes(merged.notes, options_.verbose)});
       if (options_.dry_run || merged.added == 0) continue;
       // A read-only file is its owner's "do not touch".
       if (file.original.read_only && !options_.force) {
@@ -182,8 +190,15 @@ class Import {
       const std::string_view done = options_.dry_run                                   ? " to add, "
                                     : report.file->written || report.added == 0 ? " added, "
                                                                                       : " not added, ";
-      outcome_.report += report.notes + report.file->name + ": " + Counted(report.added, "record", "records") +
-                         std::string(done) + std::to_string(report.present) + " already there\n";
+      // Entries and records are counted apart where wrapping made them differ.
+      const std::string added =
+          report.added_records == report.added
+              ? Counted(report.added, "record", "records") + std::string(done)
+              : Counted(report.added, "entry", "entries") + std::string(done.substr(0, done.size() - 2)) + " as " +
+                    Counted(report.added_records, "record", "records") + " (" +
+                    Counted(report.wrapped, "long text", "long texts") + " wrapped to fit the bulletin's lines), ";
+      outcome_.report += report.notes + report.file->name + ": " + added + std::to_string(report.present) +
+                         " already there\n";
     }
     return Finish(reading);
   }

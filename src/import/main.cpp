@@ -69,6 +69,9 @@ int ParseAndRun(int argc, char** argv) {
       " (default utf8); it decides the no-break space that joins words",
       cli::EncodingNames());
   const cli::Entry& colour = command_line.ColourOption();
+  command_line.OnlyWith(birthdays, source, {0, 3});  // calendar, icalendar
+  command_line.OnlyWith(seed, source, {1});          // fortune
+  command_line.OnlyWith(max_lines, source, {1});
 
   if (const std::optional<int> ended = command_line.Parse(argc, argv, import::kExitAllIn, import::kExitTrouble)) {
     return *ended;

@@ -23,6 +23,10 @@ std::string FormatOrigin(const Origin& origin) {
   return origin.line > 0 ? origin.file + ":" + std::to_string(origin.line) : origin.file;
 }
 
+// The notes of a long text wrapped are of one kind, whatever the number of
+// records.
+constexpr std::string_view kWrappedKind = "wrapped into several records";
+
 // The writer's changes, in the user's words.
 std::vector<std::string> ChangeWords(const daydata::WrittenRecords& written) {
   std::vector<std::string> words;
@@ -145,10 +149,14 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
       continue;
     }
     ++merged.added;
+    merged.added_records += written.pieces.size();
+    if (written.pieces.size() > 1) ++merged.wrapped;
     for (const std::string& words : ChangeWords(written)) {
-      merged.notes.push_back(
-          {.origin = {.file = name, .line = line}, .message = words + " (from " + FormatOrigin(record->origin) + ")",
-           .kind = words});
+      const bool wrapped = words.starts_with("wrapped");
+      merged.notes.push_back({.origin = {.file = name, .line = line},
+                              .message = words + " (from " + FormatOrigin(record->origin) + ")",
+                              .kind = wrapped ? std::string(kWrappedKind) : words,
+                              .routine = wrapped});
     }
     block += written.lines;
     line += static_cast<int>(written.pieces.size());

@@ -120,6 +120,11 @@ Outcome RemoveLogin(const std::string& home) {
   if (bytes.outcome != platform::ReadOutcome::kRead) return Trouble("cannot read " + script);
   const std::optional<std::string> without = WithoutLoginBlock(bytes.bytes);
   if (!without) return {.status = kExitDone, .output = script + " holds no login block of yestral's\n", .errors = {}};
+  // Nothing else in it: the file is the one --login created, and goes too.
+  if (without->empty()) {
+    if (!platform::RemoveFile(script)) return Trouble("cannot remove " + script + "; it is as it was");
+    return {.status = kExitDone, .output = "Removed " + script + ", which held only the login block\n", .errors = {}};
+  }
   if (!WriteScript(script, true, *without)) return Trouble("cannot write " + script + "; it is as it was");
   return {.status = kExitDone, .output = "Removed the login block from " + script + "\n", .errors = {}};
 }

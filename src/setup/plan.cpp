@@ -63,9 +63,15 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
                              .bulletin = FromHome(plan.bulletin, home_slash),
                              .ahead = request.ahead};
   if (const std::string problems = LimitProblems(plan.home_configuration); !problems.empty()) {
+    // The default named is that of the name which is too long.
+    const bool prefix_too_long = plan.home_configuration.prefix.size() > kPrefixMost;
+    const bool bulletin_too_long = plan.home_configuration.bulletin.size() > kBulletinNameMost;
+    std::string defaults;
+    if (prefix_too_long) defaults = std::string(kDataDirectoryInHome) + "/ for the data directory";
+    if (prefix_too_long && bulletin_too_long) defaults += " and ";
+    if (bulletin_too_long) defaults += std::string(kBulletinNameInHome) + " for the bulletin";
     return problems + "Nothing was written. Names below the home directory " + plan.home +
-           " are written relative to it, so a shorter name there will do, such as the default " +
-           std::string(kDataDirectoryInHome) + "/.\n";
+           " are written relative to it, so a shorter name there will do, such as the default " + defaults + ".\n";
   }
 
   const std::string configuration_directory = home_slash + std::string(kConfigurationDirectory);

@@ -228,9 +228,8 @@ std::string Refusals(const Request& request, const Plan& plan, const std::vector
     }
   }
   if (!data_files.empty() && !request.force) {
-    refusals += "there are data files already, which yestral-setup never overwrites: ";
-    for (std::size_t i = 0; i < data_files.size(); ++i) refusals += (i > 0 ? ", " : "") + data_files.at(i);
-    refusals += "\n";
+    refusals += "there are data files already, which yestral-setup never overwrites:\n";
+    for (const std::string& data_file : data_files) refusals += "    " + data_file + "\n";
   }
   if (const std::string why = BulletinConflict(plan); !why.empty()) refusals += why;
   const std::string bulletin_directory = DirectoryOf(plan.bulletin);
@@ -294,7 +293,8 @@ std::string Advice(const Plan& plan, bool search_path_configuration_written) {
               " started in other directories find the configuration there too\n";
   }
   advice += "\nWrite today's bulletin and show it:\n"
-            "    cd && yestral && cat " + ShellWord(bulletin) + "\n"
+            "    cd && yestral && cat " + ShellWord(bulletin) + "; printf '\\033[0m\\n'\n"
+            "(the bulletin leaves its last colour set; the printf resets the terminal's colours)\n"
             "Run yestral once a day, in either of two ways:\n"
             "  - the systemd timer, at midnight and at every login:\n"
             "        systemctl --user enable --now yestral.timer\n"

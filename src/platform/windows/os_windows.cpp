@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../faults.h"
+#include "../names.h"
 #include "../os.h"
 #include "../platform.h"
 #include "raw_file_windows.h"
@@ -289,8 +290,21 @@ RawFilePtr OpenForReading(const std::string& name) {
   return RawFilePtr(new RawFile(handle, true));
 }
 
-// The file system finds YEST.JUN for yest.jun, under the name asked for.
-std::string NameOnDisk(const std::string& name) { return name; }
+// The file system finds YEST.JUN for yest.jun; the directory entry gives
+// the last component's letter case as it is on disk. A name with the
+// wildcards * or ? is no pattern here and keeps its letters.
+std::string NameOnDisk(const std::string& name) {
+  if (name.empty() || HasNulByte(name) || name.find_first_of("*?") != std::string::npos) return name;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  ::FindClose(search);
+  const std::size_t base = name.find_last_of("\\/:") + 1;  // 0 without a directory
+  const std::string_view on_disk(found.cFileName);
+  // Only a different letter case is taken; a short 8.3 match keeps the name asked for.
+  if (!EqualIgnoringAsciiCase(on_disk, std::string_view(name).substr(base))) return name;
+  return name.substr(0, base) + std::string(on_disk);
+}
 
 RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentity> keep) {
   if (name.empty() || HasNulByte(name)) return nullptr;
