@@ -64,8 +64,8 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
                              .ahead = request.ahead};
   if (const std::string problems = LimitProblems(plan.home_configuration); !problems.empty()) {
     // The default named is that of the name which is too long.
-    const bool prefix_too_long = plan.home_configuration.prefix.size() > kPrefixMost;
-    const bool bulletin_too_long = plan.home_configuration.bulletin.size() > kBulletinNameMost;
+    const bool prefix_too_long = plan.home_configuration.prefix.size() > config::kPrefixMost;
+    const bool bulletin_too_long = plan.home_configuration.bulletin.size() > config::kBulletinNameLimit;
     std::string defaults;
     if (prefix_too_long) defaults = std::string(kDataDirectoryInHome) + "/ for the data directory";
     if (prefix_too_long && bulletin_too_long) defaults += " and ";
