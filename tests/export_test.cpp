@@ -50,7 +50,7 @@ constexpr std::string_view kTrapText =
     "The zebra crossing at S12 is painted again, after the zoo asked for it and the city council of "
     "Zanzibar zoomed in on S05 zones";
 
-// 33 full records of one long word: 32 are one entry, the last another.
+// 34 records of one long word, each marked as going on inside it.
 std::string LongRun() { return Wrapped("S06", std::string(32 * 78 + 3, 'x')); }
 
 TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
@@ -91,8 +91,28 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        NoBreakSpace::kUtf8,
        {"03-05 S " + std::string(kTrapText), "03-05 S zoo"},
        {}},
-      {"more records than an entry takes: the rest is another", LongRun(), 3, NoBreakSpace::kUtf8,
-       {"03-06 S " + std::string(32 * 78, 'x'), "03-06 S xxx"}, {}},
+      {"a word cut into many records is one entry, whole", LongRun(), 3, NoBreakSpace::kUtf8,
+       {"03-06 S " + std::string(32 * 78 + 3, 'x')}, {}},
+      {"records wrapped before continuations were marked are entries of their own",
+       daydata::WriteRecord("S05", kLongText, {.mark_continuations = false}).lines, 3, NoBreakSpace::kUtf8,
+       {"03-05 S Ada Lovelace publishes her notes on the Analytical Engine, with the first", "03-05 S program, 1843"},
+       {}},
+      {"a continuation with no record of its key on the line before",
+       "S07   alone\nS07 a\n\nS07   after a blank line\nS08   after another day\nB07 b\nS07   after a birthday\n", 6,
+       NoBreakSpace::kUtf8,
+       {"06-07 S alone", "06-07 S a", "06-07 S after a blank line", "06-07 S after a birthday", "06-07 B b",
+        "06-08 S after another day"},
+       {"f:1: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n",
+        "f:4: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n",
+        "f:5: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S08 record\n",
+        "f:7: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n"}},
+      {"a continuation goes on after a space, or inside a cut word",
+       "S09 one\nS09   two\nS09    three\nS09 four\n", 6, NoBreakSpace::kUtf8,
+       {"06-09 S one twothree", "06-09 S four"}, {}},
       {"a byte order mark before the first key", "\xEF\xBB\xBFS01 a\nS02 b\n", 1, NoBreakSpace::kUtf8, {"01-02 S b"},
        {"f:1: note: not exported: no bulletin shows this S01 record: the bulletin does not read its first word as the "
         "key\n"}},

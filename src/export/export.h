@@ -27,8 +27,8 @@ struct Note {
 };
 std::string FormatNote(const Note& note);
 
-// One entry a bulletin shows: a record, or the records of one key that the
-// record writer wrapped out of one text.
+// One entry a bulletin shows: a record and the records of its key marked as
+// its continuations on the lines after it.
 struct Entry {
   daydata::KeyKind kind = daydata::KeyKind::kEvent;
   int month = 1;
