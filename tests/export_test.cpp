@@ -156,6 +156,59 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
   }
 }
 
+TEST(ExportCalendar, FoldsAt75OctetsNeverInsideACharacter) {
+  const std::string a74(74, 'a');
+  const std::string e = "\xC3\xA9";  // two octets
+  struct Case {
+    std::string content;
+    std::string folded;
+  };
+  const std::vector<Case> cases = {
+      {"", "\r\n"},
+      {a74, a74 + "\r\n"},
+      {a74 + "b", a74 + "b\r\n"},
+      {a74 + "bc", a74 + "b\r\n c\r\n"},
+      // The folded line's space counts: 74 octets after it.
+      {std::string(75 + 74, 'a') + "b", std::string(75, 'a') + "\r\n " + a74 + "\r\n b\r\n"},
+      {std::string(75 + 74, 'a'), std::string(75, 'a') + "\r\n " + a74 + "\r\n"},
+      // A character across the 75th octet goes whole to the next line.
+      {a74 + e + "x", a74 + "\r\n " + e + "x\r\n"},
+      {a74 + "\xE2\x82\xAC", a74 + "\r\n \xE2\x82\xAC\r\n"},
+      {std::string(73, 'a') + e + "x", std::string(73, 'a') + e + "\r\n x\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldedLine(c.content), c.folded) << c.content;
+}
+
+// Every summary length around the fold, in ASCII and in characters of two
+// to four octets: only CR LF ends a line, none is longer than 75 octets or
+// begins inside a character, and unfolding gives the summary back.
+TEST(ExportCalendar, EveryLineOfTheFileIsWhole) {
+  for (const std::string_view character : {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t length = 60; length < 240; ++length) {
+      std::string summary;
+      while (summary.size() < length) summary += character;
+      const std::string calendar = WriteCalendar({{.month = 1, .day = 2, .summary = summary}});
+      std::string unfolded;
+      for (std::size_t begin = 0; begin < calendar.size();) {
+        const std::size_t end = calendar.find("\r\n", begin);
+        ASSERT_NE(end, std::string::npos);
+        const std::string_view line = std::string_view(calendar).substr(begin, end - begin);
+        ASSERT_LE(line.size(), 75U) << line;
+        ASSERT_EQ(line.find_first_of("\r\n"), std::string_view::npos) << line;
+        ASSERT_FALSE(!line.empty() && (static_cast<unsigned char>(line[line.front() == ' ' ? 1 : 0]) & 0xC0U) == 0x80U)
+            << line;
+        if (line.starts_with(' ')) {
+          unfolded += line.substr(1);
+        } else {
+          unfolded += "\n" + std::string(line);
+        }
+        begin = end + 2;
+      }
+      EXPECT_NE(unfolded.find("\nSUMMARY:" + summary + "\n"), std::string::npos) << length;
+    }
+  }
+}
+
 TEST(ExportCalendar, LibicalEscapesFoldsAndEndsLinesWithCrLf) {
   const std::string calendar =
       WriteCalendar({{.kind = daydata::KeyKind::kEvent, .month = 6, .day = 7, .summary = "a, b; c\\ d"},
