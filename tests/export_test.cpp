@@ -1,6 +1,10 @@
 // yestral-export: what the bulletins show of a data file's traps, the events
 // libical writes of it, their UIDs, and the built program as users run it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -364,6 +368,58 @@ TEST_F(ExportProgramTest, TheCalendarNeverTakesTheNameOfAFileYestralReads) {
     EXPECT_TRUE(out.errors.starts_with("yestral-export: will not write the calendar to " + name + ": ")) << out.errors;
   }
   EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+}
+
+// -o replaces a regular file, also at the end of a link, or makes a new
+// one; every other kind of node is refused with the reason and left as it
+// was, and nothing is left beside it.
+TEST_F(ExportProgramTest, OnlyARegularFileOrANewOneIsWritten) {
+  const std::filesystem::path dir = dir_.path();
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "directory");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = (dir / "socket").string();
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("fifo", dir / "link-to-fifo");
+  std::filesystem::create_symlink("directory", dir / "link-to-directory");
+  std::filesystem::create_symlink("socket", dir / "link-to-socket");
+  const std::map<std::string, std::string> before = testing::Snapshot(dir);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"fifo", "not a regular file"}, Case{"socket", "not a regular file"},
+                        Case{"directory", "Is a directory"}, Case{"link-to-fifo", "not a regular file"},
+                        Case{"link-to-socket", "not a regular file"}, Case{"link-to-directory", "Is a directory"}}) {
+    const ProcessOutcome out = Export({"icalendar", "-o", c.name});
+    EXPECT_EQ(out.status, 2) << c.name;
+    EXPECT_EQ(out.output, "") << c.name;
+    EXPECT_EQ(out.errors, "yestral-export: cannot write " + std::string(c.name) + ": " + c.reason +
+                              "; it is left as it was\n");
+  }
+  EXPECT_EQ(testing::Snapshot(dir), before);
+  EXPECT_EQ(std::filesystem::status(dir / "fifo").type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::status(dir / "socket").type(), std::filesystem::file_type::socket);
+  ::close(listener);
+
+  // A regular file is replaced whole, also at the end of a link, which
+  // stays a link; its mode is kept.
+  dir_.Write("old.ics", "the old calendar");
+  std::filesystem::permissions(dir / "old.ics", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("old.ics", dir / "link.ics");
+  const ProcessOutcome through_link = Export({"icalendar", "-o", "link.ics"});
+  EXPECT_EQ(through_link.status, 0) << through_link.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ics"));
+  EXPECT_TRUE(ReadWholeFile(dir / "old.ics").starts_with("BEGIN:VCALENDAR\r\n"));
+  EXPECT_EQ(std::filesystem::status(dir / "old.ics").permissions(), std::filesystem::perms(0640));
+  const ProcessOutcome fresh = Export({"icalendar", "-o", "new.ics"});
+  EXPECT_EQ(fresh.status, 0) << fresh.errors;
+  EXPECT_EQ(ReadWholeFile(dir / "new.ics"), ReadWholeFile(dir / "old.ics"));
 }
 
 TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {
