@@ -422,6 +422,25 @@ TEST_F(ExportProgramTest, OnlyARegularFileOrANewOneIsWritten) {
   EXPECT_EQ(ReadWholeFile(dir / "new.ics"), ReadWholeFile(dir / "old.ics"));
 }
 
+// The data set's names reach the report with their control bytes as \xNN,
+// so that none acts on the terminal.
+TEST_F(ExportProgramTest, ControlBytesInReportsAreShownEscaped) {
+  dir_.Write("conf/yestral.cfg", "da\x1b]0;owned\x07ta/\ntoday.txt\n");
+  for (int month = 1; month <= 12; ++month) {
+    dir_.Write("da\x1b]0;owned\x07ta/" + std::string(daydata::DayFileBaseName(month)), "S01 a\nz\nS02 hidden\n");
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"icalendar", "--dry-run"}, std::vector<std::string>{"icalendar", "-o", "o\x1b[1m.ics"},
+        std::vector<std::string>{"icalendar"}}) {
+    const ProcessOutcome out = Export(arguments);
+    EXPECT_EQ(out.status, 0) << out.errors;
+    const std::string said = (arguments.size() == 1 ? "" : out.output) + out.errors;
+    EXPECT_EQ(said.find_first_of("\x1b\x07"), std::string::npos) << said;
+    EXPECT_NE(said.find("da\\x1B]0;owned\\x07ta/yest.jul:3: note: "), std::string::npos) << said;
+  }
+  EXPECT_NE(Export({"icalendar", "-o", "o\x1b[1m.ics"}).output.find("o\\x1B[1m.ics: 12 events"), std::string::npos);
+}
+
 TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {
   const ProcessOutcome help = Export({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -58,6 +58,20 @@ TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsT
   EXPECT_EQ(ReadWholeFile(dir_.path() / "today.txt"), DosLineEnds(expected));
 }
 
+// File names and prefixes reach the reports with their control bytes as
+// \xNN, so that none acts on the terminal.
+TEST_F(ImportProgramTest, ControlBytesInReportsAreShownEscaped) {
+  dir_.Write("conf/yestral.cfg", "da\x1b]0;owned\x07ta/\ntoday.txt\n");
+  dir_.Write("da\x1b]0;owned\x07ta/.keep", "");
+  dir_.Write("ca\x1b[2Jl", "06/07\tAn entry\nnot a date\tskipped\n");
+  const ProcessOutcome out = Import({"calendar", "ca\x1b[2Jl"});
+  EXPECT_EQ(out.status, 1) << out.errors;
+  EXPECT_EQ((out.output + out.errors).find_first_of("\x1b\x07"), std::string::npos) << out.output << out.errors;
+  EXPECT_NE(out.output.find("da\\x1B]0;owned\\x07ta/yest.jun: 1 record added"), std::string::npos) << out.output;
+  EXPECT_NE((out.output + out.errors).find("ca\\x1B[2Jl:2: "), std::string::npos) << out.output << out.errors;
+
+}
+
 TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {
   dir_.Write("out/.keep", "");
   dir_.Write("moving", "May Sun+2\tMother's Day\n06/07\tfixed\n");

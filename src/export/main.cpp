@@ -119,7 +119,9 @@ int ParseAndRun(int argc, char** argv) {
     return exporting::kExitTrouble;
   }
   std::string report;
-  for (const exporting::Note& note : outcome.notes) report += exporting::FormatNote(note);
+  // Names and texts from the data set may hold control bytes: shown as \xNN,
+  // they cannot act on the terminal.
+  for (const exporting::Note& note : outcome.notes) report += cli::Printable(exporting::FormatNote(note), "\n");
   const std::string left_out =
       outcome.left_out == 0 ? "" : "; " + std::to_string(outcome.left_out) + " not shown by any bulletin, left out";
   if (dry_run) {
@@ -143,7 +145,8 @@ int ParseAndRun(int argc, char** argv) {
     Complain("cannot write " + output + ": " + *refused + "; it is left as it was");
     return exporting::kExitTrouble;
   }
-  platform::WriteReport(report + output + ": " + exporting::CountsOf(outcome) + " exported" + left_out + "\n");
+  platform::WriteReport(report + cli::Printable(output) + ": " + exporting::CountsOf(outcome) + " exported" + left_out +
+                        "\n");
   return exporting::kExitExported;
 }
 
