@@ -479,6 +479,7 @@ struct Survey {
   int too_deep = 0;               // the line of a BEGIN nested beyond kDepthLimit, or 0
   std::vector<int> inner_events;  // the lines of the VEVENTs inside another
   std::size_t ended_tops = 0;     // the components in no other that end
+  std::size_t calendars_begun = 0;  // the VCALENDARs
   // For each VCALENDAR that has VTIMEZONEs, by the count of those before
   // it, one holding them; they may come after the events that name them.
   std::map<std::size_t, ComponentPtr> calendars;
@@ -505,6 +506,7 @@ Survey SurveyOf(std::string_view text) {
   bool may_stand_in = false;
   while (outline.Next()) {
     const bool begins = outline.step() == Outline::Step::kBegin;
+    if (begins && outline.kind() == ICAL_VCALENDAR_COMPONENT) ++survey.calendars_begun;
     if (begins && outline.kind() == ICAL_VEVENT_COMPONENT) {
       if (!outline.AtEvent()) {
         survey.inner_events.push_back(outline.number());
@@ -700,6 +702,14 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   // An event inside another is an event of the file too, though only noted.
   const std::size_t skipped = survey.inner_events.size() + reader.Skipped();
   const std::size_t events_in_file = survey.inner_events.size() + reader.Events();
+  // A file with no event in it gives nothing: refused, so that no one takes
+  // the silence for "everything went in".
+  if (events_in_file == 0) {
+    reading.unread.push_back(file + (survey.calendars_begun == 0
+                                         ? ": not an iCalendar file (no BEGIN:VCALENDAR)"
+                                         : ": no events to import: the calendar holds no VEVENT"));
+    return reading;
+  }
   if (skipped > 0 || reader.SkippedInPart() > 0) {
     std::string count = std::to_string(skipped) + " of " + std::to_string(events_in_file) + " events skipped";
     if (reader.SkippedInPart() > 0) count += ", " + std::to_string(reader.SkippedInPart()) + " in part";
