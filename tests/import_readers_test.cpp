@@ -74,7 +74,15 @@ TEST(CalendarDate, EveryFormReadsAsTheDateItNames) {
       {"04/31", Kind::kNoSuchDate, 4, 31},
       {"* 32", Kind::kNoSuchDate, 0, 32},
       {"Juin 15", Kind::kUnreadable},
-      {"15", Kind::kUnreadable},
+      // A number alone, as calendar(1) reads it: a month's 1st, or past 12 a
+      // day of every month.
+      {"06", Kind::kFixed, 6, 1},
+      {"6", Kind::kFixed, 6, 1},
+      {"12", Kind::kFixed, 12, 1},
+      {"13", Kind::kEveryMonth, 0, 13},
+      {"31", Kind::kEveryMonth, 0, 31},
+      {"32", Kind::kNoSuchDate, 0, 32},
+      {"00", Kind::kNoSuchDate, 0, 0},
       {"", Kind::kUnreadable},
       {"06/15/2024", Kind::kUnreadable},
   };
