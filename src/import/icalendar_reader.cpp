@@ -44,7 +44,9 @@
 // its BEGIN:VEVENT line, and a last note counts the events left out.
 //
 // An event in the category BIRTHDAY (CATEGORIES:BIRTHDAY, any letter case,
-// alone or in a list) is a birthday, as yestral-export writes birthdays.
+// alone or in a list) is a birthday, as yestral-export writes birthdays. A
+// birthday reads as a contact's does (see birthday_text.cpp): "Peter Pan's
+// Birthday" first on 7 June 1980 gives "Peter Pan (1980)".
 //
 // A file is read twice, one component at a time, so that it costs little
 // more memory than its largest event: first for its VTIMEZONEs and the
@@ -58,6 +60,9 @@ using icalendar::ComponentBuilder;
 using icalendar::ComponentPtr;
 using icalendar::kDepthLimit;
 using icalendar::Outline;
+
+// How the UIDs of yestral-export's events end.
+constexpr std::string_view kExportedUidEnd = "@yestral";
 
 
 bool IsBirthday(icalcomponent* event) {
@@ -300,6 +305,30 @@ class EventReader {
     return std::nullopt;
   }
 
+  // A birthday's text as a contact's birthday reads: "Peter Pan (1980)" for
+  // "Peter Pan's Birthday" first on 7 June 1980. yestral-export's own
+  // events come back as they went out: their year is a fixed one.
+  [[nodiscard]] std::string BirthdayTextOf(const FoundEvent& found, icaltimetype start, const std::string& text) const {
+    const char* uid = icalcomponent_get_uid(found.component);
+    if (uid != nullptr && std::string_view(uid).ends_with(kExportedUidEnd)) return text;
+    return BirthdayText(text, BirthYearOf(found, start));
+  }
+
+  // The year of birth that a birthday's first date tells, if it tells one:
+  // not a placeholder for a year left out (X-APPLE-OMIT-YEAR, or a year up
+  // to 1604, which Apple's calendars put there), and not after this year.
+  [[nodiscard]] std::optional<int> BirthYearOf(const FoundEvent& found, icaltimetype start) const {
+    constexpr int kLastPlaceholderYear = 1604;
+    if (start.year <= kLastPlaceholderYear || start.year > window_.first_year) return std::nullopt;
+    icalproperty* property = icalcomponent_get_first_property(found.component, ICAL_DTSTART_PROPERTY);
+    for (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter != nullptr;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+      const char* name = icalparameter_get_xname(parameter);
+      if (name != nullptr && platform::EqualIgnoringAsciiCase(name, "X-APPLE-OMIT-YEAR")) return std::nullopt;
+    }
+    return start.year;
+  }
+
   daydata::KeyKind KindOf(icalcomponent* event) const {
     return birthdays_ || IsBirthday(event) ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
   }
@@ -409,8 +438,12 @@ class EventReader {
       }
       ++held;
       const Shown& one = shown[shown_index];
-      into_->records.push_back(
-          {.kind = one.kind, .month = month, .day = day, .text = one.text, .origin = one.origin});
+      into_->records.push_back({.kind = one.kind,
+                                .month = month,
+                                .day = day,
+                                .text = one.kind == daydata::KeyKind::kBirthday ? BirthdayTextOf(found, start, one.text)
+                                                                                : one.text,
+                                .origin = one.origin});
     }
     if (held == 0) {
       Skip(origin, text, "not held by the day files: " + WhyNotHeld(expansion, start));
