@@ -211,7 +211,7 @@ inline constexpr std::string_view kContinuationIndent = "  ";
 inline constexpr std::string_view kCutWordIndent = "   ";
 
 enum class Continuation {
-  kNone,       // the record begins an entry
+  kNone,        // the record begins an entry
   kAfterSpace,  // the entry goes on after a space
   kInWord,      // the entry goes on inside the word the record before ended with
 };

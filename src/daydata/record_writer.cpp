@@ -212,8 +212,8 @@ struct Piece {
 
 // The joined text in pieces that fit a line: as many words as fit, then a
 // new piece; the whitespace where a piece ends is dropped.
-std::vector<Piece> WrapIntoPieces(std::string_view joined, std::string_view no_break_space,
-                                        LineMeasure& measure, RecordChanges& changes) {
+std::vector<Piece> WrapIntoPieces(std::string_view joined, std::string_view no_break_space, LineMeasure& measure,
+                                  RecordChanges& changes) {
   std::vector<Piece> pieces;
   std::string piece;
   std::string longer;

@@ -64,7 +64,6 @@ using icalendar::Outline;
 // How the UIDs of yestral-export's events end.
 constexpr std::string_view kExportedUidEnd = "@yestral";
 
-
 bool IsBirthday(icalcomponent* event) {
   for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY);
        property != nullptr; property = icalcomponent_get_next_property(event, ICAL_CATEGORIES_PROPERTY)) {
