@@ -120,6 +120,13 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:1: note: S29 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
       {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms,
        "f:1:1: note: W0229 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
+      {"continuation records: after their entry, and with none before them",
+       "S07   alone\nS07 entry\nS07   goes on\nS07    and on\nB07 other\nS07   after the other\nz\n", kJune,
+       "f:1:1: note: this S07 record's text begins with more than one space, which marks it as going on with the S07"
+       " record on the line before, but that line holds none: the export makes it an entry of its own\n"
+       "f:6:1: note: this S07 record's text begins with more than one space, which marks it as going on with the S07"
+       " record on the line before, but that line holds none: the export makes it an entry of its own\n",
+       std::nullopt},
       {"witticism key in a day file", "W0607 witty\nz\n", kJune,
        "f:1:1: warning: W0607 is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys,"
        " so it is never shown; it belongs in wit.wit\n",
@@ -139,18 +146,18 @@ const std::vector<TrapCase>& TrapCases() {
       {"text over 79 bytes", "S07 " + Long(85) + "\nz\n", kJune,
        "f:1:83: warning: the text of S07 is 86 bytes long: the bulletin shows its first 79, and the rest, from here,"
        " is read again as words\n",
-       "S07 " + Long(78) + "\nS07 " + Long(7) + "\nz\n"},
+       "S07 " + Long(78) + "\nS07    " + Long(7) + "\nz\n"},
       {"text over 79 bytes with an end word in its rest", "S07 " + Long(78) + " zap more\nz\n", kJune,
        "f:1:83: warning: the text of S07 is 88 bytes long: the bulletin shows its first 79, and the rest, from here,"
        " is read again as words; there \"zap\" ends the scan\n"
        "f:1:84: warning: the word \"zap\" inside this text ends the scan for every day; no record after it is lost"
        " yet\n",
-       "S07 " + Long(78) + "\nS07 \xC2\xA0zap more\nz\n"},
+       "S07 " + Long(78) + "\nS07   \xC2\xA0zap more\nz\n"},
       {"text over 79 bytes with its own key in its rest", "S07 " + Long(78) + " S07 again\nz\n", kJune,
        "f:1:83: warning: the text of S07 is 89 bytes long: the bulletin shows its first 79, and the rest, from here,"
        " is read again as words; there S07 starts another record\n"
        "f:1:84: warning: S07 inside the text on this line makes a phantom record: day 7 shows \" again\" as an event\n",
-       "S07 " + Long(78) + "\nS07 \xC2\xA0S07 again\nz\n"},
+       "S07 " + Long(78) + "\nS07   \xC2\xA0S07 again\nz\n"},
       {"key inside another record's text", "S01 meet at B05 noon\nz\n", kJune,
        "f:1:13: warning: B05 inside the text on this line makes a phantom record: day 5 shows \" noon\" as a"
        " birthday\n",
@@ -226,7 +233,7 @@ TEST(CheckDataFileTest, ChangesSayWhatTheyDoWhereTheyDoIt) {
             "f:5:1: fixed: text wrapped into 2 records of S06 and a word too long for a line cut\n"
             // S08 stays apart: with "zed" joined to it, it is no word of its own.
             "f:6:1: fixed: \"S07\" and \"zed\" joined to the words before them with no-break spaces\n");
-  EXPECT_EQ(fixed.bytes, "S01 a\nS02 :b\nS03 c\nS04 the\xC2\xA0zoo and\xC2\xA0" "B05\nS06 " + Long(78) + "\nS06 " +
+  EXPECT_EQ(fixed.bytes, "S01 a\nS02 :b\nS03 c\nS04 the\xC2\xA0zoo and\xC2\xA0" "B05\nS06 " + Long(78) + "\nS06    " +
                              Long(12) + "\nS07 a\xC2\xA0S07 S08\xC2\xA0zed\nz\n");
   EXPECT_EQ(AllFindings(fixed.report), "");
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -183,6 +184,135 @@ TEST(ExportRoundTrip, RandomTrapFilesComeBackWordForWordOnEveryDate) {
         }
       }
     }
+  }
+}
+
+// --- What an export gives back when it is imported into an empty data set ---
+
+// Every entry a data set's bulletins show, as exported: "MM-DD K summary",
+// by date, events before birthdays, in file order.
+std::vector<std::string> ExportedEntries(const std::filesystem::path& data, daydata::NoBreakSpace encoding) {
+  std::vector<std::string> out;
+  for (int month = 1; month <= 12; ++month) {
+    const std::filesystem::path file = data / std::string(daydata::DayFileBaseName(month));
+    if (!std::filesystem::exists(file)) continue;
+    for (const Entry& entry : ReadShownEntries(ReadWholeFile(file), file.string(), month, encoding).entries) {
+      const std::string summary = SummaryOf(entry.text, encoding);
+      if (summary.empty()) continue;
+      char date[8];
+      std::snprintf(date, sizeof date, "%02d-%02d", month % 100, entry.day % 100);
+      out.push_back(std::string(date) + (entry.kind == daydata::KeyKind::kBirthday ? " B " : " S ") + summary);
+    }
+  }
+  return out;
+}
+
+// Each run of spaces and tabs as one space.
+std::string OneSpaced(std::string_view text) {
+  std::string out;
+  for (const char byte : text) {
+    const bool blank = byte == ' ' || byte == '\t';
+    if (blank && out.ends_with(' ')) continue;
+    out += blank ? ' ' : byte;
+  }
+  return out;
+}
+
+// Whether some summary of the calendar holds two blanks in a row or a tab.
+bool HasBlankRuns(const std::vector<std::string>& entries) {
+  return std::ranges::any_of(entries, [](const std::string& entry) {
+    return entry.find("  ") != std::string::npos || entry.find('\t') != std::string::npos;
+  });
+}
+
+// A random day file: the traps of the format, then long texts as
+// yestral-import writes them (wrapped, continuations marked, words joined),
+// of words and runs of blanks, long words, and text of no spaces at all.
+std::string RandomDayFile(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  std::string file = testing::TrapFile(seed, testing::TrapFileKind::kDay, 10 + pick(30));
+  // The traps may end the scans early; the texts after them are then
+  // left out, which the export notes.
+  static const std::vector<std::string> kWords = {
+      "the",  "zoo", "zebra", "S12",  "B07",   "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "Mozart",
+      "of",   "a",   "river", "1815", "z",     std::string(90, 'w'),
+      "\xE0\xB8\x81\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x81\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x81\xE0\xB8\xB5\xE0\xB9\x88"};
+  static const std::vector<std::string> kGaps = {" ", " ", " ", " ", "  ", "\t", " \t "};
+  std::string records;
+  for (std::size_t entry = 0, entries = 3 + pick(8); entry < entries; ++entry) {
+    std::string text;
+    for (std::size_t word = 0, words = 1 + pick(40); word < words; ++word) {
+      if (word > 0) text += kGaps[pick(kGaps.size())];
+      text += kWords[pick(kWords.size())];
+    }
+    const std::string key = (pick(2) == 0 ? "S" : "B") + std::to_string(10 + pick(19));
+    records += daydata::WriteRecord(key, text, {.columns = daydata::kBulletinColumns}).lines;
+  }
+  return records + file;
+}
+
+// Imported into an empty data set, an export gives back every entry on its
+// date, in its section and in its order, with the same text once each run
+// of spaces and tabs is read as one space (where the import wraps a text, a
+// run comes back as one space, and after a tab it may put a no-break space
+// before a word that would end the scan). A text without a tab or two
+// blanks in a row comes back byte for byte; the export of that data set is
+// then the same file, where every text is such a one.
+void ExpectTheExportBack(const std::filesystem::path& original, const TempDir& dir, const std::string& what) {
+  const ExportOutcome first = RunExport({.prefix = original.string() + "/"});
+  ASSERT_TRUE(first.unread.empty()) << what;
+  const std::filesystem::path ics = dir.Write("exported.ics", first.calendar);
+  const std::filesystem::path back = dir.path() / "back";
+  std::filesystem::remove_all(back);
+  std::filesystem::create_directories(back);
+  import::ImportOptions options;
+  options.source = import::Source::kIcalendar;
+  options.prefix = back.string() + "/";
+  options.include_directories = {};
+  options.files = {ics.string()};
+  const import::ImportOutcome imported = import::RunImport(options);
+  ASSERT_EQ(imported.exit_status, first.events + first.birthdays == 0 ? import::kExitTrouble : import::kExitAllIn)
+      << what << imported.report << imported.errors;
+
+  const std::vector<std::string> before = ExportedEntries(original, daydata::NoBreakSpace::kUtf8);
+  const std::vector<std::string> after = ExportedEntries(back, daydata::NoBreakSpace::kUtf8);
+  ASSERT_EQ(after.size(), before.size()) << what;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(OneSpaced(after[i]), OneSpaced(before[i])) << what;
+    if (!HasBlankRuns({before[i]})) {
+      ASSERT_EQ(after[i], before[i]) << what;
+    }
+  }
+  const ExportOutcome second = RunExport({.prefix = back.string() + "/"});
+  EXPECT_TRUE(second.notes.empty()) << what << (second.notes.empty() ? "" : FormatNote(second.notes.front()));
+  EXPECT_EQ(second.events, first.events) << what;
+  EXPECT_EQ(second.birthdays, first.birthdays) << what;
+  if (!HasBlankRuns(before)) {
+    EXPECT_EQ(second.calendar, first.calendar) << what;
+  }
+}
+
+TEST(ExportRoundTrip, TheExamplesComeBackEntryForEntry) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data");
+  for (int month = 1; month <= 12; ++month) {
+    const std::string name(daydata::DayFileBaseName(month));
+    std::filesystem::copy_file(std::filesystem::path(YESTRAL_EXAMPLES) / name, dir.path() / "data" / name);
+  }
+  ASSERT_FALSE(HasBlankRuns(ExportedEntries(dir.path() / "data", daydata::NoBreakSpace::kUtf8)));
+  ExpectTheExportBack(dir.path() / "data", dir, "examples");
+}
+
+TEST(ExportRoundTrip, RandomDataSetsComeBackEntryForEntry) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    for (int month = 1; month <= 12; ++month) {
+      dir.Write("data/" + std::string(daydata::DayFileBaseName(month)),
+                RandomDayFile(seed * 100 + static_cast<std::uint32_t>(month)));
+    }
+    ExpectTheExportBack(dir.path() / "data", dir, "seed " + std::to_string(seed));
   }
 }
 

@@ -1,6 +1,10 @@
 // yestral-export: what the bulletins show of a data file's traps, the events
 // libical writes of it, their UIDs, and the built program as users run it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -50,7 +54,7 @@ constexpr std::string_view kTrapText =
     "The zebra crossing at S12 is painted again, after the zoo asked for it and the city council of "
     "Zanzibar zoomed in on S05 zones";
 
-// 33 full records of one long word: 32 are one entry, the last another.
+// 34 records of one long word, each marked as going on inside it.
 std::string LongRun() { return Wrapped("S06", std::string(32 * 78 + 3, 'x')); }
 
 TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
@@ -91,8 +95,28 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        NoBreakSpace::kUtf8,
        {"03-05 S " + std::string(kTrapText), "03-05 S zoo"},
        {}},
-      {"more records than an entry takes: the rest is another", LongRun(), 3, NoBreakSpace::kUtf8,
-       {"03-06 S " + std::string(32 * 78, 'x'), "03-06 S xxx"}, {}},
+      {"a word cut into many records is one entry, whole", LongRun(), 3, NoBreakSpace::kUtf8,
+       {"03-06 S " + std::string(32 * 78 + 3, 'x')}, {}},
+      {"records wrapped before continuations were marked are entries of their own",
+       daydata::WriteRecord("S05", kLongText, {.mark_continuations = false}).lines, 3, NoBreakSpace::kUtf8,
+       {"03-05 S Ada Lovelace publishes her notes on the Analytical Engine, with the first", "03-05 S program, 1843"},
+       {}},
+      {"a continuation with no record of its key on the line before",
+       "S07   alone\nS07 a\n\nS07   after a blank line\nS08   after another day\nB07 b\nS07   after a birthday\n", 6,
+       NoBreakSpace::kUtf8,
+       {"06-07 S alone", "06-07 S a", "06-07 S after a blank line", "06-07 S after a birthday", "06-07 B b",
+        "06-08 S after another day"},
+       {"f:1: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n",
+        "f:4: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n",
+        "f:5: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S08 record\n",
+        "f:7: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
+        "the line before holds no S07 record\n"}},
+      {"a continuation goes on after a space, or inside a cut word",
+       "S09 one\nS09   two\nS09    three\nS09 four\n", 6, NoBreakSpace::kUtf8,
+       {"06-09 S one twothree", "06-09 S four"}, {}},
       {"a byte order mark before the first key", "\xEF\xBB\xBFS01 a\nS02 b\n", 1, NoBreakSpace::kUtf8, {"01-02 S b"},
        {"f:1: note: not exported: no bulletin shows this S01 record: the bulletin does not read its first word as the "
         "key\n"}},
@@ -133,6 +157,59 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
         ReadShownEntries(c.bytes, "f", c.month == 0 ? std::nullopt : std::optional<int>(c.month), c.encoding);
     EXPECT_EQ(Shown(shown, c.encoding), c.entries) << c.name;
     EXPECT_EQ(Notes(shown), c.notes) << c.name;
+  }
+}
+
+TEST(ExportCalendar, FoldsAt75OctetsNeverInsideACharacter) {
+  const std::string a74(74, 'a');
+  const std::string e = "\xC3\xA9";  // two octets
+  struct Case {
+    std::string content;
+    std::string folded;
+  };
+  const std::vector<Case> cases = {
+      {"", "\r\n"},
+      {a74, a74 + "\r\n"},
+      {a74 + "b", a74 + "b\r\n"},
+      {a74 + "bc", a74 + "b\r\n c\r\n"},
+      // The folded line's space counts: 74 octets after it.
+      {std::string(75 + 74, 'a') + "b", std::string(75, 'a') + "\r\n " + a74 + "\r\n b\r\n"},
+      {std::string(75 + 74, 'a'), std::string(75, 'a') + "\r\n " + a74 + "\r\n"},
+      // A character across the 75th octet goes whole to the next line.
+      {a74 + e + "x", a74 + "\r\n " + e + "x\r\n"},
+      {a74 + "\xE2\x82\xAC", a74 + "\r\n \xE2\x82\xAC\r\n"},
+      {std::string(73, 'a') + e + "x", std::string(73, 'a') + e + "\r\n x\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldedLine(c.content), c.folded) << c.content;
+}
+
+// Every summary length around the fold, in ASCII and in characters of two
+// to four octets: only CR LF ends a line, none is longer than 75 octets or
+// begins inside a character, and unfolding gives the summary back.
+TEST(ExportCalendar, EveryLineOfTheFileIsWhole) {
+  for (const std::string_view character : {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t length = 60; length < 240; ++length) {
+      std::string summary;
+      while (summary.size() < length) summary += character;
+      const std::string calendar = WriteCalendar({{.month = 1, .day = 2, .summary = summary}});
+      std::string unfolded;
+      for (std::size_t begin = 0; begin < calendar.size();) {
+        const std::size_t end = calendar.find("\r\n", begin);
+        ASSERT_NE(end, std::string::npos);
+        const std::string_view line = std::string_view(calendar).substr(begin, end - begin);
+        ASSERT_LE(line.size(), 75U) << line;
+        ASSERT_EQ(line.find_first_of("\r\n"), std::string_view::npos) << line;
+        ASSERT_FALSE(!line.empty() && (static_cast<unsigned char>(line[line.front() == ' ' ? 1 : 0]) & 0xC0U) == 0x80U)
+            << line;
+        if (line.starts_with(' ')) {
+          unfolded += line.substr(1);
+        } else {
+          unfolded += "\n" + std::string(line);
+        }
+        begin = end + 2;
+      }
+      EXPECT_NE(unfolded.find("\nSUMMARY:" + summary + "\n"), std::string::npos) << length;
+    }
   }
 }
 
@@ -291,6 +368,77 @@ TEST_F(ExportProgramTest, TheCalendarNeverTakesTheNameOfAFileYestralReads) {
     EXPECT_TRUE(out.errors.starts_with("yestral-export: will not write the calendar to " + name + ": ")) << out.errors;
   }
   EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+}
+
+// -o replaces a regular file, also at the end of a link, or makes a new
+// one; every other kind of node is refused with the reason and left as it
+// was, and nothing is left beside it.
+TEST_F(ExportProgramTest, OnlyARegularFileOrANewOneIsWritten) {
+  const std::filesystem::path dir = dir_.path();
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "directory");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = (dir / "socket").string();
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("fifo", dir / "link-to-fifo");
+  std::filesystem::create_symlink("directory", dir / "link-to-directory");
+  std::filesystem::create_symlink("socket", dir / "link-to-socket");
+  const std::map<std::string, std::string> before = testing::Snapshot(dir);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"fifo", "not a regular file"}, Case{"socket", "not a regular file"},
+                        Case{"directory", "Is a directory"}, Case{"link-to-fifo", "not a regular file"},
+                        Case{"link-to-socket", "not a regular file"}, Case{"link-to-directory", "Is a directory"}}) {
+    const ProcessOutcome out = Export({"icalendar", "-o", c.name});
+    EXPECT_EQ(out.status, 2) << c.name;
+    EXPECT_EQ(out.output, "") << c.name;
+    EXPECT_EQ(out.errors, "yestral-export: cannot write " + std::string(c.name) + ": " + c.reason +
+                              "; it is left as it was\n");
+  }
+  EXPECT_EQ(testing::Snapshot(dir), before);
+  EXPECT_EQ(std::filesystem::status(dir / "fifo").type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::status(dir / "socket").type(), std::filesystem::file_type::socket);
+  ::close(listener);
+
+  // A regular file is replaced whole, also at the end of a link, which
+  // stays a link; its mode is kept.
+  dir_.Write("old.ics", "the old calendar");
+  std::filesystem::permissions(dir / "old.ics", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("old.ics", dir / "link.ics");
+  const ProcessOutcome through_link = Export({"icalendar", "-o", "link.ics"});
+  EXPECT_EQ(through_link.status, 0) << through_link.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ics"));
+  EXPECT_TRUE(ReadWholeFile(dir / "old.ics").starts_with("BEGIN:VCALENDAR\r\n"));
+  EXPECT_EQ(std::filesystem::status(dir / "old.ics").permissions(), std::filesystem::perms(0640));
+  const ProcessOutcome fresh = Export({"icalendar", "-o", "new.ics"});
+  EXPECT_EQ(fresh.status, 0) << fresh.errors;
+  EXPECT_EQ(ReadWholeFile(dir / "new.ics"), ReadWholeFile(dir / "old.ics"));
+}
+
+// The data set's names reach the report with their control bytes as \xNN,
+// so that none acts on the terminal.
+TEST_F(ExportProgramTest, ControlBytesInReportsAreShownEscaped) {
+  dir_.Write("conf/yestral.cfg", "da\x1b]0;owned\x07ta/\ntoday.txt\n");
+  for (int month = 1; month <= 12; ++month) {
+    dir_.Write("da\x1b]0;owned\x07ta/" + std::string(daydata::DayFileBaseName(month)), "S01 a\nz\nS02 hidden\n");
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"icalendar", "--dry-run"}, std::vector<std::string>{"icalendar", "-o", "o\x1b[1m.ics"},
+        std::vector<std::string>{"icalendar"}}) {
+    const ProcessOutcome out = Export(arguments);
+    EXPECT_EQ(out.status, 0) << out.errors;
+    const std::string said = (arguments.size() == 1 ? "" : out.output) + out.errors;
+    EXPECT_EQ(said.find_first_of("\x1b\x07"), std::string::npos) << said;
+    EXPECT_NE(said.find("da\\x1B]0;owned\\x07ta/yest.jul:3: note: "), std::string::npos) << said;
+  }
+  EXPECT_NE(Export({"icalendar", "-o", "o\x1b[1m.ics"}).output.find("o\\x1B[1m.ics: 12 events"), std::string::npos);
 }
 
 TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {

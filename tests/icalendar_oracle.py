@@ -15,11 +15,13 @@ held on a month and day when it falls there in every year from FIRST_YEAR to
 ten years after it (29 February: in every leap year among them).
 
 Prints one line "R MM-DD KIND TEXT" for each date and text held (KIND B for a
-birthday: --birthdays, or CATEGORIES holding BIRTHDAY; S otherwise), sorted,
+birthday: --birthdays, or CATEGORIES holding BIRTHDAY; S otherwise; a
+birthday titled "NAME's Birthday" as NAME, with the year of birth), sorted,
 then "N SUMMARY" for each event some of whose occurrences in those years are
 not held, or which is cancelled or is held nowhere."""
 
 import datetime
+import re
 import sys
 
 import icalendar
@@ -108,6 +110,25 @@ def category_birthday(event):
     return "BIRTHDAY" in names
 
 
+# "NAME's Birthday", any apostrophe, any letter case: a person's birthday,
+# read as a contact's birthday reads, "NAME (YYYY)" with the year of birth.
+APOSTROPHES = "'\u2019\u02bc\u2018`\u00b4"
+BIRTHDAY_TITLE = re.compile(r"^(.+?)(?:[%s]s|(?<=s)[%s])\s+birthday$" % (APOSTROPHES, APOSTROPHES), re.IGNORECASE)
+
+
+def birthday_text(summary, event, first_year):
+    title = BIRTHDAY_TITLE.match(summary)
+    if title is None or not title.group(1).strip() or str(event.get("UID", "")).endswith("@yestral"):
+        return summary
+    text = title.group(1).strip()
+    start = event["DTSTART"]
+    year = start.dt.year
+    # 1604 and before: a placeholder for a year left out, as Apple writes it.
+    if 1604 < year <= first_year and "X-APPLE-OMIT-YEAR" not in start.params:
+        text += " (%d)" % year
+    return text
+
+
 def cancelled(event):
     return str(event.get("STATUS", "")).upper() == "CANCELLED"
 
@@ -181,6 +202,8 @@ def main():
             value, zone = values(other, "DTSTART", zones)[0]
             shown.append((shown_day(wall_clock(value, None, None), zone, local), other_kind, text))
 
+        shown = [(day, day_kind, birthday_text(text, event, first_year) if day_kind == "B" else text)
+                 for day, day_kind, text in shown]
         years = {}
         for day, day_kind, text in shown:
             if first_year <= day.year <= last_year:

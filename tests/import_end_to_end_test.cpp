@@ -3,6 +3,8 @@
 // the imported records on their date.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -56,6 +58,52 @@ TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsT
       std::string(bulletin::kBirthdaysHeading) + std::string(bulletin::kBirthdayLinePrefix) + " Ada Lovelace\n" +
       std::string(bulletin::kWitticismHeading) + std::string(bulletin::kWitticismLinePrefix) + " Kept.\n";
   EXPECT_EQ(ReadWholeFile(dir_.path() / "today.txt"), DosLineEnds(expected));
+}
+
+// File names and prefixes reach the reports with their control bytes as
+// \xNN, so that none acts on the terminal.
+TEST_F(ImportProgramTest, ControlBytesInReportsAreShownEscaped) {
+  dir_.Write("conf/yestral.cfg", "da\x1b]0;owned\x07ta/\ntoday.txt\n");
+  dir_.Write("da\x1b]0;owned\x07ta/.keep", "");
+  dir_.Write("ca\x1b[2Jl", "06/07\tAn entry\nnot a date\tskipped\n");
+  const ProcessOutcome out = Import({"calendar", "ca\x1b[2Jl"});
+  EXPECT_EQ(out.status, 1) << out.errors;
+  EXPECT_EQ((out.output + out.errors).find_first_of("\x1b\x07"), std::string::npos) << out.output << out.errors;
+  EXPECT_NE(out.output.find("da\\x1B]0;owned\\x07ta/yest.jun: 1 record added"), std::string::npos) << out.output;
+  EXPECT_NE((out.output + out.errors).find("ca\\x1B[2Jl:2: "), std::string::npos) << out.output << out.errors;
+
+}
+
+// A source that gives nothing is refused with the reason, and no data file
+// is made or changed.
+TEST_F(ImportProgramTest, SourcesWithNothingInThemAreRefused) {
+  dir_.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
+  dir_.Write("data/.keep", "");
+  dir_.Write("cards.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Lovelace\r\nBDAY:--1210\r\nEND:VCARD\r\n");
+  dir_.Write("todos.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VTODO\r\nUID:1\r\nDTSTAMP:20260101T000000Z\r\n"
+             "SUMMARY:Shop\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+  dir_.Write("empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nEND:VCALENDAR\r\n");
+  dir_.Write("no-birthdays.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nTEL:1\r\nEND:VCARD\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  };
+  const std::vector<Case> cases = {
+      {{"icalendar", "cards.vcf"}, "cards.vcf: not an iCalendar file (no BEGIN:VCALENDAR)"},
+      {{"icalendar", "todos.ics"}, "todos.ics: no events to import: the calendar holds no VEVENT"},
+      {{"icalendar", "--birthdays", "empty.ics"}, "empty.ics: no events to import: the calendar holds no VEVENT"},
+      {{"vcard", "no-birthdays.vcf"}, "no-birthdays.vcf: no birthdays to import: none of its 2 contacts has a BDAY"},
+  };
+  const std::map<std::string, std::string> before = testing::Snapshot(dir_.path());
+  for (const Case& c : cases) {
+    const ProcessOutcome out = Import(c.arguments);
+    EXPECT_EQ(out.status, 2) << c.complaint;
+    EXPECT_EQ(out.output, "") << c.complaint;
+    EXPECT_NE(out.errors.find("yestral-import: " + c.complaint + "\n"), std::string::npos) << out.errors;
+  }
+  EXPECT_EQ(testing::Snapshot(dir_.path()), before);
 }
 
 TEST_F(ImportProgramTest, ExitStatusTellsSkippedFromTrouble) {

@@ -74,7 +74,15 @@ TEST(CalendarDate, EveryFormReadsAsTheDateItNames) {
       {"04/31", Kind::kNoSuchDate, 4, 31},
       {"* 32", Kind::kNoSuchDate, 0, 32},
       {"Juin 15", Kind::kUnreadable},
-      {"15", Kind::kUnreadable},
+      // A number alone, as calendar(1) reads it: a month's 1st, or past 12 a
+      // day of every month.
+      {"06", Kind::kFixed, 6, 1},
+      {"6", Kind::kFixed, 6, 1},
+      {"12", Kind::kFixed, 12, 1},
+      {"13", Kind::kEveryMonth, 0, 13},
+      {"31", Kind::kEveryMonth, 0, 31},
+      {"32", Kind::kNoSuchDate, 0, 32},
+      {"00", Kind::kNoSuchDate, 0, 0},
       {"", Kind::kUnreadable},
       {"06/15/2024", Kind::kUnreadable},
   };
@@ -513,6 +521,64 @@ std::vector<std::string> EveryMonthOn(int day) {
     out.push_back(std::string(date) + " S x");
   }
   return out;
+}
+
+TEST(BirthdayName, ANameBeforeItsBirthdayIsTheName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Peter Pan's Birthday", "Peter Pan"},
+      {"Peter Pan\xE2\x80\x99s birthday", "Peter Pan"},
+      {"  Peter Pan\xCA\xBCS BIRTHDAY ", "Peter Pan"},
+      {"Peter Pan`s Birthday", "Peter Pan"},
+      {"James' Birthday", "James"},
+      {"James\xE2\x80\x99 birthday", "James"},
+      {"Birthday", ""},
+      {"Happy birthday", ""},
+      {"Office birthday", ""},
+      {"Peter's birthday party", ""},
+      {"'s Birthday", ""},
+      {"Ann's Birthdays", ""},
+  };
+  for (const auto& [summary, name] : cases) {
+    EXPECT_EQ(BirthdayName(summary).value_or(""), name) << summary;
+    EXPECT_EQ(BirthdayText(summary, 1980), name.empty() ? summary : name + " (1980)") << summary;
+  }
+}
+
+// A calendar's birthday, with --birthdays or in the category BIRTHDAY, reads
+// as a contact's birthday does; other events keep their summaries.
+TEST(Icalendar, BirthdaysReadAsContactsBirthdays) {
+  const auto birthday = [](std::string_view uid, std::string_view start, std::string_view extra) {
+    return "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\nDTSTART;VALUE=DATE" + std::string(start) +
+           "\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Peter Pan\xE2\x80\x99s Birthday\r\n" + std::string(extra) +
+           "END:VEVENT\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string event;
+    bool birthdays;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"in the category, from 1980", birthday("a@example.org", ":19800607", "CATEGORIES:FAMILY,Birthday\r\n"), false,
+       "06-07 B Peter Pan (1980)"},
+      {"with --birthdays", birthday("a@example.org", ":19800607", ""), true, "06-07 B Peter Pan (1980)"},
+      {"a year left out", birthday("a@example.org", ";X-APPLE-OMIT-YEAR=1604:16040607", ""), true,
+       "06-07 B Peter Pan"},
+      {"a year left out with no word of it", birthday("a@example.org", ":16040607", ""), true, "06-07 B Peter Pan"},
+      {"a birthday that names no one keeps its title and has no year",
+       "BEGIN:VEVENT\r\nUID:v@example.org\r\nDTSTART;VALUE=DATE:20210607\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Vitamins\r\n"
+       "END:VEVENT\r\n",
+       true, "06-07 B Vitamins"},
+      {"no birthday", birthday("a@example.org", ":19800607", ""), false,
+       "06-07 S Peter Pan\xE2\x80\x99s Birthday"},
+      {"yestral-export's own birthday comes back as it went out",
+       birthday("0123456789abcdef0123456789abcdef@yestral", ":20000607", "CATEGORIES:BIRTHDAY\r\n"), false,
+       "06-07 B Peter Pan\xE2\x80\x99s Birthday"},
+  };
+  for (const Case& c : cases) {
+    const SourceReading reading = ReadIcalendar(Calendar(c.event), "f", c.birthdays, kFirstYear);
+    EXPECT_EQ(Shown(reading), std::vector<std::string>{c.record}) << c.name;
+  }
 }
 
 struct RuleCase {

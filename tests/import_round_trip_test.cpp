@@ -142,6 +142,39 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
   }
 }
 
+// A date field of a number alone, checked against calendar(1) on every date.
+// (Its texts name no month: calendar(1) would read one there as part of the
+// date.)
+TEST(ImportRoundTrip, ANumberAloneIsReadAsCalendarReadsIt) {
+  if (!std::filesystem::exists(kCalendarProgram)) {
+    GTEST_SKIP() << "Debian's calendar package is not installed (make test installs it)";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  dir.Write("numbers", "06\tAufstand der schlesischen Weber, 1844\n6\tthe sixth month begins\n12\tthe last month begins\n"
+                       "13\tthe 13th\n31\tthe 31st\n");
+  ImportOptions options;
+  options.prefix = (dir.path() / "data").string() + "/";
+  options.include_directories = {};
+  options.files = {(dir.path() / "numbers").string()};
+  const ImportOutcome imported = RunImport(options);
+  ASSERT_EQ(imported.exit_status, kExitAllIn) << imported.report << imported.errors;
+  std::size_t shown = 0;
+  for (int month = 1; month <= 12; ++month) {
+    const std::filesystem::path day_file = dir.path() / "data" / std::string(daydata::DayFileBaseName(month));
+    const std::string bytes = std::filesystem::exists(day_file) ? ReadWholeFile(day_file) : std::string();
+    for (int day = 1; day <= daydata::DaysInMonth(month); ++day) {
+      const std::string key = daydata::FormKey(daydata::KeyKind::kEvent, daydata::FormKeyDigits(day, month));
+      const std::vector<std::string> expected = CalendarEntries(dir.path(), "numbers", month, day);
+      EXPECT_EQ(ScanTexts(bytes, key), Written(key, expected)) << month << "-" << day;
+      shown += expected.size();
+    }
+  }
+  // June 1 twice and 1 December once; the 13th of every month, and the
+  // 31st of the seven that have one.
+  EXPECT_EQ(shown, 3U + 12 + 7);
+}
+
 // Files in other languages, read with the month names of their LANG= line.
 TEST(ImportRoundTrip, FilesInOtherLanguagesGiveWhatCalendarPrintsInThem) {
   struct LanguageCase {

@@ -146,8 +146,11 @@ TEST_P(WrapToColumns, EveryLineFitsAndEachButTheLastIsFull) {
     ink += Ink(piece, c.encoding);
     if (i + 1 == written.pieces.size() || !c.blanks_are_spaces) continue;
     // Full: the next piece's first word would not have fitted after a space.
+    // (After a word cut, the rest of the word.)
     const std::string& next = written.pieces[i + 1];
-    const std::string longer = piece + next.substr(0, next.find_first_of(" \t", 1));
+    const bool in_word = daydata::ContinuationOf(next) == daydata::Continuation::kInWord;
+    const std::string words = next.substr(next.find_first_not_of(' '));
+    const std::string longer = piece + (in_word ? "" : " ") + words.substr(0, words.find_first_of(" \t"));
     const bool fits = LineColumns(c.key, longer, c.encoding) <= daydata::kBulletinColumns &&
                       longer.size() <= daydata::kTextLimit;
     EXPECT_FALSE(fits) << i << ": " << longer;
@@ -176,19 +179,24 @@ TEST(WrapToColumnsLines, FillEachKindsLineToTheLastColumn) {
   const std::string syllable = "\xE0\xB8\x81\xE0\xB8\xB5\xE0\xB9\x88";
   for (const std::string& piece :
        daydata::WriteRecord("S07", Repeated(syllable, 40), {.columns = daydata::kBulletinColumns}).pieces) {
-    EXPECT_EQ((piece.size() - 1) % syllable.size(), 0U) << piece;
+    EXPECT_EQ((piece.size() - piece.find_first_not_of(' ')) % syllable.size(), 0U) << piece;
   }
 }
 
-TEST(WrapToColumnsLines, ATextWrappedByBytesAloneIsThereAlready) {
-  // As an import wrapped texts before they were fitted to the columns.
+TEST(WrapToColumnsLines, ATextWrappedByAnEarlierImportIsThereAlready) {
+  // As an import wrapped texts before their continuations were marked: by
+  // bytes alone, and later to the columns.
   const std::string text = Repeated("a long history of it ", 8);
-  const std::string old = daydata::WriteRecord("S07", text).lines + "z\n";
-  const import::MergedFile merged = import::MergeRecords(
-      "yest.jun", old, {{.kind = daydata::KeyKind::kEvent, .month = 6, .day = 7, .text = text, .origin = {}}}, {});
-  EXPECT_EQ(merged.added, 0U);
-  EXPECT_EQ(merged.present, 1U);
-  EXPECT_EQ(merged.bytes, old);
+  for (const std::size_t columns : {std::size_t{0}, daydata::kBulletinColumns}) {
+    const std::string old =
+        daydata::WriteRecord("S07", text, {.columns = columns, .mark_continuations = false}).lines + "z\n";
+    ASSERT_EQ(old.find("S07  "), std::string::npos);
+    const import::MergedFile merged = import::MergeRecords(
+        "yest.jun", old, {{.kind = daydata::KeyKind::kEvent, .month = 6, .day = 7, .text = text, .origin = {}}}, {});
+    EXPECT_EQ(merged.added, 0U) << columns;
+    EXPECT_EQ(merged.present, 1U);
+    EXPECT_EQ(merged.bytes, old);
+  }
 }
 
 // --- The year's previews after importing Debian's files ----------------------------

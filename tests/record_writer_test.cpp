@@ -69,32 +69,32 @@ const std::vector<WriteCase> kWriteCases = {
     {"Latin1NoBreakSpace", "Visit the zoo", "S07 Visit the\xA0zoo\n", {.joined = true},
      {.no_break_space = NoBreakSpace::kLatin1}},
     {"PieceOfExactlyTheLimitIsOneLine", k38 + " " + k39, "S07 " + k38 + " " + k39 + "\n", {}},
-    {"LongerTextWrapsAtASpace", k38 + " " + k39 + " c", "S07 " + k38 + " " + k39 + "\nS07 c\n", {.wrapped = true}},
-    {"WhitespaceAtWrapPointDropped", k38 + " " + k39 + "  \t c d", "S07 " + k38 + " " + k39 + "\nS07 c d\n",
+    {"LongerTextWrapsAtASpace", k38 + " " + k39 + " c", "S07 " + k38 + " " + k39 + "\nS07   c\n", {.wrapped = true}},
+    {"WhitespaceAtWrapPointDropped", k38 + " " + k39 + "  \t c d", "S07 " + k38 + " " + k39 + "\nS07   c d\n",
      {.wrapped = true}},
-    {"DosLineEnds", k38 + " " + k39 + " c", "S07 " + k38 + " " + k39 + "\r\nS07 c\r\n", {.wrapped = true},
+    {"DosLineEnds", k38 + " " + k39 + " c", "S07 " + k38 + " " + k39 + "\r\nS07   c\r\n", {.wrapped = true},
      {.line_end = "\r\n"}},
-    {"JoinedWordsWrapTogether", k38 + " " + k39 + " zoo", "S07 " + k38 + "\nS07 " + k39 + "\xC2\xA0zoo\n",
+    {"JoinedWordsWrapTogether", k38 + " " + k39 + " zoo", "S07 " + k38 + "\nS07   " + k39 + "\xC2\xA0zoo\n",
      {.wrapped = true, .joined = true}},
     {"NoBreakSpaceInFrontCountsAgainstTheLimit", "zoo " + std::string(74, 'y'),
-     "S07 \xC2\xA0zoo\nS07 " + std::string(74, 'y') + "\n", {.wrapped = true, .joined = true}},
-    {"LongWordCut", std::string(100, 'x'), "S07 " + std::string(78, 'x') + "\nS07 " + std::string(22, 'x') + "\n",
+     "S07 \xC2\xA0zoo\nS07   " + std::string(74, 'y') + "\n", {.wrapped = true, .joined = true}},
+    {"LongWordCut", std::string(100, 'x'), "S07 " + std::string(78, 'x') + "\nS07    " + std::string(22, 'x') + "\n",
      {.wrapped = true, .cut = true}},
     {"CutNeverInsideUtf8Character", std::string(77, 'x') + "\xC3\xA9yy",
-     "S07 " + std::string(77, 'x') + "\nS07 \xC3\xA9yy\n", {.wrapped = true, .cut = true}},
+     "S07 " + std::string(77, 'x') + "\nS07    \xC3\xA9yy\n", {.wrapped = true, .cut = true}},
     {"CutNeverInsideFourByteCharacter", std::string(76, 'x') + "\xF0\x9F\x98\x80y",
-     "S07 " + std::string(76, 'x') + "\nS07 \xF0\x9F\x98\x80y\n", {.wrapped = true, .cut = true}},
+     "S07 " + std::string(76, 'x') + "\nS07    \xF0\x9F\x98\x80y\n", {.wrapped = true, .cut = true}},
     {"OneByteCodePageCutAnywhere", std::string(77, 'x') + "\xC3\xA9yy",
-     "S07 " + std::string(77, 'x') + "\xC3\nS07 \xA9yy\n", {.wrapped = true, .cut = true},
+     "S07 " + std::string(77, 'x') + "\xC3\nS07    \xA9yy\n", {.wrapped = true, .cut = true},
      {.no_break_space = NoBreakSpace::kCp437}},
     {"CutOffZWordProtected", std::string(78, 'x') + "zoo",
-     "S07 " + std::string(78, 'x') + "\nS07 \xC2\xA0zoo\n", {.wrapped = true, .joined = true, .cut = true}},
+     "S07 " + std::string(78, 'x') + "\nS07    \xC2\xA0zoo\n", {.wrapped = true, .joined = true, .cut = true}},
     {"CutOffKeyProtected", std::string(78, 'x') + "S07",
-     "S07 " + std::string(78, 'x') + "\nS07 \xC2\xA0S07\n", {.wrapped = true, .joined = true, .cut = true}},
+     "S07 " + std::string(78, 'x') + "\nS07    \xC2\xA0S07\n", {.wrapped = true, .joined = true, .cut = true}},
     {"JoinedWordsSplitBeforeTheirNoBreakSpace", std::string(70, 'x') + " zap zip",
-     "S07 " + std::string(70, 'x') + "\xC2\xA0zap\nS07 \xC2\xA0zip\n", {.wrapped = true, .joined = true}},
+     "S07 " + std::string(70, 'x') + "\xC2\xA0zap\nS07   \xC2\xA0zip\n", {.wrapped = true, .joined = true}},
     {"KeyLeftAloneBySplitProtected", "S12 " + std::string(80, 'z'),
-     "S07 \xC2\xA0S12\nS07 \xC2\xA0" + std::string(76, 'z') + "\nS07 \xC2\xA0zzzz\n",
+     "S07 \xC2\xA0S12\nS07   \xC2\xA0" + std::string(74, 'z') + "\nS07    \xC2\xA0zzzzzz\n",
      {.wrapped = true, .joined = true, .cut = true}},
 };
 
@@ -268,9 +268,25 @@ std::string Expected(std::string text) {
                                         std::string_view no_break_space) {
   std::size_t at = 0;  // in `expected`
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!pieces[p].starts_with(' ')) return ::testing::AssertionFailure() << "piece " << p << " has no separator";
-    const std::string_view body = std::string_view(pieces[p]).substr(1);
+    const Continuation continuation = ContinuationOf(pieces[p]);
+    if ((continuation == Continuation::kNone) != (p == 0)) {
+      return ::testing::AssertionFailure() << "piece " << p << " has not the mark it needs";
+    }
+    const std::size_t mark = continuation == Continuation::kNone     ? 1
+                             : continuation == Continuation::kInWord ? 1 + kCutWordIndent.size()
+                                                                     : 1 + kContinuationIndent.size();
+    const std::string_view body = std::string_view(pieces[p]).substr(mark);
+    const std::size_t blanks_from = at;
     while (at < expected.size() && IsBlank(expected[at])) ++at;  // dropped at the wrap point
+    // Between words, or before a no-break space that stands for a space.
+    const bool between_words =
+        at > blanks_from || (body.starts_with(no_break_space) &&
+                             (expected.substr(at).starts_with(no_break_space) || expected.substr(at).starts_with(' ')));
+    if (p > 0 && between_words != (continuation == Continuation::kAfterSpace)) {
+      return ::testing::AssertionFailure() << "piece " << p << " is marked as going on after a space wrongly: "
+                                           << ::testing::PrintToString(pieces[p]) << " after "
+                                           << ::testing::PrintToString(pieces[p - 1]);
+    }
     for (std::size_t i = 0; i < body.size();) {
       if (body.substr(i).starts_with(no_break_space) && !expected.substr(at).starts_with(no_break_space)) {
         // Added: in place of a space, or after a tab or at a piece's start.
@@ -357,11 +373,12 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
         SCOPED_TRACE(key + " " + ::testing::PrintToString(text));
         const WrittenRecords written = WriteRecord(key, text, options);
         ASSERT_TRUE(GiveTextBack(written.pieces, Expected(text), no_break_space));
-        for (const std::string& piece : written.pieces) {
+        for (std::size_t p = 0; p < written.pieces.size(); ++p) {
+          const std::string_view piece = std::string_view(written.pieces[p]).substr(written.pieces[p].find_first_not_of(' ') - 1);
           ASSERT_FALSE(encoding == NoBreakSpace::kUtf8 && CutsACharacter(piece)) << piece;
           // What the writer wrote needs nothing more: a second fix changes nothing.
-          const WrittenRecords again = WriteRecord(key, std::string_view(piece).substr(1), options);
-          ASSERT_EQ(again.pieces, std::vector{piece});
+          const WrittenRecords again = WriteRecord(key, piece.substr(1), options);
+          ASSERT_EQ(again.pieces, std::vector{std::string(piece)});
           ASSERT_EQ(again.changes, RecordChanges{});
         }
         file += written.lines;

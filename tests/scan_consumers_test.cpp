@@ -277,7 +277,7 @@ TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
       {"a z-word that a lone CR's line end would take out of a text", "S01 a\rnotes on the zoo\nS01 b\nz\n",
        "S01 a\r\nnotes on the \xC2\xA0zoo\nS01 b\nz\n"},
       {"a z-word that already ended the scan", "S01 a " + std::string(80, 'x') + "\rthe zoo\nS01 b\nz\n",
-       "S01 a\r\nS01 " + std::string(78, 'x') + "\r\nS01 xx\r\nthe zoo\nS01 b\nz\n"},
+       "S01 a\r\nS01   " + std::string(76, 'x') + "\r\nS01    xxxx\r\nthe zoo\nS01 b\nz\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
 }
@@ -337,14 +337,14 @@ TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
     std::size_t size;
   };
   const Case cases[] = {
-      {1, false, 0x400f391a258f0af1ULL, 6860}, {1, true, 0x0b79ac74e769439aULL, 7412},
+      {1, false, 0x0b470bd38edfd791ULL, 6866}, {1, true, 0x1a5b1edb243677f2ULL, 7418},
       {2, false, 0xb0a23352c31ce149ULL, 6290}, {2, true, 0x28a3bdb7aae5390fULL, 6880},
-      {3, false, 0xd34d030d422c6975ULL, 6770}, {3, true, 0x74fbbfdbf32e022dULL, 7358},
-      {4, false, 0x203e6aec5768a9c2ULL, 7040}, {4, true, 0x750d8f84892c5129ULL, 7572},
-      {5, false, 0x0026ddb83796e0b1ULL, 5998}, {5, true, 0x25cf78df2d656177ULL, 6534},
-      {6, false, 0x8604ffe562a45b0aULL, 6658}, {6, true, 0x64f0081bcdf9d1acULL, 7218},
-      {7, false, 0x55b7104cd8ad32b7ULL, 6721}, {7, true, 0xe491fff0345b164cULL, 7215},
-      {8, false, 0xe00da85abc511bfdULL, 7203}, {8, true, 0x3456af19550bfa4cULL, 7781},
+      {3, false, 0x98082af5b3277badULL, 6782}, {3, true, 0x9674800204fb591dULL, 7370},
+      {4, false, 0xdf03f95f58ceee3aULL, 7042}, {4, true, 0x636eacb66de58a89ULL, 7574},
+      {5, false, 0x2bca3b6d2da73041ULL, 6000}, {5, true, 0xa3691affebe90a07ULL, 6536},
+      {6, false, 0xb72f5b85d3724cfaULL, 6664}, {6, true, 0x874634a353b1d804ULL, 7224},
+      {7, false, 0x47cb4b8763e6d15fULL, 6725}, {7, true, 0xc84db28a0cb741ecULL, 7219},
+      {8, false, 0xe1cf6ad5e0d3427dULL, 7211}, {8, true, 0x8aa6d34321d5d73fULL, 7798},
   };
   for (const Case& c : cases) {
     const std::string bytes = testing::WithoutNewMeanings(

@@ -69,6 +69,7 @@ class FileCheck {
     std::size_t shown_on_first_words = 0;  // matches of a line's first word
     std::size_t meant = 0;                 // lines meant as its records
     std::optional<std::size_t> ended_at;
+    std::size_t last_line = 0;  // of its last match; 0 before the first
   };
   // After a record's text was cut at its limit: what the same scan met next on
   // that line.
@@ -155,6 +156,10 @@ class FileCheck {
     for (const daydata::KeyMatch& match : line.matches) {
       last_match_ = match.word;
       PerKey& found = per_key_[match.key];
+      if (match.continuation != daydata::Continuation::kNone && (found.last_line == 0 || found.last_line + 1 != line.number)) {
+        Add(match.word, [&] { return msg::ContinuationAlone(keys_[match.key].key); }, Severity::kNote);
+      }
+      found.last_line = line.number;
       ++found.shown;
       if (match.first_on_line) ++found.shown_on_first_words;
       if (!match.first_on_line || !match.cut) continue;

@@ -206,6 +206,12 @@ std::string Phantom(const DateKey& key, std::string_view text) {
          " as " + std::string(RecordKind(key.kind));
 }
 
+std::string ContinuationAlone(std::string_view key) {
+  const std::string name(key);
+  return "this " + name + " record's text begins with more than one space, which marks it as going on with the " +
+         name + " record on the line before, but that line holds none: the export makes it an entry of its own";
+}
+
 std::string NulByte(const Line& line, std::size_t nul) {
   std::string message = "a NUL byte (0x00): ";
   if (nul < line.word_end) return message + "the word is compared only up to it";

@@ -60,5 +60,6 @@ std::string EndWordInText(std::string_view word, const std::string& dates, const
                           const std::string& losing_dates, bool in_record = true);
 std::string Phantom(const DateKey& key, std::string_view text);
 std::string NulByte(const Line& line, std::size_t nul);
+std::string ContinuationAlone(std::string_view key);
 
 }  // namespace yestral::check::messages

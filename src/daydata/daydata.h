@@ -178,7 +178,10 @@ class KeyedLineScanner {
 //     scan takes all of it.
 //   - A longer text is wrapped at whitespace into several records with the
 //     same key, in order; a word longer than a piece is cut, in UTF-8 never
-//     inside a character's bytes.
+//     inside a character's bytes. Every record after the first is marked as
+//     a continuation (see ContinuationOf), so that the bulletin shows it as
+//     a hanging indent and the tools know where the entry ends, and whether
+//     a space stood there.
 //   - A word that would act on its own in another date's scan (see
 //     NeedsJoining) is joined to the word before it by a no-break space, which
 //     takes the place of the space between them (or follows a tab); one that
@@ -197,6 +200,27 @@ class KeyedLineScanner {
 
 // The most bytes of a piece, after its separating space.
 inline constexpr std::size_t kPieceLimit = kTextLimit - 1;
+
+// A record that goes on with the entry of the record on the line before it
+// is marked by more than the one separating space before its piece: two
+// more where the entry goes on after a space, three more where the record
+// before ended inside a word that it cut. The bulletin shows either as a
+// hanging indent; a text after a tab or a single space begins an entry of
+// its own, as every record written before the mark did.
+inline constexpr std::string_view kContinuationIndent = "  ";
+inline constexpr std::string_view kCutWordIndent = "   ";
+
+enum class Continuation {
+  kNone,        // the record begins an entry
+  kAfterSpace,  // the entry goes on after a space
+  kInWord,      // the entry goes on inside the word the record before ended with
+};
+
+// What a record's taken text (separator included) marks it as.
+constexpr Continuation ContinuationOf(std::string_view text) {
+  if (!text.starts_with("  ")) return Continuation::kNone;
+  return text.starts_with("    ") ? Continuation::kInWord : Continuation::kAfterSpace;
+}
 
 // The columns of a terminal line, which every line of a bulletin fits.
 inline constexpr std::size_t kBulletinColumns = 80;
@@ -232,6 +256,9 @@ struct RecordWriteOptions {
   // The most columns of the bulletin line of each piece (kBulletinColumns);
   // 0: only the bytes count.
   std::size_t columns = 0;
+  // false: continuation records without their mark, as versions before the
+  // mark wrote them (for recognising what those versions imported).
+  bool mark_continuations = true;
 };
 
 // What the writer had to change to make the text come back whole.
@@ -246,7 +273,9 @@ struct RecordChanges {
 
 struct WrittenRecords {
   std::string lines;                // each a key, a space and a piece, ended by line_end
-  std::vector<std::string> pieces;  // the texts the scan takes, each with its leading space
+  // The texts the scan takes, each with its leading space; all but the
+  // first with kContinuationIndent or kCutWordIndent after it.
+  std::vector<std::string> pieces;
   RecordChanges changes;
 };
 

@@ -358,9 +358,10 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
       const std::size_t text_end = at_line_feed ? line_feed : limit;
       const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen_size && at_index(limit) != '\n';
       const std::size_t word_end_offset = offset(word_end);
+      const Continuation continuation = first_on_line ? ContinuationOf(part(word_end, text_end)) : Continuation::kNone;
       line.matches.push_back({.key = key, .word = offset(word), .word_end = word_end_offset,
                               .text_begin = word_end_offset, .text_end = offset(text_end), .cut = cut,
-                              .first_on_line = first_on_line});
+                              .first_on_line = first_on_line, .continuation = continuation});
       scans[key].reads_from = at_line_feed ? line_feed + 1 : limit;
       if (at_line_feed || limit == seen_size || IsWordSpace(at_index(limit - 1)) || IsWordSpace(at_index(limit))) {
         return;

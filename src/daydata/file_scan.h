@@ -184,6 +184,9 @@ struct KeyMatch {
   // reads the rest of the line, from text_end, as words.
   bool cut = false;
   bool first_on_line = false;  // only whitespace stands before the word on its line
+  // A record first on its line may be marked as going on with the entry of
+  // the line before (ContinuationOf its text).
+  Continuation continuation = Continuation::kNone;
 };
 
 // A word that begins with "z" and the scans it ends there: every scan not

@@ -100,10 +100,22 @@ class LineMeasure {
   LineMeasure(std::string_view key, const RecordWriteOptions& options)
       : utf8_(options.no_break_space == NoBreakSpace::kUtf8),
         width_(options.columns),
-        start_(BulletinIndent(key) + 1) {}
+        first_start_(BulletinIndent(key) + 1),
+        start_(first_start_),
+        marked_(options.mark_continuations) {}
+
+  // The next piece is a continuation, marked by the indent it gets (in a
+  // word the piece before cut, or not): that takes bytes and columns of the
+  // line.
+  void Continue(bool in_word) {
+    if (!marked_) return;
+    const std::size_t indent = (in_word ? kCutWordIndent : kContinuationIndent).size();
+    limit_ = kPieceLimit - indent;
+    start_ = first_start_ + indent;
+  }
 
   [[nodiscard]] bool Fits(std::string_view piece) const {
-    if (piece.size() > kPieceLimit) return false;
+    if (piece.size() > limit_) return false;
     if (width_ == 0) return true;
     std::size_t column = start_;
     for (std::size_t at = 0; at < piece.size();) {
@@ -131,7 +143,7 @@ class LineMeasure {
       const Character character = At(word, at);
       bytes += character.length;
       column = After(column, character);
-      if (bytes > kPieceLimit || (width_ != 0 && column > width_)) break;
+      if (bytes > limit_ || (width_ != 0 && column > width_)) break;
       at += character.length;
       character_end = at;
       if (at == word.size() || At(word, at).columns != 0) whole_end = at;
@@ -167,7 +179,10 @@ class LineMeasure {
 
   bool utf8_;
   std::size_t width_;
-  std::size_t start_;  // the column of the piece's first byte
+  std::size_t first_start_;  // the column of the first piece's first byte
+  std::size_t start_;        // the same for this piece
+  bool marked_;
+  std::size_t limit_ = kPieceLimit;
 };
 
 struct CutPoint {
@@ -190,14 +205,20 @@ CutPoint CutWord(std::string_view word, std::size_t from, std::string_view prefi
   return {limit, true};
 }
 
+struct Piece {
+  std::string bytes;
+  bool in_word = false;  // it goes on with a word that the piece before cut
+};
+
 // The joined text in pieces that fit a line: as many words as fit, then a
 // new piece; the whitespace where a piece ends is dropped.
-std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_view no_break_space,
-                                        const LineMeasure& measure, RecordChanges& changes) {
-  std::vector<std::string> pieces;
+std::vector<Piece> WrapIntoPieces(std::string_view joined, std::string_view no_break_space, LineMeasure& measure,
+                                  RecordChanges& changes) {
+  std::vector<Piece> pieces;
   std::string piece;
   std::string longer;
   bool open = false;  // `piece` holds words and may still grow
+  bool in_word = false;
   for (std::size_t at = 0; at < joined.size();) {
     const std::size_t gap = at;
     while (at < joined.size() && IsBlank(joined[at])) ++at;
@@ -210,7 +231,9 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
         piece.swap(longer);
         continue;
       }
-      pieces.push_back(std::move(piece));
+      pieces.push_back({std::move(piece), in_word});
+      in_word = false;
+      measure.Continue(false);
     }
     // A word too long for one piece goes on in the next.
     for (std::size_t from = 0;;) {
@@ -226,12 +249,14 @@ std::vector<std::string> WrapIntoPieces(std::string_view joined, std::string_vie
       piece.append(prefix).append(word.substr(from, cut.at - from));
       if (cut.at == word.size()) break;
       changes.cut = changes.cut || cut.inside_word;
-      pieces.push_back(std::move(piece));
+      pieces.push_back({std::move(piece), in_word});
+      in_word = cut.inside_word;
+      measure.Continue(in_word);
       from = cut.at;
     }
     open = true;
   }
-  if (open) pieces.push_back(std::move(piece));
+  if (open) pieces.push_back({std::move(piece), in_word});
   changes.wrapped = pieces.size() > 1;
   return pieces;
 }
@@ -257,9 +282,13 @@ WrittenRecords WriteRecord(std::string_view key, std::string_view text, const Re
   WrittenRecords written;
   const std::string_view no_break_space = NoBreakSpaceBytes(options.no_break_space);
   const std::string joined = JoinWords(CleanText(text, written.changes), no_break_space, written.changes);
-  const LineMeasure measure(key, options);
-  for (const std::string& piece : WrapIntoPieces(joined, no_break_space, measure, written.changes)) {
-    written.pieces.push_back(" " + piece);
+  LineMeasure measure(key, options);
+  for (const Piece& piece : WrapIntoPieces(joined, no_break_space, measure, written.changes)) {
+    std::string_view mark;
+    if (!written.pieces.empty() && options.mark_continuations) {
+      mark = piece.in_word ? kCutWordIndent : kContinuationIndent;
+    }
+    written.pieces.push_back(" " + std::string(mark) + piece.bytes);
     written.lines.append(key).append(written.pieces.back()).append(options.line_end);
   }
   return written;

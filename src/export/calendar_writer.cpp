@@ -1,6 +1,7 @@
-// The iCalendar file (RFC 5545), written by libical: one all-day event that
-// comes back every year for each entry, with a UID that only its date,
-// section and text decide.
+// The iCalendar file (RFC 5545): one all-day event that comes back every
+// year for each entry, with a UID that only its date, section and text
+// decide. libical escapes the texts and writes the rules; the lines are
+// folded here, since libical counts the CR of a line end in its folds.
 #include <iconv.h>
 #include <libical/ical.h>
 #include <nettle/sha2.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <span>
 #include <tuple>
 
@@ -117,26 +117,21 @@ std::string_view SectionName(daydata::KeyKind kind) {
   return "event";
 }
 
-struct ComponentFree {
-  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
-
-// A component as libical writes it.
-std::string Written(icalcomponent* component) {
-  char* written = icalcomponent_as_ical_string_r(component);
+// A value as libical writes it: TEXT escaped, a rule in its own syntax; no
+// folding, which FoldedLine does.
+std::string Written(char* written) {
   if (written == nullptr) return {};
   std::string out(written);
   icalmemory_free_buffer(written);
   return out;
 }
 
-icaltimetype DateOf(int year, int month, int day) {
-  icaltimetype date = icaltime_null_date();
-  date.year = year;
-  date.month = month;
-  date.day = day;
-  return date;
+std::string EscapedText(const std::string& text) {
+  icalvalue* value = icalvalue_new_text(text.c_str());
+  if (value == nullptr) return {};
+  std::string out = Written(icalvalue_as_ical_string_r(value));
+  icalvalue_free(value);
+  return out;
 }
 
 icalrecurrencetype YearlyRule(int month, int day) {
@@ -190,40 +185,54 @@ std::string UidOf(const CalendarEvent& event, std::size_t occurrence) {
   return Hex(std::span(digest).first(16)) + "@yestral";
 }
 
+std::string FoldedLine(std::string_view content) {
+  constexpr std::size_t kMostOctets = 75;
+  const auto continues_character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; };
+  std::string out;
+  out.reserve(content.size() + content.size() / 64 * 3 + 2);
+  std::size_t room = kMostOctets;
+  while (content.size() > room) {
+    // Back to the first byte of a character, never to nothing.
+    std::size_t cut = room;
+    while (cut > 1 && continues_character(content[cut])) --cut;
+    out.append(content.substr(0, cut)).append("\r\n ");
+    content.remove_prefix(cut);
+    room = kMostOctets - 1;  // the space that begins a folded line counts
+  }
+  return out.append(content).append("\r\n");
+}
+
 std::string WriteCalendar(const std::vector<CalendarEvent>& events) {
-  const ComponentPtr calendar(icalcomponent_new_vcalendar());
-  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//yestral//yestral-export//EN"));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-  std::string out = Written(calendar.get());
-  // Each event is written on its own and freed: a tree of every event at
-  // once takes kilobytes for each.
-  constexpr std::string_view kEnd = "END:VCALENDAR\r\n";
-  if (!out.ends_with(kEnd)) return {};
-  out.resize(out.size() - kEnd.size());
-  icaltimetype stamp = icaltime_null_time();
-  stamp.year = kFirstYear;
-  stamp.month = 1;
-  stamp.day = 1;
-  stamp.zone = icaltimezone_get_utc_timezone();
+  std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//yestral//yestral-export//EN\r\nCALSCALE:GREGORIAN\r\n";
+  out.reserve(out.size() + events.size() * 320);
+  // The rules of the dates are few: each written once.
+  std::map<std::pair<int, int>, std::string> rules;
   std::map<std::tuple<int, int, daydata::KeyKind, std::string_view>, std::size_t> seen;
   for (const CalendarEvent& event : events) {
-    const ComponentPtr vevent(icalcomponent_new_vevent());
     const std::size_t occurrence = seen[{event.month, event.day, event.kind, event.summary}]++;
-    icalcomponent_add_property(vevent.get(), icalproperty_new_uid(UidOf(event, occurrence).c_str()));
-    icalcomponent_add_property(vevent.get(), icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(vevent.get(), icalproperty_new_dtstart(DateOf(kFirstYear, event.month, event.day)));
-    icalcomponent_add_property(vevent.get(), icalproperty_new_rrule(YearlyRule(event.month, event.day)));
-    icalcomponent_add_property(vevent.get(), icalproperty_new_summary(event.summary.c_str()));
-    if (event.kind == daydata::KeyKind::kBirthday) {
-      icalcomponent_add_property(vevent.get(), icalproperty_new_categories("BIRTHDAY"));
-    } else if (event.kind == daydata::KeyKind::kWitticism) {
-      icalcomponent_add_property(vevent.get(), icalproperty_new_categories("WITTICISM"));
+    std::string& rule = rules[{event.month, event.day}];
+    if (rule.empty()) {
+      icalrecurrencetype yearly = YearlyRule(event.month, event.day);
+      rule = Written(icalrecurrencetype_as_string_r(&yearly));
     }
-    icalcomponent_add_property(vevent.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    out += Written(vevent.get());
+    std::array<char, 40> start{};
+    std::snprintf(start.data(), start.size(), "DTSTART;VALUE=DATE:%04d%02d%02d\r\n", kFirstYear, event.month % 100,
+                  event.day % 100);
+    out.append("BEGIN:VEVENT\r\n");
+    out.append(FoldedLine("UID:" + UidOf(event, occurrence)));
+    // Fixed: the same data give the same file.
+    out.append("DTSTAMP:20000101T000000Z\r\n");
+    out.append(start.data());
+    out.append(FoldedLine("RRULE:" + rule));
+    out.append(FoldedLine("SUMMARY:" + EscapedText(event.summary)));
+    if (event.kind == daydata::KeyKind::kBirthday) {
+      out.append("CATEGORIES:BIRTHDAY\r\n");
+    } else if (event.kind == daydata::KeyKind::kWitticism) {
+      out.append("CATEGORIES:WITTICISM\r\n");
+    }
+    out.append("TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n");
   }
-  return out.append(kEnd);
+  return out.append("END:VCALENDAR\r\n");
 }
 
 }  // namespace yestral::exporting

@@ -27,8 +27,8 @@ struct Note {
 };
 std::string FormatNote(const Note& note);
 
-// One entry a bulletin shows: a record, or the records of one key that the
-// record writer wrapped out of one text.
+// One entry a bulletin shows: a record and the records of its key marked as
+// its continuations on the lines after it.
 struct Entry {
   daydata::KeyKind kind = daydata::KeyKind::kEvent;
   int month = 1;
@@ -73,8 +73,13 @@ std::string SummaryOf(std::string_view text, daydata::NoBreakSpace encoding);
 // event of the same date, section and summary (from 0) gets its own.
 std::string UidOf(const CalendarEvent& event, std::size_t occurrence = 0);
 
-// The whole iCalendar file, written by libical: CR LF line ends, long lines
-// folded, texts escaped.
+// A content line as the file holds it: folded into lines of at most 75
+// octets, each after the first begun by a space, never inside a UTF-8
+// character; every line ended by CR LF.
+std::string FoldedLine(std::string_view content);
+
+// The whole iCalendar file: CR LF line ends, long lines folded, texts
+// escaped.
 std::string WriteCalendar(const std::vector<CalendarEvent>& events);
 
 // --- The whole export (exporter.cpp) ---------------------------------------------------

@@ -1,6 +1,7 @@
 // yestral-export: writes the events and birthdays that yestral's bulletins
 // show as one iCalendar file, for phones and web calendars.
 #include <array>
+#include <limits>
 
 #include "cli/command_line.h"
 #include "config/config.h"
@@ -45,14 +46,32 @@ std::optional<std::string> RefuseOutput(const std::string& output, const DataSet
   return "will not write the calendar to " + output + ": " + std::string(config::RefusalReason(*refusal));
 }
 
-// Puts the calendar in place of `name` whole, or leaves `name` as it was
-// and gives the system's reason in `reason`.
-bool WriteCalendarFile(const std::string& name, const std::string& calendar, std::string& reason) {
-  const std::optional<platform::StagedFile> staged = platform::StageFile(name, calendar, &reason);
-  if (!staged) return false;
-  if (platform::CommitStagedFile(*staged, &reason)) return true;
-  platform::DiscardStagedFile(*staged);
-  return false;
+// The calendar file is read before it is replaced only to look at what
+// the name holds; an old calendar of any size is no reason to stop.
+constexpr std::size_t kOldCalendarLimit = std::numeric_limits<std::size_t>::max();
+
+// Puts the calendar in place of `name` whole, or leaves `name` as it was:
+// only a regular file (also at the end of a link) is replaced, or a new one
+// made. What the name holds is looked at through an opened descriptor, and
+// the rename checks that it is still that file (or still none). Nothing on
+// success, or why not.
+std::optional<std::string> WriteCalendarFile(const std::string& name, const std::string& calendar) {
+  const platform::FileBytes target = platform::ReadFileForReplacing(name, kOldCalendarLimit);
+  switch (target.outcome) {
+    case platform::ReadOutcome::kRead:
+    case platform::ReadOutcome::kMissing:
+      break;
+    case platform::ReadOutcome::kUntrustedLink:
+      return "the link " + target.replaced + " belongs to another user and leads to a file that is not theirs";
+    case platform::ReadOutcome::kCannotOpen:
+    case platform::ReadOutcome::kReadError:
+    case platform::ReadOutcome::kTooLarge:
+      return target.failure.empty() ? std::string("it cannot be read") : target.failure;
+  }
+  std::string reason;
+  const std::optional<platform::StagedFile> staged = platform::StageReplacement(target, calendar, &reason);
+  if (staged && platform::CommitStagedFile(*staged, &reason)) return std::nullopt;
+  return reason.empty() ? std::string("it cannot be replaced") : reason;
 }
 
 int ParseAndRun(int argc, char** argv) {
@@ -105,7 +124,9 @@ int ParseAndRun(int argc, char** argv) {
     return exporting::kExitTrouble;
   }
   std::string notes;
-  for (const exporting::Note& note : outcome.notes) notes += exporting::FormatNote(note);
+  // Names and texts from the data set may hold control bytes: shown as \xNN,
+  // they cannot act on the terminal.
+  for (const exporting::Note& note : outcome.notes) notes += cli::Printable(exporting::FormatNote(note), "\n");
   // The notes go to standard error when the calendar takes standard output.
   const platform::ReportStream notes_stream =
       output.empty() && !dry_run ? platform::ReportStream::kError : platform::ReportStream::kOutput;
@@ -129,11 +150,12 @@ int ParseAndRun(int argc, char** argv) {
     }
     return exporting::kExitExported;
   }
-  if (std::string reason; !WriteCalendarFile(output, outcome.calendar, reason)) {
-    Complain("cannot write " + output + ": " + reason + "; it is left as it was");
+  if (const std::optional<std::string> refused = WriteCalendarFile(output, outcome.calendar)) {
+    Complain("cannot write " + cli::Printable(output) + ": " + *refused + "; it is left as it was");
     return exporting::kExitTrouble;
   }
-  platform::WriteReport(report + output + ": " + exporting::CountsOf(outcome) + " exported" + left_out + "\n");
+  platform::WriteReport(report + cli::Printable(output) + ": " + exporting::CountsOf(outcome) + " exported" + left_out +
+                        "\n");
   return exporting::kExitExported;
 }
 

@@ -1,7 +1,6 @@
 // What the bulletins show of a data file, entry by entry, from the positional
 // scan: where every match, its text and every scan's end stand.
 #include <algorithm>
-#include <span>
 
 #include "daydata/file_scan.h"
 #include "export.h"
@@ -10,15 +9,16 @@
 // the texts of the key's matches, in file order, up to the scan's end:
 //
 //   S07 Ada Lovelace's first program       one entry
-//   S07 a long text that the record        the writer's wrapping of one text
-//   S07 writer wrapped into two records    into two records: one entry
+//   S07 a long text that the record        one text wrapped into two records:
+//   S07   writer wrapped into two records  the second marked as going on, one entry
+//   S07 another entry                      unmarked: an entry of its own
 //   z                                      the end word: the scans stop here
 //   S07 never shown                        left out, with a note
 //
-// Records of one key on consecutive lines are one entry when the record
-// writer, given their texts joined, writes exactly those records again; so an
-// entry that yestral-import wrapped comes back whole, and importing it again
-// gives the same records. Each other record is an entry of its own.
+// A record marked as a continuation (daydata::ContinuationOf) goes on with
+// the entry of its key on the line right before it; every other record is an
+// entry of its own, so data imported before the mark existed read as
+// separate entries.
 
 namespace yestral::exporting {
 
@@ -27,11 +27,6 @@ std::string FormatNote(const Note& note) {
 }
 
 namespace {
-
-// Each record added to an entry costs a writing of the whole entry, so a run
-// of records longer than this starts a new entry; each part still shows as
-// its records do.
-constexpr std::size_t kMostRecordsOfAnEntry = 32;
 
 // A match with the line it stands on.
 struct Match {
@@ -102,49 +97,26 @@ class Reading {
 
   [[nodiscard]] std::string_view Shown(const Match& match) const { return daydata::ShownText(text_, match.match); }
 
-  // Whether `next` is a record on the line after `previous`'s whole record.
-  static bool OnTheNextLine(const Match& previous, const Match& next) {
-    return previous.match.first_on_line && !previous.match.cut && next.match.first_on_line &&
-           next.line == previous.line + 1;
-  }
-
-  // The text that the writer wraps into exactly `pieces`, if there is one.
-  [[nodiscard]] std::optional<std::string> Unwrapped(std::string_view key, const std::string& joined,
-                                                     std::span<const std::string_view> pieces) const {
-    const std::string next = Spaced(pieces.back(), encoding_);
-    // Without a space first: where that works, the writer cut a word too long
-    // for a record, and a space would come back just as well. yestral-import
-    // wraps to the bulletin's columns; a file wrapped by bytes alone is read
-    // as well.
-    for (const std::size_t columns : {daydata::kBulletinColumns, std::size_t{0}}) {
-      for (const std::string_view between : {"", " "}) {
-        std::string text = joined;
-        text.append(between).append(next);
-        const daydata::WrittenRecords written =
-            daydata::WriteRecord(key, text, {.no_break_space = encoding_, .columns = columns});
-        if (std::ranges::equal(written.pieces, pieces)) return text;
-      }
-    }
-    return std::nullopt;
+  // Whether `next` goes on with the entry that `previous` is part of.
+  static bool Continues(const Match& previous, const Match& next) {
+    return next.match.continuation != daydata::Continuation::kNone && next.line == previous.line + 1;
   }
 
   void EntriesOf(std::size_t key) {
     const daydata::DateKey& date_key = keys_[key];
     const std::vector<Match>& matches = matches_[key];
     for (std::size_t first = 0; first < matches.size();) {
-      std::vector<std::string_view> pieces{Shown(matches[first])};
-      std::string text = Spaced(pieces.front(), encoding_);
+      if (matches[first].match.continuation != daydata::Continuation::kNone) {
+        AddNote(matches[first].line, "exported as an entry of its own: the record is marked as going on with the entry "
+                                     "before it, but the line before holds no " + date_key.key + " record");
+      }
+      std::string text = Spaced(Shown(matches[first]), encoding_);
       std::size_t next = first + 1;
-      for (; next < matches.size() && next - first < kMostRecordsOfAnEntry &&
-             OnTheNextLine(matches[next - 1], matches[next]);
-           ++next) {
-        pieces.push_back(Shown(matches[next]));
-        std::optional<std::string> longer = Unwrapped(date_key.key, text, pieces);
-        if (!longer) {
-          pieces.pop_back();
-          break;
-        }
-        text = std::move(*longer);
+      for (; next < matches.size() && Continues(matches[next - 1], matches[next]); ++next) {
+        const std::string more = Spaced(Shown(matches[next]), encoding_);
+        if (more.empty()) continue;
+        const bool in_word = matches[next].match.continuation == daydata::Continuation::kInWord;
+        text.append(text.empty() || in_word ? "" : " ").append(more);
       }
       for (std::size_t i = first; i < next; ++i) NoteCut(matches[i]);
       if (text.empty()) {

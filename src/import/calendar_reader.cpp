@@ -12,7 +12,8 @@
 //   06/15<TAB>text         month/day, also 6/15 and jun/15; 15/06 too,
 //                          since no month is 15
 //   Jun 15<TAB>text        also "June 15", "Jun. 15", "15 Jun", "15 June"
-//   June<TAB>text          the 1st of June
+//   June<TAB>text          the 1st of June, also "06" and "6"
+//   15<TAB>text            a number past 12 alone: the 15th of every month
 //   * 15<TAB>text          the 15th of every month, also "15 *"
 //   <TAB>more text         continues the entry before it, joined by a space
 //
@@ -169,6 +170,13 @@ CalendarDate ParseCalendarDate(std::string_view field, const std::vector<std::st
     }
   }
   if (words.size() == 1 && MonthOfName(words[0], month_names) != 0) return Fixed(MonthOfName(words[0], month_names), 1);
+  if (words.size() == 1 && IsDigits(words[0])) {
+    // A number alone: a month's 1st, or past 12 a day of every month.
+    const int number = NumberOf(words[0]);
+    if (number >= 1 && number <= 12) return Fixed(number, 1);
+    if (number > 12 && number <= 31) return {.kind = CalendarDate::Kind::kEveryMonth, .month = 0, .day = number};
+    return {.kind = CalendarDate::Kind::kNoSuchDate, .month = 0, .day = number};
+  }
   if (words.size() != 2) return {};
   if (IsDigits(words[0]) && IsDigits(words[1])) {
     const int first = NumberOf(words[0]);

@@ -44,7 +44,9 @@
 // its BEGIN:VEVENT line, and a last note counts the events left out.
 //
 // An event in the category BIRTHDAY (CATEGORIES:BIRTHDAY, any letter case,
-// alone or in a list) is a birthday, as yestral-export writes birthdays.
+// alone or in a list) is a birthday, as yestral-export writes birthdays. A
+// birthday reads as a contact's does (see birthday_text.cpp): "Peter Pan's
+// Birthday" first on 7 June 1980 gives "Peter Pan (1980)".
 //
 // A file is read twice, one component at a time, so that it costs little
 // more memory than its largest event: first for its VTIMEZONEs and the
@@ -59,6 +61,8 @@ using icalendar::ComponentPtr;
 using icalendar::kDepthLimit;
 using icalendar::Outline;
 
+// How the UIDs of yestral-export's events end.
+constexpr std::string_view kExportedUidEnd = "@yestral";
 
 bool IsBirthday(icalcomponent* event) {
   for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY);
@@ -300,6 +304,30 @@ class EventReader {
     return std::nullopt;
   }
 
+  // A birthday's text as a contact's birthday reads: "Peter Pan (1980)" for
+  // "Peter Pan's Birthday" first on 7 June 1980. yestral-export's own
+  // events come back as they went out: their year is a fixed one.
+  [[nodiscard]] std::string BirthdayTextOf(const FoundEvent& found, icaltimetype start, const std::string& text) const {
+    const char* uid = icalcomponent_get_uid(found.component);
+    if (uid != nullptr && std::string_view(uid).ends_with(kExportedUidEnd)) return text;
+    return BirthdayText(text, BirthYearOf(found, start));
+  }
+
+  // The year of birth that a birthday's first date tells, if it tells one:
+  // not a placeholder for a year left out (X-APPLE-OMIT-YEAR, or a year up
+  // to 1604, which Apple's calendars put there), and not after this year.
+  [[nodiscard]] std::optional<int> BirthYearOf(const FoundEvent& found, icaltimetype start) const {
+    constexpr int kLastPlaceholderYear = 1604;
+    if (start.year <= kLastPlaceholderYear || start.year > window_.first_year) return std::nullopt;
+    icalproperty* property = icalcomponent_get_first_property(found.component, ICAL_DTSTART_PROPERTY);
+    for (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter != nullptr;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+      const char* name = icalparameter_get_xname(parameter);
+      if (name != nullptr && platform::EqualIgnoringAsciiCase(name, "X-APPLE-OMIT-YEAR")) return std::nullopt;
+    }
+    return start.year;
+  }
+
   daydata::KeyKind KindOf(icalcomponent* event) const {
     return birthdays_ || IsBirthday(event) ? daydata::KeyKind::kBirthday : daydata::KeyKind::kEvent;
   }
@@ -409,8 +437,12 @@ class EventReader {
       }
       ++held;
       const Shown& one = shown[shown_index];
-      into_->records.push_back(
-          {.kind = one.kind, .month = month, .day = day, .text = one.text, .origin = one.origin});
+      into_->records.push_back({.kind = one.kind,
+                                .month = month,
+                                .day = day,
+                                .text = one.kind == daydata::KeyKind::kBirthday ? BirthdayTextOf(found, start, one.text)
+                                                                                : one.text,
+                                .origin = one.origin});
     }
     if (held == 0) {
       Skip(origin, text, "not held by the day files: " + WhyNotHeld(expansion, start));
@@ -479,6 +511,7 @@ struct Survey {
   int too_deep = 0;               // the line of a BEGIN nested beyond kDepthLimit, or 0
   std::vector<int> inner_events;  // the lines of the VEVENTs inside another
   std::size_t ended_tops = 0;     // the components in no other that end
+  std::size_t calendars_begun = 0;  // the VCALENDARs
   // For each VCALENDAR that has VTIMEZONEs, by the count of those before
   // it, one holding them; they may come after the events that name them.
   std::map<std::size_t, ComponentPtr> calendars;
@@ -505,6 +538,7 @@ Survey SurveyOf(std::string_view text) {
   bool may_stand_in = false;
   while (outline.Next()) {
     const bool begins = outline.step() == Outline::Step::kBegin;
+    if (begins && outline.kind() == ICAL_VCALENDAR_COMPONENT) ++survey.calendars_begun;
     if (begins && outline.kind() == ICAL_VEVENT_COMPONENT) {
       if (!outline.AtEvent()) {
         survey.inner_events.push_back(outline.number());
@@ -700,6 +734,14 @@ SourceReading ReadIcalendar(std::string_view bytes, const std::string& file, boo
   // An event inside another is an event of the file too, though only noted.
   const std::size_t skipped = survey.inner_events.size() + reader.Skipped();
   const std::size_t events_in_file = survey.inner_events.size() + reader.Events();
+  // A file with no event in it gives nothing: refused, so that no one takes
+  // the silence for "everything went in".
+  if (events_in_file == 0) {
+    reading.unread.push_back(file + (survey.calendars_begun == 0
+                                         ? ": not an iCalendar file (no BEGIN:VCALENDAR)"
+                                         : ": no events to import: the calendar holds no VEVENT"));
+    return reading;
+  }
   if (skipped > 0 || reader.SkippedInPart() > 0) {
     std::string count = std::to_string(skipped) + " of " + std::to_string(events_in_file) + " events skipped";
     if (reader.SkippedInPart() > 0) count += ", " + std::to_string(reader.SkippedInPart()) + " in part";

@@ -172,6 +172,15 @@ FortuneChoice ChooseFortunes(const std::vector<Fortune>& fortunes, const std::ve
 
 SourceReading ReadVcards(std::string_view bytes, const std::string& file);
 
+// --- Birthdays from calendars (birthday_text.cpp) -------------------------------------
+
+// The name of a birthday event titled "NAME's Birthday" ("NAME’s birthday",
+// any apostrophe, any letter case); nothing for any other title.
+std::optional<std::string> BirthdayName(std::string_view summary);
+// For such a title the name, then " (YYYY)" with a year of birth, as a
+// vCard's birthday reads; any other title as it is.
+std::string BirthdayText(std::string_view summary, std::optional<int> birth_year);
+
 // --- iCalendar (icalendar_reader.cpp) ----------------------------------------------
 
 // Birthday records with `birthdays`, otherwise event records: each event on

@@ -117,8 +117,11 @@ int ParseAndRun(int argc, char** argv) {
   if (!prefix) return import::kExitTrouble;
   options.prefix = *prefix;
   const import::ImportOutcome outcome = import::RunImport(options);
+  // Names and texts from the sources may hold control bytes: shown as \xNN,
+  // they cannot act on the terminal; the colours come after.
   const auto shown = [&colour](const std::string& text, platform::ReportStream stream) {
-    return cli::UseColour(&colour, stream) ? cli::HighlightDiagnostics(text) : text;
+    const std::string printable = cli::Printable(text, "\n");
+    return cli::UseColour(&colour, stream) ? cli::HighlightDiagnostics(printable) : printable;
   };
   platform::WriteReport(shown(outcome.report, platform::ReportStream::kOutput));
   platform::WriteErrorReport(shown(outcome.errors, platform::ReportStream::kError));

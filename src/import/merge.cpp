@@ -140,11 +140,17 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
       entry = found.emplace(key, FoundTexts(number ? shown.texts[*number] : kNone)).first;
     }
     // A text wrapped into several records may stand there as an import
-    // wrapped it before texts were fitted to the bulletin's columns, by bytes
-    // alone.
+    // wrapped it before its continuations were marked, or before texts were
+    // fitted to the bulletin's columns, by bytes alone.
+    const auto claimed_as_before = [&](std::size_t columns) {
+      return entry->second.Claim(daydata::WriteRecord(key, record->text,
+                                                      {.no_break_space = writing.no_break_space,
+                                                       .columns = columns,
+                                                       .mark_continuations = false})
+                                     .pieces);
+    };
     if (entry->second.Claim(written.pieces) ||
-        (written.pieces.size() > 1 &&
-         entry->second.Claim(daydata::WriteRecord(key, record->text, {.no_break_space = writing.no_break_space}).pieces))) {
+        (written.pieces.size() > 1 && (claimed_as_before(daydata::kBulletinColumns) || claimed_as_before(0)))) {
       ++merged.present;
       continue;
     }

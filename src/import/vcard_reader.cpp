@@ -304,7 +304,15 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
       card->birthday = line;
     }
   }
-  if (cards == 0) reading.unread.push_back(file + ": not a vCard file (no BEGIN:VCARD)");
+  if (cards == 0) {
+    reading.unread.push_back(file + ": not a vCard file (no BEGIN:VCARD)");
+  } else if (reading.records.empty() && reading.skipped.empty() && !(card && card->birthday)) {
+    // Nothing to take and nothing left out: no one's birthday is in it.
+    reading.unread.push_back(file + ": no birthdays to import: " +
+                             (cards == 1 ? std::string("its contact has") : "none of its " + std::to_string(cards) +
+                                                                                " contacts has") +
+                             " a BDAY");
+  }
   if (card && card->birthday) {
     reading.skipped.push_back({.origin = {.file = file, .line = card->birthday->line},
                                .message = "skipped: the card of this birthday has no END:VCARD"});

@@ -94,7 +94,8 @@ OpenedFile OpenRegularFile(const std::string& name, bool follow_link) {
   const int descriptor = OpenRetrying(name, flags);
   if (descriptor < 0) {
     opened.failure = errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kCannotOpen;
-    opened.reason = LastFailure();
+    // A socket, which cannot be opened at all, says "no such device".
+    opened.reason = errno == ENXIO ? std::string("not a regular file") : LastFailure();
     return opened;
   }
   struct stat info {};
