@@ -270,14 +270,19 @@ TEST(OutputStream, WritesEveryLineFeedAsCrLf) {
   }
 }
 
+// An existing file keeps only what was written since it was created,
+// whether nothing was, a little, or more than the buffer holds (written out
+// in several flushes over the old bytes).
 TEST(OutputStream, EmptiesAnExistingLongerFile) {
   const TempDir dir;
-  const auto file = dir.Write("out.txt", std::string(1000, 'x'));
-  OutputStream out;
-  ASSERT_TRUE(out.Create(file.string()));
-  out.Write("new\n");
-  EXPECT_TRUE(out.Close());
-  EXPECT_EQ(ReadWholeFile(file), "new\r\n");
+  for (const std::size_t written : {std::size_t{0}, std::size_t{4}, std::size_t{700}}) {
+    const auto file = dir.Write("out.txt", std::string(1000, 'x'));
+    OutputStream out(64);
+    ASSERT_TRUE(out.Create(file.string()));
+    out.Write(std::string(written, 'n'));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadWholeFile(file), std::string(written, 'n')) << written << " bytes written";
+  }
 }
 
 TEST(OutputStream, LineFeedsOnlyKeepsLineFeedsAsTheyAre) {

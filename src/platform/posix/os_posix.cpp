@@ -27,11 +27,14 @@ namespace yestral::platform {
 
 namespace {
 
-bool WriteAllToDescriptor(int descriptor, const char* bytes, std::size_t size) {
+// Writes all `size` bytes, adding to `count` (when given) what reached the
+// file, also when a later write fails.
+bool WriteAllToDescriptor(int descriptor, const char* bytes, std::size_t size, RawFile* count = nullptr) {
   while (size > 0) {
     const ssize_t written = ::write(descriptor, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
+    if (count != nullptr) count->CountWritten(static_cast<std::uint64_t>(written));
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -266,12 +269,19 @@ RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentit
   if (descriptor < 0) return nullptr;
   struct stat info {};
   const bool ok = ::fstat(descriptor, &info) == 0 && !IsKept(IdentityOf(info), keep) && IsWritableKind(info) &&
-                  (!S_ISREG(info.st_mode) || ::ftruncate(descriptor, 0) == 0) && ClearNonBlocking(descriptor);
+                  ClearNonBlocking(descriptor);
   if (!ok) {
     ::close(descriptor);
     return nullptr;
   }
-  return RawFilePtr(new RawFile(descriptor, true));
+  auto file = RawFilePtr(new RawFile(descriptor, true));
+  // A regular file is emptied by its close, which cuts it where the new
+  // bytes end, not here: emptying a file and then writing it again makes
+  // the file system give its blocks back and take new ones, and on ext4
+  // start writing them out at the close, which cost a small run more time
+  // than all its reading. The bytes left are the same: the new ones alone.
+  if (S_ISREG(info.st_mode)) file->CutAtClose();
+  return file;
 }
 
 RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false)); }
@@ -306,14 +316,21 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
 // Reading and writing change the file, though not the descriptor object.
 // cppcheck-suppress constParameter
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
-  return WriteAllToDescriptor(file.descriptor(), bytes, size);
+  return WriteAllToDescriptor(file.descriptor(), bytes, size, &file);
 }
 
 bool Close(RawFilePtr file) {
   if (!file) return true;
   RawFile* const raw = file.release();
   bool ok = true;
-  if (raw->owned()) ok = ::close(raw->descriptor()) == 0;
+  if (raw->cut_at_close()) {
+    int cut = -1;
+    do {
+      cut = ::ftruncate(raw->descriptor(), static_cast<off_t>(raw->written()));
+    } while (cut != 0 && errno == EINTR);
+    ok = cut == 0;
+  }
+  if (raw->owned()) ok = ::close(raw->descriptor()) == 0 && ok;
   delete raw;
   return ok;
 }
