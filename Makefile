@@ -18,7 +18,7 @@ WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
 WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
-FUZZERS := scan configuration check_scan export merge calendar fortune vcard icalendar
+FUZZERS := scan configuration check_scan fix export merge calendar fortune vcard icalendar
 .PHONY: all build run test test-release windows test-windows bench sanitize fuzz lint install clean
 .PHONY: package test-package package-windows test-package-windows
 

@@ -272,12 +272,17 @@ TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
        "\xC2\xA0zodiac signs, my notes\nS01 a\nz\n"},
       {"a byte order mark before the end word, records after it", "\xEF\xBB\xBFz\nS01 a\nz\n", "\xC2\xA0z\nS01 a\nz\n"},
       {"a byte order mark before the end word alone", "\xEF\xBB\xBFz\n", "z\n"},
-      {"a lone CR before a z-word", "S01 a\rzebra\nS02 b\nz\n", "S01 a\r\n\xC2\xA0zebra\nS02 b\nz\n"},
+      // Lone CRs end lines only where the file's own line ends are CRs, or
+      // before a key or an end word outside words and shown texts.
+      {"a lone CR before a z-word in a file of CR line ends", "note\rzebra \rS02 b\rz\r",
+       "note\r\n\xC2\xA0zebra \r\nS02 b\r\nz\r"},
+      {"a lone CR inside a word in a file of line feeds", "S01 a\rzebra\nS02 b\nz\n", "S01 a\rzebra\nS02 b\nz\n"},
       {"a lone CR before the last end word", "S01 a\rS02 b\rz\r", "S01 a\r\nS02 b\r\nz\r"},
-      {"a z-word that a lone CR's line end would take out of a text", "S01 a\rnotes on the zoo\nS01 b\nz\n",
-       "S01 a\r\nnotes on the \xC2\xA0zoo\nS01 b\nz\n"},
+      {"a z-word that a lone CR's line end would take out of a text",
+       "S01 a \rnotes on the zoo " + std::string(70, 'w') + " \rS01 b\rz\r",
+       "S01 a \r\nnotes on the \xC2\xA0zoo " + std::string(70, 'w') + " \r\nS01 b\r\nz\r"},
       {"a z-word that already ended the scan", "S01 a " + std::string(80, 'x') + "\rthe zoo\nS01 b\nz\n",
-       "S01 a\r\nS01 " + std::string(78, 'x') + "\r\nS01 xx\r\nthe zoo\nS01 b\nz\n"},
+       "S01 a\nS01 " + std::string(78, 'x') + "\nS01 xxthe\xC2\xA0zoo\nS01 b\nz\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
 }

@@ -35,7 +35,7 @@ class FileCheck {
       : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
-    write_options_.line_end = text_.raw().find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    write_options_.line_end = text_.ends_lines_with_crlf() ? "\r\n" : "\n";
     write_options_.no_break_space = NoBreakSpaceOf(encoding);
   }
 
@@ -46,19 +46,16 @@ class FileCheck {
     live_end_ = text_.Offset(text_.seen_size());
     live_end_index_ = text_.seen_size();
     scanned_end_ = live_end_;
-    if (moving_only_ && !LineMovesNeedScans()) {
-      FindEndWordLine();
-    } else {
-      const daydata::FileScanEnd end =
-          daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
-      ctrl_z_ = end.ctrl_z;
-    }
+    // Only a byte order mark and lone CRs move lines.
+    if (moving_only_ && !text_.raw().starts_with(kByteOrderMark) && !text_.lone_crs()) return Finish();
+    const daydata::FileScanEnd end = daydata::ScanFileLines(text_, keys_, [this](const Line& line) { ReadLine(line); });
+    ctrl_z_ = end.ctrl_z;
     if (!moving_only_) {
       CheckEnd();
       CheckEndWordsInTexts();
     }
     CheckLoneCarriageReturns();
-    if (text_.raw().starts_with(kByteOrderMark) && bom_hides_ && !no_changes_) MendByteOrderMark();
+    if (bom_hides_ && !no_changes_) MendByteOrderMark();
     return Finish();
   }
 
@@ -188,10 +185,10 @@ class FileCheck {
     if (moving_only_) {
       // Only what the line-moving changes need: whether the byte order mark
       // hides a word that means something, and the words lone CRs hold.
-      if (IsLive(line.word) && line.word < line.word_end && line.meant_word != line.word && shape != KeyShape::kNone) {
+      if (IsLive(line.word) && line.word < line.word_end && line.meant_after_file_mark && shape != KeyShape::kNone) {
         bom_hides_ = true;
       }
-      FindWordsFreedByLineEnds(line);
+      KeepLoneCrRuns(line);
       return;
     }
     if (IsLive(line.word) && line.word < line.word_end) {
@@ -207,95 +204,25 @@ class FileCheck {
     }
     if (has_nul_ && text_.Index(line.begin) < live_end_index_) CheckNulByte(line);
     CheckKeysInText(line);
-    FindWordsFreedByLineEnds(line);
+    KeepLoneCrRuns(line);
   }
 
-  // Whether the changes that move lines need what the scans see: they do
-  // for a byte order mark, and for a word beginning with "z" after a lone CR
-  // on its line (those FindWordsFreedByLineEnds looks at). Otherwise they
-  // need only where the first line that begins with an end word stands.
-  [[nodiscard]] bool LineMovesNeedScans() const {
-    const std::string_view raw = text_.raw();
-    if (raw.starts_with(kByteOrderMark)) return true;
-    bool needed = false;
-    ForEachLoneCrRun([&](std::size_t after, std::size_t next_cr) {
-      const std::size_t segment_end = std::min(next_cr, raw.find('\n', after));
-      const std::string_view segment = raw.substr(0, segment_end);
-      for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
-           at = segment.find(daydata::kEndWordInitial, at + 1)) {
-        if (at == after || IsWordSpace(raw[at - 1])) needed = true;
-      }
-      return !needed;
-    });
-    return needed;
-  }
-  // Hands `on_run` the offset after each run of CRs that a byte other than a
-  // line feed follows, and where the next CR stands (or the file's size),
-  // until it returns false.
-  template <typename OnRun>
-  void ForEachLoneCrRun(OnRun on_run) const {
-    if (!text_.lone_crs()) return;
-    const std::string_view raw = text_.raw();
-    const std::size_t crs = text_.crs();
-    for (std::size_t i = 0; i < crs; ++i) {
-      const std::size_t run_end = text_.CrOffset(i) + 1;
-      const std::size_t next_cr = i + 1 < crs ? text_.CrOffset(i + 1) : raw.size();
-      if (next_cr == run_end) continue;  // the run goes on
-      if (run_end < raw.size() && raw[run_end] != '\n' && !on_run(run_end, next_cr)) return;
-    }
-  }
-  // The first line whose first word begins with "z", where every scan ends
-  // (no text reaches past its own line), found without the scans.
-  void FindEndWordLine() {
-    const std::string_view raw = text_.raw();
-    for (std::size_t begin = 0; begin < live_end_;) {
-      std::size_t word = begin;
-      while (word < live_end_ && raw[word] != '\n' && IsWordSpace(raw[word])) ++word;
-      if (word < live_end_ && raw[word] == daydata::kEndWordInitial) {
-        end_word_ = word;
-        live_end_ = word;
-        live_end_index_ = text_.Index(word);
-        return;
-      }
-      const std::size_t feed = raw.find('\n', word);
-      if (feed == std::string_view::npos) return;
-      begin = feed + 1;
-    }
-  }
-
-  // The words beginning with "z" that a CR LF in place of a lone CR on this
-  // line would make end the scans that pass over them now: the rest of a
-  // word split by it, and those inside a text that would then end before
-  // them.
-  void FindWordsFreedByLineEnds(const Line& line) {
-    const std::string_view raw = text_.raw();
-    // The CRs of the line's end stand before nothing but its line feed.
-    if (!line.lone_crs) return;
-    const std::string_view content = raw.substr(0, line.content_end);
-    const std::string_view in_line = raw.substr(0, line.end);
-    for (std::size_t cr = content.find('\r', line.begin); cr != std::string_view::npos; cr = content.find('\r', cr)) {
-      std::size_t after = cr;
-      while (after < line.end && raw[after] == '\r') ++after;
-      const std::size_t segment_end = std::min(in_line.find('\r', after), line.end);
-      const std::string_view segment = raw.substr(0, segment_end);
-      for (std::size_t at = segment.find(daydata::kEndWordInitial, after); at != std::string_view::npos;
-           at = segment.find(daydata::kEndWordInitial, at + 1)) {
-        if (!daydata::IsEndWord(raw.substr(at, 1)) || (at > after && !IsWordSpace(raw[at - 1]))) continue;
-        const bool split = at == after && cr > 0 && !IsWordSpace(raw[cr - 1]);
-        const bool inside_text = std::ranges::any_of(line.matches, [at](const daydata::KeyMatch& match) {
-          return match.text_begin <= at && at < match.text_end;
-        });
-        if (split || inside_text) freed_words_.push_back(at);
-      }
-      cr = after;
-    }
+  // The lone CRs of a line, with where they end a line as its author meant
+  // it, for CheckLoneCarriageReturns.
+  void KeepLoneCrRuns(const Line& line) {
+    for (daydata::LoneCrRun& run : daydata::LoneCrRuns(text_, line)) lone_runs_.push_back(std::move(run));
   }
 
   void CheckLine(const Line& line) {
     const daydata::WordReading& meant = line.meant;
     if (line.meant_word != line.word && meant.shape != KeyShape::kNone) {
-      Add(line.word, msg::ByteOrderMark(line, UpToNul(Bytes(line.word, line.word_end))));
-      bom_hides_ = true;
+      const std::string_view whole = UpToNul(Bytes(line.word, line.word_end));
+      if (line.meant_after_file_mark) {
+        Add(line.word, msg::ByteOrderMark(line, whole));
+        bom_hides_ = true;
+      } else {
+        Add(line.word, [&] { return msg::InvisiblePrefix(whole); });
+      }
     }
     const std::string_view word = UpToNul(line.meant_bytes);
     if (meant.shape == KeyShape::kDigitCount) {
@@ -374,15 +301,15 @@ class FileCheck {
   // no-break space in front, as the record writer writes such a word, so
   // that they keep showing.
   void MendByteOrderMark() {
-    const Replacement removal{.begin = 0, .end = kByteOrderMark.size(), .bytes = {}};
-    if (!NewEndWordHides(kByteOrderMark.size())) {
-      AddChange(0, "byte order mark removed", {removal}, true);
+    const std::size_t marks = daydata::ByteOrderMarksSize(text_.raw());
+    const std::string removed = marks > kByteOrderMark.size() ? "byte order marks removed" : "byte order mark removed";
+    const Replacement removal{.begin = 0, .end = marks, .bytes = {}};
+    if (!NewEndWordHides(marks)) {
+      AddChange(0, removed, {removal}, true);
       return;
     }
-    AddChange(0,
-              "byte order mark removed; " + msg::Quoted(WordAt(kByteOrderMark.size())) +
-                  " kept from ending the scan with a no-break space before it",
-              {{.begin = 0, .end = kByteOrderMark.size(), .bytes = std::string(NoBreakSpace())}}, true);
+    AddChange(0, removed + "; " + msg::Quoted(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
+              {{.begin = 0, .end = marks, .bytes = std::string(NoBreakSpace())}}, true);
   }
   // Whether a word at `at` that begins with "z", made a word of its own by a
   // mend, would end the scan before records that show now.
@@ -439,51 +366,49 @@ class FileCheck {
     if (nul != std::string_view::npos) Add(nul, [&] { return msg::NulByte(line, nul); });
   }
 
-  // CRs that end no line: the scan drops them, so the lines they meant to end
-  // run together. Each is taken to mean a CR LF.
+  // CRs that end no line: the scan drops them, so what stands around them
+  // runs together. Each that ends a line as its author meant it (see
+  // daydata::LoneCrRuns) is taken to mean a CR LF; the others are left.
   void CheckLoneCarriageReturns() {
-    const std::string_view raw = text_.raw();
     std::vector<Replacement> line_feeds;  // only when changes are wanted
-    std::size_t count = 0;                // the replacements, kept or not
+    std::size_t count = 0;                // the live runs
+    std::size_t mended = 0;               // the line ends put in
     std::optional<std::size_t> first;     // the byte after the first
+    std::size_t first_mended = 0;
     std::size_t defused = 0;
-    auto freed = freed_words_.begin();
-    const auto insert = [&](std::size_t at, std::string bytes) {
+    for (const daydata::LoneCrRun& run : lone_runs_) {
+      if (!IsLive(run.after)) continue;
       ++count;
-      if (!no_changes_) line_feeds.push_back({.begin = at, .end = at, .bytes = std::move(bytes)});
-    };
-    // Where records show after it, a word set free gets a no-break space in
-    // front, as the record writer writes such a word.
-    const auto defuse_up_to = [&](std::size_t end, std::size_t at_line_end) {
-      for (; freed != freed_words_.end() && *freed < end; ++freed) {
-        if (!IsLive(*freed) || !NewEndWordHides(*freed)) continue;
+      if (!first) first = run.after;
+      if (!run.ends_line) continue;
+      if (mended++ == 0) first_mended = run.after;
+      std::string inserted = "\n";
+      // Where records show after it, a word set free gets a no-break space
+      // in front, as the record writer writes such a word.
+      std::vector<std::size_t> defuse;
+      for (const std::size_t freed : run.freed_end_words) {
+        if (!IsLive(freed) || !NewEndWordHides(freed)) continue;
         ++defused;
-        if (*freed != at_line_end) {
-          insert(*freed, std::string(NoBreakSpace()));
-        } else if (!no_changes_) {
-          line_feeds.back().bytes += NoBreakSpace();
+        if (freed == run.after) {
+          inserted += NoBreakSpace();
+        } else {
+          defuse.push_back(freed);
         }
       }
-    };
-    ForEachLoneCrRun([&](std::size_t run_end, std::size_t /*next_cr*/) {
-      if (IsLive(run_end)) {
-        defuse_up_to(run_end, raw.size());
-        insert(run_end, "\n");
-        if (!first) first = run_end;
-        defuse_up_to(run_end + 1, run_end);
-      }
-      return true;
-    });
-    if (first) defuse_up_to(raw.size(), raw.size());
+      if (no_changes_) continue;
+      line_feeds.push_back({.begin = run.after, .end = run.after, .bytes = std::move(inserted)});
+      for (const std::size_t at : defuse) line_feeds.push_back({.begin = at, .end = at, .bytes = std::string(NoBreakSpace())});
+    }
     if (!first) return;
-    Add(*first, msg::LoneCarriageReturns(count));
+    Add(*first, msg::LoneCarriageReturns(count, count - mended));
+    if (mended == 0 || no_changes_) return;
     std::string description =
-        std::to_string(count) + (count == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
+        std::to_string(mended) + (mended == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
     if (defused > 0) {
       description += "; " + CountOf(defused, "word", "words") +
                      " beginning with \"z\" after them kept from ending the scan with a no-break space";
     }
-    if (!no_changes_) AddChange(*first, std::move(description), std::move(line_feeds), true);
+    AddChange(first_mended, std::move(description), std::move(line_feeds), true);
   }
 
   FileReport Finish() {
@@ -541,7 +466,7 @@ class FileCheck {
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
-  std::vector<std::size_t> freed_words_;   // see FindWordsFreedByLineEnds, in file order
+  std::vector<daydata::LoneCrRun> lone_runs_;  // in file order
   bool has_nul_ = false;                   // no line needs searching for one otherwise
 };
 

@@ -24,14 +24,8 @@ std::vector<std::string> Lines(std::string_view bytes) {
 }
 
 // Whether the check can propose a change that moves lines: a byte order
-// mark, or a CR followed by something other than a CR or an LF.
-bool MayMoveLines(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) return true;
-  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-    if (at + 1 < bytes.size() && bytes[at + 1] != '\n' && bytes[at + 1] != '\r') return true;
-  }
-  return false;
-}
+// mark, or a CR that no line feed follows.
+bool MayMoveLines(std::string_view bytes) { return bytes.starts_with(kByteOrderMark) || daydata::HasLoneCrs(bytes); }
 
 // The file with the changes that move lines made, handed out a run of whole
 // lines at a time: the pass over the record lines holds one run, not a copy
@@ -205,11 +199,9 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     daydata::RecordWriteOptions options;
     // The file's own line end between the records written; a CR alone is
     // made CR LF by a line feed after it.
-    const bool crlf = bytes.find("\r\n") != std::string_view::npos ||
-                      std::ranges::any_of(moving, [bytes](const Change& change) {
-                        return std::ranges::any_of(change.replacements, [bytes](const Replacement& replacement) {
-                          return replacement.bytes.starts_with('\n') && replacement.begin > 0 &&
-                                 bytes[replacement.begin - 1] == '\r';
+    const bool crlf = daydata::HasCrLfLineEnds(bytes) || std::ranges::any_of(moving, [](const Change& change) {
+                        return std::ranges::any_of(change.replacements, [](const Replacement& replacement) {
+                          return replacement.bytes.starts_with('\n');
                         });
                       });
     options.line_end = crlf ? "\r\n" : "\n";

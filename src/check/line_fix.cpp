@@ -87,7 +87,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
                                   : text.Offset(text.Index(line.meant_word) + meant.key_size);
   std::size_t end = line.content_end;
   if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
-  while (end > line.word_end && text.raw()[end - 1] == '\r') --end;
+  end = daydata::WithoutTrailingCrs(text.raw(), line.word_end, end);
   const bool space_needed = meant.tail == KeyTail::kGlued || meant.tail == KeyTail::kRunIn;
   std::vector<std::string> what;
   if (meant.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, key_end)) + " written " + key);
@@ -99,7 +99,12 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   // space put in changes no word of it.
   const std::string_view rest = bytes(space_needed ? key_end : line.word_end, end);
   const std::size_t text_size = rest.size() + (space_needed ? 1 : 0);
-  if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
+  // A NUL byte ends what the bulletin shows of a text: written again, the
+  // text would show more than it does. So it stays as it is, and where it
+  // needs the writer, so does the line.
+  if (rest.find('\0') != std::string_view::npos) {
+    if (NeedsWriter(rest, keys)) return std::nullopt;
+  } else if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
     const std::string record_text = (space_needed ? " " : "") + std::string(rest);
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record_text, options);
     std::string lines = written.lines;

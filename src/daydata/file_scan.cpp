@@ -151,10 +151,16 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 // --- DataFileText ------------------------------------------------------------------------
 
 DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
+  std::size_t lone_runs = 0;
   for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
-    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
+    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') {
+      lone_crs_ = true;
+      ++lone_runs;
+    }
+    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
   }
+  if (lone_crs_) ends_lines_with_crs_ = lone_runs > static_cast<std::size_t>(std::ranges::count(raw, '\n'));
   size_ = raw.size() - kept_before_cr_.size();
   all_made_ = kept_before_cr_.empty();
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();
@@ -421,8 +427,18 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
     const std::size_t word_limit = word < seen_size ? std::min(end, seen_size) : end;
     const std::size_t word_end = find_space(true, word, std::max(word, word_limit));
     std::size_t meant_word = word;
-    if (at_file_start && begin == 0 && part(word, end).starts_with(kByteOrderMark)) {
-      meant_word += kByteOrderMark.size();
+    line.meant_after_file_mark = false;
+    if (at_file_start && begin == 0) {
+      meant_word += ByteOrderMarksSize(part(word, word_end));
+      line.meant_after_file_mark = meant_word != word;
+    }
+    // Invisible bytes before what reads as a key without them.
+    if (const std::size_t invisible = InvisiblePrefixSize(part(meant_word, word_end)); invisible > 0) {
+      const WordShape shape = ParseWord(part(meant_word + invisible, word_end)).shape;
+      if (shape == WordShape::kKey || shape == WordShape::kDigitCount) {
+        meant_word += invisible;
+        line.meant_after_file_mark = false;
+      }
     }
     line.word = offset(word);
     line.word_end = offset(word_end);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "dos_text.h"
 #include "faults.h"
@@ -105,6 +106,44 @@ FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
   return result;
 }
 
+namespace {
+
+// Staged files of killed runs where this one stages: a link may lead out of
+// the directory whose lock the writer holds and cleans.
+void RemoveStaleStagedFilesBeside(const std::string& name) {
+  for (const std::string& stale : os::StaleStagedFiles(os::DirectoryOf(name))) os::RemoveFile(stale);
+}
+
+// What another program appended to the original after it was read, through
+// its name before the rename or through a descriptor opened before it: read
+// through the descriptor held since staging and carried to the end of the
+// new file, until a look finds nothing more.
+void CarryAppended(const StagedFile& file) {
+  if (!file.held_original || !file.original || !file.staged_identity) return;
+  RawFile& old_file = *file.held_original;
+  std::uint64_t carried = file.original->size;
+  RawFilePtr target;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const std::optional<std::uint64_t> size = os::FileSize(old_file);
+    if (!size || *size <= carried) break;
+    if (!target) target = os::OpenForAppending(file.name, *file.staged_identity);
+    if (!target || !os::SeekTo(old_file, carried)) break;
+    while (carried < *size) {
+      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), *size - carried));
+      const std::ptrdiff_t got = os::ReadSome(old_file, buffer.data(), wanted);
+      if (got <= 0 || !os::WriteAll(*target, buffer.data(), static_cast<std::size_t>(got))) {
+        (void)os::Close(std::move(target));
+        return;
+      }
+      carried += static_cast<std::uint64_t>(got);
+    }
+  }
+  if (target) (void)os::Close(std::move(target));  // what was carried is in place; a failed close loses nothing more
+}
+
+}  // namespace
+
 std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes, std::string* reason) {
   std::string why;
   std::optional<StagedFile> staged;
@@ -113,9 +152,11 @@ std::optional<StagedFile> StageFile(const std::string& name, std::string_view by
   } else {
     std::vector<std::string> not_kept;
     std::string replaced = os::FollowTrustedLinks(name).name;
+    RemoveStaleStagedFilesBeside(replaced);
     if (std::optional<std::string> written = os::WriteFileBeside(replaced, bytes, nullptr, not_kept, why)) {
       staged = StagedFile{.name = std::move(replaced), .staged_name = std::move(*written), .original = std::nullopt,
-                          .checked = false, .not_kept = std::move(not_kept)};
+                          .checked = false, .not_kept = std::move(not_kept), .held_original = nullptr,
+                          .staged_identity = std::nullopt};
     }
   }
   if (!staged && reason != nullptr) *reason = std::move(why);
@@ -129,9 +170,10 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
   if (FaultStrikes(Fault::kStage)) {
     why = "Input/output error";
   } else if (original.outcome == ReadOutcome::kMissing) {
+    RemoveStaleStagedFilesBeside(original.replaced);
     if (std::optional<std::string> written = os::WriteFileBeside(original.replaced, bytes, nullptr, not_kept, why)) {
       staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = std::nullopt,
-                          .checked = true, .not_kept = {}};
+                          .checked = true, .not_kept = {}, .held_original = nullptr, .staged_identity = std::nullopt};
     }
   } else {
     // The original opened again, as it was read, for its attributes.
@@ -140,12 +182,19 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
       why = std::move(opened.reason);
     } else if (!original.state || opened.state != *original.state) {
       why = "it was changed by another program since it was read";
-    } else if (std::optional<std::string> written =
-                   os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
-      staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
-                          .checked = true, .not_kept = std::move(not_kept)};
+    } else {
+      RemoveStaleStagedFilesBeside(original.replaced);
+      if (std::optional<std::string> written =
+              os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
+        const std::optional<FileStamp> staged_state = os::CurrentState(*written);
+        staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
+                            .checked = true, .not_kept = std::move(not_kept),
+                            .held_original = std::shared_ptr<RawFile>(opened.file.release(), RawFileCloser{}),
+                            .staged_identity = std::nullopt};
+        if (staged_state) staged->staged_identity = staged_state->identity;
+      }
     }
-    (void)os::Close(std::move(opened.file));
+    if (opened.file) (void)os::Close(std::move(opened.file));
   }
   if (!staged && reason != nullptr) *reason = std::move(why);
   return staged;
@@ -161,6 +210,7 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
                         : "another program created it since this one looked";
   } else {
     done = os::RenameOver(file.staged_name, file.name, why);
+    if (done) CarryAppended(file);
   }
   if (!done) {
     DiscardStagedFile(file);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -363,6 +364,13 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
 
 // Writing changes the file, though not the handle object.
 // cppcheck-suppress constParameter
+bool SeekTo(RawFile& file, std::uint64_t offset) {
+  LARGE_INTEGER distance{};
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return false;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(file.handle(), distance, nullptr, FILE_BEGIN) != FALSE;
+}
+
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
   return WriteAllToHandle(file.handle(), bytes, size);
 }
