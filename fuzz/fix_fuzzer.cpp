@@ -44,19 +44,24 @@ std::string FileOf(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
-// A shown text as a reader sees it: no-break spaces read as spaces. One
-// that follows a space is the writer's guard before a word with none before
-// it to join, and reads as nothing.
+// A shown text as a reader sees it: no-break spaces read as spaces, the
+// blanks at its start, which the record writer writes as one space, as
+// one, and those at its end, which it drops, unseen. A no-break
+// space after the blanks that begin a text is the writer's guard before a
+// first word with none before it to join, and reads as nothing.
 std::string AsRead(std::string_view text) {
   std::string read;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text.substr(at).starts_with("\xC2\xA0")) {
-      if (read.empty() || !daydata::IsWordSpace(read.back())) read += ' ';
+      if (read.empty() || read.find_first_not_of(" \t") != std::string::npos) read += ' ';
       ++at;
     } else {
       read += text[at];
     }
   }
+  while (!read.empty() && (read.back() == ' ' || read.back() == '\t')) read.pop_back();
+  const std::size_t text_begin = read.find_first_not_of(" \t");
+  if (text_begin != std::string::npos && text_begin > 0) read.replace(0, text_begin, " ");
   return read;
 }
 

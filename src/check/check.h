@@ -152,9 +152,6 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
 
 // --- Reading files -------------------------------------------------------------
 
-// Files are read whole; a check holds little beyond their bytes.
-inline constexpr std::size_t kFileSizeLimit = std::size_t{1} << 30;
-
 using platform::FileBytes;
 using platform::ReadOutcome;
 

@@ -35,7 +35,7 @@ class FileCheck {
       : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
-    write_options_.line_end = text_.ends_lines_with_crlf() ? "\r\n" : "\n";
+    write_options_.line_end = text_.ends_lines_with_crlf() ? daydata::kCrLf : daydata::kLineFeed;
     write_options_.no_break_space = NoBreakSpaceOf(encoding);
   }
 

@@ -204,7 +204,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
                           return replacement.bytes.starts_with('\n');
                         });
                       });
-    options.line_end = crlf ? "\r\n" : "\n";
+    options.line_end = crlf ? daydata::kCrLf : daydata::kLineFeed;
     options.no_break_space = NoBreakSpaceOf(encoding);
     MovedText moved(bytes, moving);
     moving = {};

@@ -9,7 +9,6 @@
 namespace yestral::check {
 namespace {
 
-using daydata::IsWordSpace;
 namespace msg = messages;
 
 // "\"zoo\" joined to the word before it with a no-break space": the words
@@ -37,27 +36,7 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
 }  // namespace
 
 bool NeedsWriter(std::string_view text, const KeySet& keys) {
-  if (text.size() > daydata::kTextLimit) return true;
-  // Only an end word or a key written exactly counts: most words are passed
-  // over by their first two bytes.
-  bool word_begins = true;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (IsWordSpace(byte)) {
-      word_begins = true;
-      continue;
-    }
-    if (!word_begins) continue;
-    word_begins = false;
-    if (byte == daydata::kEndWordInitial) return true;
-    if ((byte == 'S' || byte == 'B' || byte == 'W') && at + 1 < text.size() && text[at + 1] >= '0' &&
-        text[at + 1] <= '9') {
-      const std::size_t end = WordEnd(text, at);
-      if (keys.Find(daydata::ParseWord(text.substr(at, end - at)))) return true;
-      at = end - 1;
-    }
-  }
-  return false;
+  return text.size() > daydata::kTextLimit || daydata::HoldsEndWordOrKey(text, keys);
 }
 
 daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
@@ -76,6 +55,9 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
                                      const daydata::RecordWriteOptions& options) {
   const daydata::WordReading& meant = line.meant;
   if (!keys.FindMeant(meant)) return std::nullopt;
+  // Behind invisible bytes in the middle of the file the key stays hidden
+  // whatever is mended after them: the finding says so, and the line stays.
+  if (line.meant_word != line.word && !line.meant_after_file_mark) return std::nullopt;
   const std::string key = meant.Key();
   const auto bytes = [&text](std::size_t begin, std::size_t end) { return text.Bytes(begin, end); };
   // Where the key's digits end in the file, and where the line's content
@@ -122,7 +104,9 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   if (what.empty()) return std::nullopt;
   std::string word = key;
   if (space_needed) word += " " + std::string(bytes(key_end, line.word_end));
-  return LineFix{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word),
+  // A word that ends the line ends before the CRs of its line end, which stay.
+  return LineFix{.begin = line.meant_word, .end = std::min(line.word_end, std::max(line.content_end, key_end)),
+                 .bytes = std::move(word),
                  .description = msg::JoinedList(what)};
 }
 

@@ -1,7 +1,8 @@
 // The positional scan: one walk over a data file that tells, line by line,
 // what every date's keyed line scan sees there, with offsets into the file's
 // own bytes. The checker, --fix, the year at a glance, the importer and the
-// exporter read a file only through it; the run's scan for one key
+// exporter read a file's records through it (the exporter still tells a
+// key's kind by its letter itself); the run's scan for one key
 // (ScanKeyedLines) gives the same matches, faster.
 #pragma once
 
@@ -176,6 +177,11 @@ class DataFileText {
   bool ends_lines_with_crlf_ = false;
 };
 
+// The two line ends a data file may have; a record writer follows the
+// file's own.
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kLineFeed = "\n";
+
 // Whether `raw` holds a CR that a byte other than CR and LF follows.
 bool HasLoneCrs(std::string_view raw);
 // Whether some line of `raw` ends with CR LF.
@@ -264,6 +270,10 @@ void ReadFileLines(const DataFileText& text, bool at_file_start,
 // The text a match takes, as the bulletin shows it: CRs dropped, up to its
 // first NUL byte.
 std::string_view ShownText(const DataFileText& text, const KeyMatch& match);
+
+// Whether a record's text, were the scan to read it as words, holds one
+// that would end the scan or match a key of `keys`.
+bool HoldsEndWordOrKey(std::string_view text, const ScanKeys& keys);
 
 // --- CRs that end no line ---------------------------------------------------------------
 //

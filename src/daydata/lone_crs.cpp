@@ -72,6 +72,26 @@ std::size_t WithoutTrailingCrs(std::string_view raw, std::size_t floor, std::siz
   return end;
 }
 
+bool HoldsEndWordOrKey(std::string_view text, const ScanKeys& keys) {
+  // Only an end word or a key written exactly counts: most words are passed
+  // over by their first two bytes.
+  for (std::size_t at = 0; at < text.size();) {
+    if (IsWordSpace(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::string_view word = RawWordAt(text, at, text.size());
+    const char initial = word.front();
+    if (initial == kEndWordInitial) return true;
+    if ((initial == 'S' || initial == 'B' || initial == 'W') && word.size() > 1 && word[1] >= '0' && word[1] <= '9' &&
+        keys.Find(ParseWord(word))) {
+      return true;
+    }
+    at += word.size();
+  }
+  return false;
+}
+
 std::vector<LoneCrRun> LoneCrRuns(const DataFileText& text, const ScannedLine& line) {
   std::vector<LoneCrRun> runs;
   if (!line.lone_crs) return runs;
@@ -85,7 +105,8 @@ std::vector<LoneCrRun> LoneCrRuns(const DataFileText& text, const ScannedLine& l
     const bool inside_word = run.begin > line.begin && !IsWordSpace(raw[run.begin - 1]) && !IsWordSpace(raw[run.after]);
     std::size_t next_word = run.after;
     while (next_word < line.content_end && IsWordSpace(raw[next_word])) ++next_word;
-    const WordShape shape = ParseWord(RawWordAt(raw, next_word, line.content_end)).shape;
+    // The word after it as the scan reads it, CRs inside it dropped.
+    const WordShape shape = ParseWord(text.Word(next_word)).shape;
     const bool glues_a_record = shape == WordShape::kKey || shape == WordShape::kEndWord;
     run.ends_line = text.ends_lines_with_crs()
                         ? !inside_word || glues_a_record

@@ -1,5 +1,6 @@
-// Raw file operations that each operating system fills in; used only by the
-// portable DOS text streams of this layer.
+// Raw operating-system operations that each system's backend fills in, for
+// this layer alone: its DOS text streams, whole files and their
+// replacement, the file search and the writers' lock.
 #pragma once
 
 #include <cstddef>

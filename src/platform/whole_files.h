@@ -80,6 +80,9 @@ struct StagedFile {
   // name, or a descriptor opened before) is carried into the new file.
   std::shared_ptr<RawFile> held_original;
   std::optional<FileIdentity> staged_identity;
+  // A digest of the original's bytes as read: a file that only grew since
+  // is told from one changed in place by its first bytes.
+  std::uint64_t original_digest = 0;
 };
 
 // Writes `bytes` to a new file beside `name`, with the permission bits of
@@ -95,8 +98,9 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
                                            std::string* reason = nullptr);
 // Puts the staged file in place of `name`; false when that failed or when
 // the original changed since it was read, and then `name` is as it was and
-// the staged file is removed. After the rename, whatever another program
-// appended to the original meanwhile is carried to the end of the new file.
+// the staged file is removed. A file that another program only appended to
+// is no changed file: after the rename, whatever was appended to the
+// original meanwhile is carried to the end of the new file.
 bool CommitStagedFile(const StagedFile& file, std::string* reason = nullptr);
 // Removes a staged file that will not be committed.
 void DiscardStagedFile(const StagedFile& file);
