@@ -44,24 +44,28 @@ std::string FileOf(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
-// A shown text as a reader sees it: no-break spaces read as spaces, the
-// blanks at its start, which the record writer writes as one space, as
-// one, and those at its end, which it drops, unseen. A no-break
-// space after the blanks that begin a text is the writer's guard before a
-// first word with none before it to join, and reads as nothing.
+// A shown text as a reader sees it: no-break spaces read as spaces, a run
+// of blanks as one (the record writer writes a no-break space in place of
+// the space before a word it joins, or after a tab or the separator), no
+// blanks at its end (which the writer drops), and control bytes as the
+// spaces the writer makes of them.
 std::string AsRead(std::string_view text) {
   std::string read;
+  const auto blank = [&read] {
+    if (read.empty() || read.back() != ' ') read += ' ';
+  };
   for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
     if (text.substr(at).starts_with("\xC2\xA0")) {
-      if (read.empty() || read.find_first_not_of(" \t") != std::string::npos) read += ' ';
+      blank();
       ++at;
+    } else if (byte <= 0x20 || byte == 0x7F) {
+      blank();
     } else {
       read += text[at];
     }
   }
-  while (!read.empty() && (read.back() == ' ' || read.back() == '\t')) read.pop_back();
-  const std::size_t text_begin = read.find_first_not_of(" \t");
-  if (text_begin != std::string::npos && text_begin > 0) read.replace(0, text_begin, " ");
+  if (!read.empty() && read.back() == ' ') read.pop_back();
   return read;
 }
 
@@ -111,7 +115,8 @@ void CheckFix(const std::string& bytes, const check::FileRole& role, daydata::Da
   // records than one. And where the file's own line ends are CRs, a text
   // ends at the line end put in for one.
   const bool rewritten =
-      Says(fixed.changes, "wrapped") || Says(fixed.changes, "cut") || Says(fixed.changes, "control bytes");
+      Says(fixed.changes, "wrapped") || Says(fixed.changes, "cut") || Says(fixed.changes, "control bytes") ||
+      Says(fixed.changes, "written again");
   const bool lines_ended = Says(fixed.changes, "line end");
   const bool may_show_more = !fixed.changes.empty();
   std::vector<std::string> joined(keys.size());

@@ -55,7 +55,8 @@ class FileCheck {
       CheckEndWordsInTexts();
     }
     CheckLoneCarriageReturns();
-    if (bom_hides_ && !no_changes_) MendByteOrderMark();
+    // Only marks that are the file's first bytes; after a CR they stay.
+    if (bom_hides_ && !no_changes_ && text_.raw().starts_with(kByteOrderMark)) MendByteOrderMark();
     return Finish();
   }
 

@@ -151,16 +151,16 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 // --- DataFileText ------------------------------------------------------------------------
 
 DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
-  std::size_t lone_runs = 0;
   for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
     if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') {
       lone_crs_ = true;
-      ++lone_runs;
     }
     if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
   }
-  if (lone_crs_) ends_lines_with_crs_ = lone_runs > static_cast<std::size_t>(std::ranges::count(raw, '\n'));
+  // A file of CR line ends holds no line feed, but for one that ends it: a
+  // file that does has lines of its own, and CRs inside them.
+  ends_lines_with_crs_ = lone_crs_ && raw.find('\n') >= std::max<std::size_t>(raw.size(), 1) - 1;
   size_ = raw.size() - kept_before_cr_.size();
   all_made_ = kept_before_cr_.empty();
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();

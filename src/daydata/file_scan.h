@@ -125,8 +125,8 @@ class DataFileText {
   // Whether some CR is followed by a byte other than CR and LF: it ends no
   // line, and the scan joins what stands around it.
   [[nodiscard]] bool lone_crs() const { return lone_crs_; }
-  // Whether the file's own line ends are CRs alone: runs of CRs that no line
-  // feed follows outnumber its line feeds.
+  // Whether the file's own line ends are CRs alone: it has CRs that no line
+  // feed follows, and no line feed but perhaps its last byte.
   [[nodiscard]] bool ends_lines_with_crs() const { return ends_lines_with_crs_; }
   // Whether some line ends with CR LF.
   [[nodiscard]] bool ends_lines_with_crlf() const { return ends_lines_with_crlf_; }
