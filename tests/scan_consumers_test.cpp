@@ -15,6 +15,7 @@
 #include "import/import.h"
 #include "platform/platform.h"
 #include "trap_files.h"
+#include "../fuzz/fix_properties.h"
 
 namespace yestral {
 namespace {
@@ -261,6 +262,20 @@ TEST(ScanConsumers, FixHidesNoRecordThatShowed) {
   }
 }
 
+// What --fix promises (fuzz/fix_properties.h) holds on files of traps, CRs
+// inside words and texts, byte order marks in the middle and no-break
+// spaces before keys among them: what showed shows with its text.
+TEST(ScanConsumers, FixKeepsEveryShownRecordWithItsText) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
+      const std::string bytes = TrapFile(seed, kind, 30);
+      const daydata::DataFileKind data_kind =
+          kind == TrapFileKind::kDay ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
+      ASSERT_EQ(fix_properties::FixBreaksAPromise(bytes, role, data_kind), "") << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
 TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
   struct Case {
     const char* what;
@@ -342,14 +357,14 @@ TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
     std::size_t size;
   };
   const Case cases[] = {
-      {1, false, 0x400f391a258f0af1ULL, 6860}, {1, true, 0x0b79ac74e769439aULL, 7412},
-      {2, false, 0xb0a23352c31ce149ULL, 6290}, {2, true, 0x28a3bdb7aae5390fULL, 6880},
-      {3, false, 0xd34d030d422c6975ULL, 6770}, {3, true, 0x74fbbfdbf32e022dULL, 7358},
-      {4, false, 0x203e6aec5768a9c2ULL, 7040}, {4, true, 0x750d8f84892c5129ULL, 7572},
-      {5, false, 0x0026ddb83796e0b1ULL, 5998}, {5, true, 0x25cf78df2d656177ULL, 6534},
-      {6, false, 0x8604ffe562a45b0aULL, 6658}, {6, true, 0x64f0081bcdf9d1acULL, 7218},
-      {7, false, 0x55b7104cd8ad32b7ULL, 6721}, {7, true, 0xe491fff0345b164cULL, 7215},
-      {8, false, 0xe00da85abc511bfdULL, 7203}, {8, true, 0x3456af19550bfa4cULL, 7781},
+      {1, false, 0xe98f9e55343e9b91ULL, 5556}, {1, true, 0xd4c95776e05bc764ULL, 6078},
+      {2, false, 0xa6334c63a90a1527ULL, 5927}, {2, true, 0xfbbc16d9e88879e3ULL, 6441},
+      {3, false, 0x351fe81003f18dc8ULL, 6438}, {3, true, 0xd252570af8ffcf1eULL, 6984},
+      {4, false, 0x2b3d477477c65a86ULL, 6130}, {4, true, 0x0ec1119190fb4a5dULL, 6654},
+      {5, false, 0x3ac46784bacc91b4ULL, 6739}, {5, true, 0x58536de8d4cc16adULL, 7295},
+      {6, false, 0x3f853f6c5fdee4a3ULL, 5987}, {6, true, 0x623688dc71c93dabULL, 6473},
+      {7, false, 0x9570725a09efe895ULL, 7146}, {7, true, 0xa3b46576c9d5d507ULL, 7718},
+      {8, false, 0x214bd8bcf067539cULL, 6427}, {8, true, 0x23a95d6d833da003ULL, 6953},
   };
   for (const Case& c : cases) {
     const std::string bytes = testing::WithoutNewMeanings(

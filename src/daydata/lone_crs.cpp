@@ -19,9 +19,12 @@ std::string_view RawWordAt(std::string_view raw, std::size_t at, std::size_t end
   return raw.substr(at, word_end - at);
 }
 
+// Whether `at` stands after a match's key word begins and before its text
+// ends: CRs right after the key come before the offset its text begins at,
+// yet the text reads past them.
 bool InsideShownText(const ScannedLine& line, std::size_t at) {
   return std::ranges::any_of(line.matches,
-                             [at](const KeyMatch& match) { return match.text_begin <= at && at < match.text_end; });
+                             [at](const KeyMatch& match) { return match.word < at && at < match.text_end; });
 }
 
 // The words beginning with "z" in [after, segment_end) that a line end at
