@@ -45,6 +45,7 @@ inline std::string AsRead(std::string_view text) {
 struct Shown {
   std::string text;
   bool first_on_line = false;
+  bool cut = false;  // at the scan's limit
 };
 
 // The texts each key's scan shows, in file order.
@@ -53,7 +54,8 @@ inline std::vector<std::vector<Shown>> ShownTexts(std::string_view bytes, const 
   std::vector<std::vector<Shown>> shown(keys.size());
   daydata::ScanFileLines(text, keys, [&](const daydata::ScannedLine& line) {
     for (const daydata::KeyMatch& match : line.matches) {
-      shown[match.key].push_back({.text = AsRead(daydata::ShownText(text, match)), .first_on_line = match.first_on_line});
+      shown[match.key].push_back({.text = AsRead(daydata::ShownText(text, match)), .first_on_line = match.first_on_line,
+                                  .cut = match.cut});
     }
   });
   return shown;
@@ -104,7 +106,12 @@ inline std::string FixBreaksAPromise(const std::string& bytes, const check::File
       // A key inside another record's text is a trap that --fix takes out.
       if (!record.first_on_line) continue;
       const auto found = std::find_if(after[key].begin() + static_cast<std::ptrdiff_t>(next), after[key].end(),
-                                      [&record](const Shown& shown) { return shown.text == record.text; });
+                                      [&record](const Shown& shown) {
+                                        // A text cut at the limit may show more once its blanks are
+                                        // written as one.
+                                        return shown.text == record.text ||
+                                               (record.cut && shown.text.starts_with(record.text));
+                                      });
       if (found != after[key].end()) {
         next = static_cast<std::size_t>(found - after[key].begin()) + 1;
         continue;

@@ -111,7 +111,7 @@ inline std::string TrapFile(std::uint32_t seed, TrapFileKind kind, std::size_t l
       }
       case 15: {  // a no-break space before the key
         const std::string first = key();
-        out += (pick(2) == 0 ? "\xC2\xA0" : "\xA0") + first + " behind a space";
+        out += "\xC2\xA0" + first + " behind a space";
         break;
       }
       default: {

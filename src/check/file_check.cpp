@@ -178,7 +178,7 @@ class FileCheck {
     const KeyShape shape = line.meant.shape;
     if (const std::optional<std::size_t> key = keys_.FindMeant(line.meant)) ++per_key_[*key].meant;
     const bool record = shape == KeyShape::kKey || shape == KeyShape::kDigitCount;
-    if (!end_word_ && shape == KeyShape::kEndWord && line.word == line.meant_word && line.word < live_end_) {
+    if (!end_word_ && daydata::EndsEveryScan(line) && line.word < live_end_) {
       end_word_ = line.word;
       live_end_ = line.word;
       live_end_index_ = text_.Index(line.word);

@@ -157,7 +157,7 @@ void FixRecordLines(MovedText& moved, const KeySet& keys, const daydata::RecordW
     std::size_t last_line = 1;
     daydata::ReadFileLines(text, base == 0, [&](const Line& line) {
       last_line = line.number;
-      if (line.meant.shape == KeyShape::kEndWord && line.word == line.meant_word && line.word < live_end) {
+      if (daydata::EndsEveryScan(line) && line.word < live_end) {
         live_end = line.word;
       }
       if (line.word >= live_end || line.word == line.word_end) return;

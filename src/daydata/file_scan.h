@@ -244,6 +244,13 @@ struct ScannedLine {
   std::vector<EndWordMet> end_words;   // by their words
 };
 
+// Whether every scan still running ends at `line`: its first word, as its
+// author wrote it, begins with "z", and no scan is inside a text at the
+// start of a line (a text never reaches past its line feed).
+inline bool EndsEveryScan(const ScannedLine& line) {
+  return line.meant.shape == WordShape::kEndWord && line.word == line.meant_word && line.word < line.word_end;
+}
+
 // How the scan of a whole file ended.
 struct FileScanEnd {
   std::optional<std::size_t> ctrl_z;  // its offset, where the scan reads no further
