@@ -109,8 +109,11 @@ inline std::string FixBreaksAPromise(const std::string& bytes, const check::File
                                       [&record](const Shown& shown) {
                                         // A text cut at the limit may show more once its blanks are
                                         // written as one.
+                                        // (Cut inside a no-break space, it keeps its first byte only.)
+                                        std::string_view cut = record.text;
+                                        if (cut.ends_with('\xC2')) cut.remove_suffix(1);
                                         return shown.text == record.text ||
-                                               (record.cut && shown.text.starts_with(record.text));
+                                               (record.cut && std::string_view(shown.text).starts_with(cut));
                                       });
       if (found != after[key].end()) {
         next = static_cast<std::size_t>(found - after[key].begin()) + 1;
