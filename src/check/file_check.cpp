@@ -9,12 +9,12 @@
 // Nothing after the end word (or a Ctrl-Z) is read, so nothing there costs
 // the bulletin anything beyond the records it holds.
 #include <algorithm>
-#include <concepts>
 #include <map>
 #include <set>
 
 #include "check.h"
 #include "daydata/daydata.h"
+#include "findings.h"
 #include "line_fix.h"
 #include "lines.h"
 #include "messages.h"
@@ -25,9 +25,6 @@ namespace {
 
 using daydata::IsWordSpace;
 namespace msg = messages;
-
-constexpr std::size_t kFindingsKept = 1000;     // in one report
-constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
 
 class FileCheck {
  public:
@@ -74,17 +71,6 @@ class FileCheck {
     bool match = false;  // a match; otherwise the end word at `at`
     std::size_t at = 0;
   };
-  struct PendingFinding {
-    std::size_t at;  // offset in the file
-    std::string message;
-    Severity severity;
-  };
-  struct PendingChange {
-    std::size_t at;
-    std::string description;
-    std::vector<Replacement> replacements;
-    bool moves_lines = false;
-  };
   // An end word inside a text, and what it costs.
   struct Stop {
     std::vector<std::size_t> keys;
@@ -92,43 +78,6 @@ class FileCheck {
     std::set<std::size_t> losing;
     bool in_record = true;
   };
-
-  void Add(std::size_t at, std::string message, Severity severity = Severity::kWarning) {
-    if (LeftOut(at, severity)) return;
-    findings_.push_back({at, std::move(message), severity});
-    if (findings_.size() >= 2 * kFindingsKept) KeepFirstFindings();
-  }
-  // The same, with the message made only when the finding may be kept.
-  template <std::invocable MakeMessage>
-  void Add(std::size_t at, MakeMessage make_message, Severity severity = Severity::kWarning) {
-    if (!LeftOut(at, severity)) Add(at, std::string(make_message()), severity);
-  }
-  // Memory stays bounded in a file that is all traps: only the first
-  // findings are kept, the others counted.
-  void KeepFirstFindings() {
-    std::ranges::stable_sort(findings_, {}, [](const PendingFinding& finding) { return finding.at; });
-    for (std::size_t i = kFindingsKept; i < findings_.size(); ++i) {
-      ++(findings_[i].severity == Severity::kNote ? notes_left_out_ : warnings_left_out_);
-    }
-    if (findings_.size() >= kFindingsKept) {
-      findings_.resize(kFindingsKept);
-      last_kept_ = findings_.back().at;
-    }
-  }
-  // Whether a finding at `at` is sure to be left out, and then counted: as
-  // many as are kept stand before it already, and it would be sorted after
-  // them all.
-  bool LeftOut(std::size_t at, Severity severity) {
-    if (!last_kept_ || at <= *last_kept_) return false;
-    ++(severity == Severity::kNote ? notes_left_out_ : warnings_left_out_);
-    return true;
-  }
-  // Likewise the changes: the rest waits for the next round of --fix.
-  [[nodiscard]] bool RoomForChanges() const { return changes_.size() < kChangesAtMost; }
-  void AddChange(std::size_t at, std::string description, std::vector<Replacement> replacements,
-                 bool moves_lines = false) {
-    changes_.push_back({at, std::move(description), std::move(replacements), moves_lines});
-  }
 
   // The bytes between two offsets, as the scan reads them.
   [[nodiscard]] std::string_view Bytes(std::size_t begin, std::size_t end) const { return text_.Bytes(begin, end); }
@@ -219,39 +168,39 @@ class FileCheck {
     if (line.meant_word != line.word && meant.shape != KeyShape::kNone) {
       const std::string_view whole = UpToNul(Bytes(line.word, line.word_end));
       if (line.meant_after_file_mark) {
-        Add(line.word, msg::ByteOrderMark(line, whole));
+        found_.Add(line.word, msg::ByteOrderMark(line, whole));
         bom_hides_ = true;
       } else {
-        Add(line.word, [&] { return msg::InvisiblePrefix(whole); });
+        found_.Add(line.word, [&] { return msg::InvisiblePrefix(whole); });
       }
     }
     const std::string_view word = UpToNul(line.meant_bytes);
     if (meant.shape == KeyShape::kDigitCount) {
-      Add(line.word, [&] { return msg::NotAKey(word, meant.kind); });
+      found_.Add(line.word, [&] { return msg::NotAKey(word, meant.kind); });
       return;
     }
     if (meant.shape != KeyShape::kKey) return;
     const std::string key_name = meant.Key();
     if (meant.lower_case) {
-      Add(line.meant_word, [&] { return msg::KeyInLowerCase(word, key_name); });
+      found_.Add(line.meant_word, [&] { return msg::KeyInLowerCase(word, key_name); });
     } else if (meant.tail == KeyTail::kRunIn) {
-      Add(line.meant_word, [&] { return msg::KeyRunIn(word, key_name); });
+      found_.Add(line.meant_word, [&] { return msg::KeyRunIn(word, key_name); });
     } else if (meant.tail != KeyTail::kNone) {
-      Add(line.meant_word, [&] { return msg::KeyGlued(word, key_name); });
+      found_.Add(line.meant_word, [&] { return msg::KeyGlued(word, key_name); });
     }
     const bool witticism_key = meant.kind == daydata::KeyKind::kWitticism;
     if (witticism_key != (role_.kind == FileKind::kWitticism)) {
-      Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
+      found_.Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
       return;
     }
     if (const std::string why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
-      Add(line.meant_word, why);
+      found_.Add(line.meant_word, why);
       return;
     }
     const std::optional<std::size_t> key = keys_.FindMeant(meant);
     if (!key) return;  // the day is past the end of this file's month
     if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
-      Add(line.meant_word, [&] { return msg::LeapDayOnly(key_name); }, Severity::kNote);
+      found_.Add(line.meant_word, [&] { return msg::LeapDayOnly(key_name); }, Severity::kNote);
     }
     const bool matches = line.meant_word == line.word && meant.IsExactKey();
     if (matches) {
@@ -274,10 +223,10 @@ class FileCheck {
     const std::size_t end = std::max(line.word_end, std::min(line.content_end, live_text_end()));
     const std::string_view text = Bytes(line.word_end, end);
     const std::string_view shown = UpToNul(text);
-    if (std::all_of(shown.begin(), shown.end(), IsWordSpace)) Add(line.word, [&] { return msg::NoText(key); });
+    if (std::all_of(shown.begin(), shown.end(), IsWordSpace)) found_.Add(line.word, [&] { return msg::NoText(key); });
     if (text.size() <= daydata::kTextLimit) return;
     const std::size_t cut = text_.Offset(text_.Index(line.word_end) + daydata::kTextLimit);
-    Add(cut, [&] {
+    found_.Add(cut, [&] {
       std::string message = msg::TextTooLong(key, text.size());
       if (const auto next = after_cuts_.find(line.word); next != after_cuts_.end()) {
         message += next->second.match ? "; there " + key + " starts another record"
@@ -290,10 +239,10 @@ class FileCheck {
   [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
 
   void ProposeLineChange(const Line& line) {
-    if (no_changes_ || !RoomForChanges()) return;
+    if (no_changes_ || !found_.RoomForChanges()) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
-    AddChange(line.meant_word, std::move(fix->description),
+    found_.AddChange(line.meant_word, std::move(fix->description),
               {{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}});
   }
 
@@ -306,10 +255,10 @@ class FileCheck {
     const std::string removed = marks > kByteOrderMark.size() ? "byte order marks removed" : "byte order mark removed";
     const Replacement removal{.begin = 0, .end = marks, .bytes = {}};
     if (!NewEndWordHides(marks)) {
-      AddChange(0, removed, {removal}, true);
+      found_.AddChange(0, removed, {removal}, true);
       return;
     }
-    AddChange(0, removed + "; " + msg::Quoted(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
+    found_.AddChange(0, removed + "; " + msg::Quoted(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
               {{.begin = 0, .end = marks, .bytes = std::string(NoBreakSpace())}}, true);
   }
   // Whether a word at `at` that begins with "z", made a word of its own by a
@@ -324,14 +273,14 @@ class FileCheck {
   // The end word, a Ctrl-Z that comes first, or neither.
   void CheckEnd() {
     if (end_word_) {
-      if (!after_end_word_.empty()) Add(*end_word_, msg::RecordsAfterEndWord(WordAt(*end_word_), after_end_word_));
+      if (!after_end_word_.empty()) found_.Add(*end_word_, msg::RecordsAfterEndWord(WordAt(*end_word_), after_end_word_));
       return;
     }
     if (ctrl_z_) {
-      Add(*ctrl_z_, msg::RecordsAfterCtrlZ(after_ctrl_z_));
+      found_.Add(*ctrl_z_, msg::RecordsAfterCtrlZ(after_ctrl_z_));
       return;
     }
-    Add(text_.raw().size(), msg::NoEndWord());
+    found_.Add(text_.raw().size(), msg::NoEndWord());
   }
 
   // A word beginning with "z" that is not a line's first word: it ends every
@@ -344,7 +293,7 @@ class FileCheck {
     };
     for (const auto& entry : stops_) {
       const Stop& stop = entry.second;
-      Add(entry.first, msg::EndWordInText(WordAt(entry.first), dates_of(stop.keys), stop.hidden, dates_of(stop.losing),
+      found_.Add(entry.first, msg::EndWordInText(WordAt(entry.first), dates_of(stop.keys), stop.hidden, dates_of(stop.losing),
                                           stop.in_record));
     }
   }
@@ -354,7 +303,7 @@ class FileCheck {
   void CheckKeysInText(const Line& line) {
     for (const daydata::KeyMatch& match : line.matches) {
       if (!match.first_on_line) {
-        Add(match.word, [&] { return msg::Phantom(keys_[match.key], daydata::ShownText(text_, match)); });
+        found_.Add(match.word, [&] { return msg::Phantom(keys_[match.key], daydata::ShownText(text_, match)); });
       }
     }
   }
@@ -364,7 +313,7 @@ class FileCheck {
     const std::size_t end = std::min(line.end, live_end_);
     if (line.begin >= end) return;
     const std::size_t nul = text_.raw().substr(0, end).find('\0', line.begin);
-    if (nul != std::string_view::npos) Add(nul, [&] { return msg::NulByte(line, nul); });
+    if (nul != std::string_view::npos) found_.Add(nul, [&] { return msg::NulByte(line, nul); });
   }
 
   // CRs that end no line: the scan drops them, so what stands around them
@@ -401,7 +350,7 @@ class FileCheck {
       for (const std::size_t at : defuse) line_feeds.push_back({.begin = at, .end = at, .bytes = std::string(NoBreakSpace())});
     }
     if (!first) return;
-    Add(*first, msg::LoneCarriageReturns(count, count - mended));
+    found_.Add(*first, msg::LoneCarriageReturns(count, count - mended));
     if (mended == 0 || no_changes_) return;
     std::string description =
         std::to_string(mended) + (mended == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
@@ -409,33 +358,12 @@ class FileCheck {
       description += "; " + CountOf(defused, "word", "words") +
                      " beginning with \"z\" after them kept from ending the scan with a no-break space";
     }
-    AddChange(first_mended, std::move(description), std::move(line_feeds), true);
+    found_.AddChange(first_mended, std::move(description), std::move(line_feeds), true);
   }
 
   FileReport Finish() {
-    KeepFirstFindings();
-    std::vector<std::size_t> offsets;
-    std::ranges::transform(findings_, std::back_inserter(offsets), [](const PendingFinding& finding) { return finding.at; });
-    std::ranges::transform(changes_, std::back_inserter(offsets), [](const PendingChange& change) { return change.at; });
-    const std::vector<DataFileText::Position> places = text_.Locate(offsets);
-    const auto position = [&places](std::size_t i) {
-      return Position{.line = places[i].line, .column = places[i].column};
-    };
-    std::size_t next = 0;
     FileReport report;
-    report.warnings_left_out = warnings_left_out_;
-    report.notes_left_out = notes_left_out_;
-    for (PendingFinding& finding : findings_) {
-      report.findings.push_back(
-          {.position = position(next++), .message = std::move(finding.message), .severity = finding.severity});
-    }
-    std::stable_sort(report.findings.begin(), report.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.position < b.position; });
-    for (PendingChange& pending : changes_) {
-      report.changes.push_back({.position = position(next++), .description = std::move(pending.description),
-                                .replacements = std::move(pending.replacements), .moves_lines = pending.moves_lines});
-    }
-    std::ranges::stable_sort(report.changes, {}, [](const Change& change) { return change.replacements.front().begin; });
+    found_.PlaceInto(text_, report);
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const PerKey& found = per_key_[i];
       const std::size_t written = found.meant;
@@ -458,11 +386,7 @@ class FileCheck {
   msg::RecordList after_end_word_;
   msg::RecordList after_ctrl_z_;
   bool bom_hides_ = false;
-  std::vector<PendingFinding> findings_;
-  std::optional<std::size_t> last_kept_;  // once as many are found as are kept: the last kept
-  std::size_t warnings_left_out_ = 0;
-  std::size_t notes_left_out_ = 0;
-  std::vector<PendingChange> changes_;
+  FindingList found_;
   daydata::RecordWriteOptions write_options_;
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings

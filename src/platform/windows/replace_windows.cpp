@@ -110,7 +110,13 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   // live writer's.
   std::string stem = directory;
   stem.append(".yestral-new.").append(std::to_string(::GetCurrentProcessId())).append(".");
-  stem.append(name, directory.size()).append(".");
+  // A name stays within the limit of 255 characters however long the
+  // file's own: the base name is shortened to fit, with room for the
+  // attempt's number.
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::size_t kAttemptRoom = 3;
+  const std::size_t base_room = kLongestName - (stem.size() - directory.size()) - 1 - kAttemptRoom;
+  stem.append(name, directory.size(), base_room).append(".");
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string staged = stem + std::to_string(attempt);
     const HANDLE handle = ::CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
