@@ -365,12 +365,12 @@ TEST(ReplaceFileTest, AFailedStageOrCommitLeavesTheFileAsItWas) {
   const std::filesystem::path file = dir.Write("yest.jun", "s01 a\nz\n");
   for (const platform::Fault fault : {platform::Fault::kStage, platform::Fault::kCommit}) {
     platform::InjectFault(fault);
-    EXPECT_FALSE(ReplaceFile(file.string(), "S01 a\nz\n"));
+    EXPECT_FALSE(platform::ReplaceWholeFile(file.string(), "S01 a\nz\n"));
     platform::ClearFaults();
     EXPECT_EQ(ReadWholeFile(file), "s01 a\nz\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing left beside it";
   }
-  EXPECT_TRUE(ReplaceFile(file.string(), "S01 a\nz\n"));
+  EXPECT_TRUE(platform::ReplaceWholeFile(file.string(), "S01 a\nz\n"));
   EXPECT_EQ(ReadWholeFile(file), "S01 a\nz\n");
 }
 #endif  // YESTRAL_FAULT_SEAM

@@ -123,10 +123,6 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 // context; empty when they are the same.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
-// Puts `bytes` in place of the file `name` atomically, keeping its
-// permission bits; false when that failed, and then the file is as it was.
-bool ReplaceFile(const std::string& name, std::string_view bytes);
-
 // What replacing a data file came to.
 struct ReplacedFile {
   bool written = false;

@@ -216,14 +216,6 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   return fixed;
 }
 
-bool ReplaceFile(const std::string& name, std::string_view bytes) {
-  const std::optional<platform::StagedFile> staged = platform::StageFile(name, bytes);
-  if (!staged) return false;
-  if (platform::CommitStagedFile(*staged)) return true;
-  platform::DiscardStagedFile(*staged);
-  return false;
-}
-
 ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes) {
   ReplacedFile result;
   std::optional<platform::StagedFile> staged = platform::StageReplacement(original, bytes, &result.reason);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kUtf8NoBreakSpace = "\xC2\xA0";
 constexpr char kLatin1NoBreakSpace = '\xA0';
-constexpr char kCarriageReturn = '\r';
+using platform::kCarriageReturn;
 
 // The word that begins at `at` in raw bytes, up to whitespace or `end`.
 std::string_view RawWordAt(std::string_view raw, std::size_t at, std::size_t end) {

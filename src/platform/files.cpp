@@ -255,6 +255,11 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
 
 void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
 
+bool ReplaceWholeFile(const std::string& name, std::string_view bytes, std::string* reason) {
+  const std::optional<StagedFile> staged = StageFile(name, bytes, reason);
+  return staged && CommitStagedFile(*staged, reason);  // a failed commit removes what it staged
+}
+
 // --- Scratch files ---------------------------------------------------------------
 // The C library's temporary files: created so that no other user can open
 // them, and removed when closed, however the program ends.

@@ -102,6 +102,9 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
 // is no changed file: after the rename, whatever was appended to the
 // original meanwhile is carried to the end of the new file.
 bool CommitStagedFile(const StagedFile& file, std::string* reason = nullptr);
+// Stages `bytes` for `name` (StageFile) and commits them: `name` replaced
+// whole, or, on false, left as it was with nothing beside it.
+bool ReplaceWholeFile(const std::string& name, std::string_view bytes, std::string* reason = nullptr);
 // Removes a staged file that will not be committed.
 void DiscardStagedFile(const StagedFile& file);
 // Whether a name in a directory is that of a staged file.
