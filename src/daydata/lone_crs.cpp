@@ -105,7 +105,9 @@ std::vector<LoneCrRun> LoneCrRuns(const DataFileText& text, const ScannedLine& l
     LoneCrRun run{.begin = cr, .after = cr, .ends_line = false, .freed_end_words = {}};
     while (run.after < line.end && raw[run.after] == kCarriageReturn) ++run.after;
     cr = run.after;
-    const bool inside_word = run.begin > line.begin && !IsWordSpace(raw[run.begin - 1]) && !IsWordSpace(raw[run.after]);
+    // The byte order marks that begin the file stand before no word.
+    const std::size_t line_start = line.begin == 0 ? ByteOrderMarksSize(raw) : line.begin;
+    const bool inside_word = run.begin > line_start && !IsWordSpace(raw[run.begin - 1]) && !IsWordSpace(raw[run.after]);
     std::size_t next_word = run.after;
     while (next_word < line.content_end && IsWordSpace(raw[next_word])) ++next_word;
     // The word after it as the scan reads it, CRs inside it dropped.
