@@ -9,6 +9,7 @@
 // Nothing after the end word (or a Ctrl-Z) is read, so nothing there costs
 // the bulletin anything beyond the records it holds.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -160,7 +161,7 @@ class FileCheck {
   // The lone CRs of a line, with where they end a line as its author meant
   // it, for CheckLoneCarriageReturns.
   void KeepLoneCrRuns(const Line& line) {
-    for (daydata::LoneCrRun& run : daydata::LoneCrRuns(text_, line)) lone_runs_.push_back(std::move(run));
+    std::ranges::move(daydata::LoneCrRuns(text_, line), std::back_inserter(lone_runs_));
   }
 
   void CheckLine(const Line& line) {
@@ -347,7 +348,9 @@ class FileCheck {
       }
       if (no_changes_) continue;
       line_feeds.push_back({.begin = run.after, .end = run.after, .bytes = std::move(inserted)});
-      for (const std::size_t at : defuse) line_feeds.push_back({.begin = at, .end = at, .bytes = std::string(NoBreakSpace())});
+      std::ranges::transform(defuse, std::back_inserter(line_feeds), [this](std::size_t at) {
+        return Replacement{.begin = at, .end = at, .bytes = std::string(NoBreakSpace())};
+      });
     }
     if (!first) return;
     found_.Add(*first, msg::LoneCarriageReturns(count, count - mended));

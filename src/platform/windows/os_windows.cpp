@@ -362,7 +362,7 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-// Writing changes the file, though not the handle object.
+// Seeking changes the file, though not the handle object.
 // cppcheck-suppress constParameter
 bool SeekTo(RawFile& file, std::uint64_t offset) {
   LARGE_INTEGER distance{};
@@ -371,6 +371,8 @@ bool SeekTo(RawFile& file, std::uint64_t offset) {
   return ::SetFilePointerEx(file.handle(), distance, nullptr, FILE_BEGIN) != FALSE;
 }
 
+// Writing changes the file, though not the handle object.
+// cppcheck-suppress constParameter
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
   return WriteAllToHandle(file.handle(), bytes, size);
 }
