@@ -19,7 +19,7 @@ WINDOWS_ZIP_PACKAGES := $(WINDOWS_PACKAGES) zip
 WINDOWS_ZIP_TEST_PACKAGES := $(WINE_PACKAGES) unzip
 VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
 FUZZ_SECONDS ?= 60
-FUZZERS := scan configuration configuration_check check_scan export merge calendar fortune vcard icalendar
+FUZZERS := scan configuration configuration_check check_scan fix export merge calendar fortune vcard icalendar
 .PHONY: all build run test test-release test-clang windows test-windows bench sanitize tsan fuzz lint install clean
 .PHONY: package test-package package-windows test-package-windows
 

@@ -193,11 +193,57 @@ const std::vector<TrapCase>& TrapCases() {
        "f:2:4: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
        std::nullopt},
       {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune,
-       "f:1:7: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
-       " runs into this one\n"
+       "f:1:7: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and reads"
+       " what stands around it as one; --fix leaves it, since a line end there would change what the bulletin"
+       " shows\n"
        "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
        " yet\n",
-       "S01 a\r\nb zoo\nz\n"},
+       "S01 ab\xC2\xA0zoo\nz\n"},
+      // A CR inside a word or a text ends no line: a line end there would
+      // change what the bulletin shows.
+      {"CR inside a key", "S0\r7 Battle of Midway ends\nz\n", kJune,
+       "f:1:4: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and reads"
+       " what stands around it as one; --fix leaves it, since a line end there would change what the bulletin"
+       " shows\n",
+       std::nullopt},
+      {"CR inside a word of a text", "S09 Event n\rumber 8 of the day\nz\n", kJune,
+       "f:1:13: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
+       " reads what stands around it as one; --fix leaves it, since a line end there would change what the"
+       " bulletin shows\n",
+       std::nullopt},
+      {"CR between words of a text, before a key", "S09 Event \rS10 ten\nz\n", kJune,
+       "f:1:12: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
+       " event\n"
+       "f:1:12: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
+       " reads what stands around it as one; --fix leaves it, since a line end there would change what the"
+       " bulletin shows\n",
+       "S09 Event\xC2\xA0S10 ten\nz\n"},
+      {"CR after a comment, before a key", "notes \rS10 ten\nz\n", kJune,
+       "f:1:8: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
+       " event\n"
+       "f:1:8: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
+       " runs into this one\n",
+       "notes \r\nS10 ten\nz\n"},
+      {"CR line ends with a CR inside a word", "S01 a\rS02 n\rumber\rz\r", kJune,
+       "f:1:7: warning: a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line"
+       " runs into this one; the file has 3 such line ends, 1 of them inside words or texts, where --fix leaves"
+       " them\n"
+       "f:1:21: warning: no end word: the file should end with a line holding \"z\"\n",
+       "S01 a\r\nS02 n\rumber\r\nz\r"},
+      // Invisible bytes before a key hide its record.
+      {"no-break space before a key", "S01 a\n\xC2\xA0S02 b\nz\n", kJune,
+       "f:2:1: warning: a no-break space stands before the key and is read as part of its word, \"\\xC2\\xA0S02\","
+       " so this record is never shown\n",
+       std::nullopt},
+      {"byte order mark in the middle", "S01 a\n\xEF\xBB\xBFS02 b\nz\n", kJune,
+       "f:2:1: warning: a UTF-8 byte order mark (EF BB BF) stands before the key and is read as part of its word,"
+       " \"\\xEF\\xBB\\xBFS02\", so this record is never shown\n",
+       std::nullopt},
+      {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBFS01 first\nz\n", kJune,
+       "f:1:1: warning: a UTF-8 byte order mark (EF BB BF) begins the file and is read as part of its first word,"
+       " \"\\xEF\\xBB\\xBF\\xEF\\xBB\\xBFS01\", so this record is never shown\n",
+       "S01 first\nz\n"},
+      {"no-break space before an end word", "S01 a\n\xC2\xA0zoo\nS02 b\nz\n", kJune, "", std::nullopt},
   };
   return cases;
 }
@@ -326,12 +372,12 @@ TEST(ReplaceFileTest, AFailedStageOrCommitLeavesTheFileAsItWas) {
   const std::filesystem::path file = dir.Write("yest.jun", "s01 a\nz\n");
   for (const platform::Fault fault : {platform::Fault::kStage, platform::Fault::kCommit}) {
     platform::InjectFault(fault);
-    EXPECT_FALSE(ReplaceFile(file.string(), "S01 a\nz\n"));
+    EXPECT_FALSE(platform::ReplaceWholeFile(file.string(), "S01 a\nz\n"));
     platform::ClearFaults();
     EXPECT_EQ(ReadWholeFile(file), "s01 a\nz\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing left beside it";
   }
-  EXPECT_TRUE(ReplaceFile(file.string(), "S01 a\nz\n"));
+  EXPECT_TRUE(platform::ReplaceWholeFile(file.string(), "S01 a\nz\n"));
   EXPECT_EQ(ReadWholeFile(file), "S01 a\nz\n");
 }
 #endif  // YESTRAL_FAULT_SEAM

@@ -117,7 +117,13 @@ TEST(DataFileText, TheLinesAloneAreThoseTheScanHandsOn) {
       ASSERT_TRUE(line.matches.empty() && line.end_words.empty()) << round;
     });
     ASSERT_EQ(read, scanned) << round;
-    ReadFileLines(text, false, [&](const ScannedLine& line) { ASSERT_EQ(line.meant_word, line.word) << round; });
+    // Away from the file's start only invisible bytes before a key are passed over.
+    ReadFileLines(text, false, [&](const ScannedLine& line) {
+      ASSERT_FALSE(line.meant_after_file_mark) << round;
+      if (line.meant_word != line.word) {
+        ASSERT_TRUE(line.meant.shape == WordShape::kKey || line.meant.shape == WordShape::kDigitCount) << round;
+      }
+    });
   }
 }
 

@@ -321,6 +321,43 @@ TEST(DataIntegrityTest, AFileChangedSinceItWasReadIsNotReplaced) {
   }
 }
 
+TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreKeptInTheNewFile) {
+  TempDir dir;
+  const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
+  const platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
+  ASSERT_EQ(original.outcome, platform::ReadOutcome::kRead);
+  std::string reason;
+  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, "S01 mine\nz\n", &reason);
+  ASSERT_TRUE(staged) << reason;
+  // A program that takes no lock appends, through the name and through a
+  // descriptor it opened before the rename.
+  const int appender = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appender, 0);
+  ASSERT_EQ(::write(appender, "S02 appended\n", 13), 13);
+  ASSERT_TRUE(platform::CommitStagedFile(*staged, &reason)) << reason;
+  ::close(appender);
+  EXPECT_EQ(ReadWholeFile(file), "S01 mine\nz\nS02 appended\n");
+  EXPECT_EQ(Snapshot(dir.path()).size(), 1U) << "no staged file left";
+}
+
+TEST(DataIntegrityTest, AFileChangedInPlaceIsNotReplaced) {
+  TempDir dir;
+  const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
+  const platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
+  std::string reason;
+  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, "S01 mine\nz\n", &reason);
+  ASSERT_TRUE(staged) << reason;
+  // Written over in place, and longer: no append.
+  const int writer = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::pwrite(writer, "S09 theirs\nz\n", 13, 0), 13);
+  ::close(writer);
+  EXPECT_FALSE(platform::CommitStagedFile(*staged, &reason));
+  EXPECT_NE(reason.find("changed"), std::string::npos) << reason;
+  EXPECT_EQ(ReadWholeFile(file), "S09 theirs\nz\n");
+  EXPECT_EQ(Snapshot(dir.path()).size(), 1U) << "no staged file left";
+}
+
 // --- Two writers, and runs killed half-way -------------------------------------------
 
 pid_t Start(const fs::path& directory, const std::vector<std::string>& words) {
@@ -437,6 +474,41 @@ TEST(DataIntegrityTest, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunClearsWhat
   for (const auto& entry : fs::directory_iterator(dir.path() / "data")) names.push_back(entry.path().filename());
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{live, ".yestral.lock", "yest.jun"}));
+}
+
+// --- Where staged files stand ---------------------------------------------------------
+
+TEST(DataIntegrityTest, AStagedFileOfAKilledRunBesideALinkedFileIsRemovedByTheNextFix) {
+  TempDir dir;
+  const fs::path target = dir.Write("elsewhere/yest.jun", "s01 mine\nz\n");
+  fs::create_directories(dir.path() / "data");
+  fs::create_symlink(target, dir.path() / "data/yest.jun");
+  const pid_t gone = Start(dir.path(), {"/bin/true"});
+  Wait(gone);
+  const std::string stale = ".yestral-new." + std::to_string(gone) + ".yest.jun.AbCdEf";
+  dir.Write("elsewhere/" + stale, "left by a killed run");
+  const ProcessOutcome outcome = RunIn(dir.path(), Check({"--fix", "data/yest.jun"}));
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(ReadWholeFile(target), "S01 mine\nz\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere" / stale));
+  EXPECT_EQ(Snapshot(dir.path() / "elsewhere").size(), 1U);
+}
+
+TEST(DataIntegrityTest, AFileOfTheLongestNameIsMended) {
+  for (const std::size_t length : {230U, 250U, 255U}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    const std::string name = std::string(length - 4, 'j') + ".jun";
+    const fs::path file = dir.Write(name, "s01 mine\nz\n");
+    const platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
+    std::string reason;
+    std::optional<platform::StagedFile> staged = platform::StageReplacement(original, "S01 mine\nz\n", &reason);
+    ASSERT_TRUE(staged) << reason;
+    EXPECT_LE(fs::path(staged->staged_name).filename().string().size(), 255U);
+    ASSERT_TRUE(platform::CommitStagedFile(*staged, &reason)) << reason;
+    EXPECT_EQ(ReadWholeFile(file), "S01 mine\nz\n");
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1U) << "no staged file left";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "import/import.h"
 #include "platform/platform.h"
 #include "trap_files.h"
+#include "../fuzz/fix_properties.h"
 
 namespace yestral {
 namespace {
@@ -261,6 +262,20 @@ TEST(ScanConsumers, FixHidesNoRecordThatShowed) {
   }
 }
 
+// What --fix promises (fuzz/fix_properties.h) holds on files of traps, CRs
+// inside words and texts, byte order marks in the middle and no-break
+// spaces before keys among them: what showed shows with its text.
+TEST(ScanConsumers, FixKeepsEveryShownRecordWithItsText) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    for (const auto& [kind, role] : {std::pair(TrapFileKind::kDay, kJune), std::pair(TrapFileKind::kWitticism, kWitticisms)}) {
+      const std::string bytes = TrapFile(seed, kind, 30);
+      const daydata::DataFileKind data_kind =
+          kind == TrapFileKind::kDay ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
+      ASSERT_EQ(fix_properties::FixBreaksAPromise(bytes, role, data_kind), "") << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
 TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
   struct Case {
     const char* what;
@@ -272,12 +287,17 @@ TEST(ScanConsumers, FixDefusesAWordThatAMendWouldMakeAnEndWord) {
        "\xC2\xA0zodiac signs, my notes\nS01 a\nz\n"},
       {"a byte order mark before the end word, records after it", "\xEF\xBB\xBFz\nS01 a\nz\n", "\xC2\xA0z\nS01 a\nz\n"},
       {"a byte order mark before the end word alone", "\xEF\xBB\xBFz\n", "z\n"},
-      {"a lone CR before a z-word", "S01 a\rzebra\nS02 b\nz\n", "S01 a\r\n\xC2\xA0zebra\nS02 b\nz\n"},
+      // Lone CRs end lines only where the file's own line ends are CRs, or
+      // before a key or an end word outside words and shown texts.
+      {"a lone CR before a z-word in a file of CR line ends", "note\rzebra \rS02 b\rz\r",
+       "note\r\n\xC2\xA0zebra \r\nS02 b\r\nz\r"},
+      {"a lone CR inside a word in a file of line feeds", "S01 a\rzebra\nS02 b\nz\n", "S01 a\rzebra\nS02 b\nz\n"},
       {"a lone CR before the last end word", "S01 a\rS02 b\rz\r", "S01 a\r\nS02 b\r\nz\r"},
-      {"a z-word that a lone CR's line end would take out of a text", "S01 a\rnotes on the zoo\nS01 b\nz\n",
-       "S01 a\r\nnotes on the \xC2\xA0zoo\nS01 b\nz\n"},
+      {"a z-word that a lone CR's line end would take out of a text",
+       "S01 a \rnotes on the zoo " + std::string(70, 'w') + " \rS01 b\rz\r",
+       "S01 a \r\nnotes on the \xC2\xA0zoo " + std::string(70, 'w') + " \r\nS01 b\r\nz\r"},
       {"a z-word that already ended the scan", "S01 a " + std::string(80, 'x') + "\rthe zoo\nS01 b\nz\n",
-       "S01 a\r\nS01   " + std::string(76, 'x') + "\r\nS01    xxxx\r\nthe zoo\nS01 b\nz\n"},
+       "S01 a\nS01   " + std::string(76, 'x') + "\nS01    xxxxthe\xC2\xA0zoo\nS01 b\nz\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(check::FixDataFile(c.bytes, kJune).bytes, c.fixed) << c.what;
 }
@@ -337,14 +357,14 @@ TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
     std::size_t size;
   };
   const Case cases[] = {
-      {1, false, 0x0b470bd38edfd791ULL, 6866}, {1, true, 0x1a5b1edb243677f2ULL, 7418},
-      {2, false, 0xb0a23352c31ce149ULL, 6290}, {2, true, 0x28a3bdb7aae5390fULL, 6880},
-      {3, false, 0x98082af5b3277badULL, 6782}, {3, true, 0x9674800204fb591dULL, 7370},
-      {4, false, 0xdf03f95f58ceee3aULL, 7042}, {4, true, 0x636eacb66de58a89ULL, 7574},
-      {5, false, 0x2bca3b6d2da73041ULL, 6000}, {5, true, 0xa3691affebe90a07ULL, 6536},
-      {6, false, 0xb72f5b85d3724cfaULL, 6664}, {6, true, 0x874634a353b1d804ULL, 7224},
-      {7, false, 0x47cb4b8763e6d15fULL, 6725}, {7, true, 0xc84db28a0cb741ecULL, 7219},
-      {8, false, 0xe1cf6ad5e0d3427dULL, 7211}, {8, true, 0x8aa6d34321d5d73fULL, 7798},
+      {1, false, 0x4c2c7f299eaf3b19ULL, 5989}, {1, true, 0xd4d3f6423056e44fULL, 6521},
+      {2, false, 0xdc0c8ef1ae53ebc3ULL, 5978}, {2, true, 0xfa52174d28276981ULL, 6484},
+      {3, false, 0x20b617c122b74906ULL, 6051}, {3, true, 0xf08f72b8d17f8521ULL, 6555},
+      {4, false, 0xfce020608953388eULL, 5632}, {4, true, 0x913dbfad62aed5ccULL, 6146},
+      {5, false, 0x7cc01b3f4717ab93ULL, 6400}, {5, true, 0xd3987efc92b64ca4ULL, 6932},
+      {6, false, 0x3b519ef271d2ca3aULL, 6403}, {6, true, 0xc3f6d931ffd2dc30ULL, 6915},
+      {7, false, 0xef5b9b565e5a6badULL, 7089}, {7, true, 0x38b22a4933fddc17ULL, 7651},
+      {8, false, 0x67052e66ef6d7155ULL, 5712}, {8, true, 0x81ca75f9109f425eULL, 6206},
   };
   for (const Case& c : cases) {
     const std::string bytes = testing::WithoutNewMeanings(

@@ -679,7 +679,7 @@ TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
   sources.Write("big", std::string(import::kSourceSizeLimit + 1, 'x'));
   EXPECT_EQ(RunTool(sources, YESTRAL_IMPORT_PROGRAM, {"fortune", "--into", ".", "big"}).errors,
             "yestral-import: big: too large to read\n");
-  EXPECT_NE(PageText("yestral-check").find("up to " + std::to_string(check::kFileSizeLimit >> 30) + " GiB"),
+  EXPECT_NE(PageText("yestral-check").find("up to " + std::to_string(daydata::kDataFileSizeLimit >> 30) + " GiB"),
             std::string::npos);
 }
 

@@ -16,8 +16,11 @@ enum class TrapFileKind { kDay, kWitticism };
 // A data file of `lines` lines drawn from the traps of the format: end words
 // inside texts, texts cut at the limit with an end word or a key in their
 // rest, keys inside texts, glued and lower-case keys, NUL bytes, byte order
-// marks, CR LF and lone CR line ends, Ctrl-Z, records after the end word and
-// a last line without its line feed. The same seed gives the same bytes.
+// marks, CR LF and lone CR line ends, CRs inside words and texts, byte order
+// marks in the middle of the file, no-break spaces before keys, Ctrl-Z,
+// records after the end word and a last line without its line feed. The
+// same seed gives the same bytes, whatever the compiler: every call that
+// draws a number stands in a statement of its own.
 inline std::string TrapFile(std::uint32_t seed, TrapFileKind kind, std::size_t lines = 40) {
   std::mt19937 random(seed);
   const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
@@ -41,13 +44,16 @@ inline std::string TrapFile(std::uint32_t seed, TrapFileKind kind, std::size_t l
   const std::string end = pick(3) == 0 ? "\r\n" : "\n";
   std::string out = pick(6) == 0 ? "\xEF\xBB\xBF" : "";
   for (std::size_t line = 0; line < lines; ++line) {
-    switch (pick(16)) {
+    switch (pick(20)) {
       case 0:  // cut at the limit with "zart" as the rest of a word
         out += key() + " " + std::string(58, 'w') + " Wolfgang Amadeus Mozart";
         break;
-      case 1:  // cut at the limit with a key in the rest
-        out += key() + " " + std::string(78, 'y') + " " + key() + " more";
+      case 1: {  // cut at the limit with a key in the rest
+        const std::string first = key();
+        const std::string in_rest = key();
+        out += first + " " + std::string(78, 'y') + " " + in_rest + " more";
         break;
+      }
       case 2:
         out += "z";
         break;
@@ -66,22 +72,53 @@ inline std::string TrapFile(std::uint32_t seed, TrapFileKind kind, std::size_t l
       case 7:
         out += key() + " trailing blank ";
         break;
-      case 8:
-        out += key() + " a\rlone CR " + key() + " after";
+      case 8: {
+        const std::string first = key();
+        const std::string after = key();
+        out += first + " a\rlone CR " + after + " after";
         break;
-      case 9:
+      }
+      case 9: {
         if (pick(4) == 0) out += '\x1a';
-        out += key() + " " + words(3);
+        const std::string first = key();
+        out += first + " " + words(3);
         break;
-      case 10:
-        out += key() + " " + words(25);
+      }
+      case 10: {
+        const std::string first = key();
+        out += first + " " + words(25);
         break;
+      }
       case 11:
         out += "";
         break;
-      default:
-        out += key() + " " + words(1 + pick(8));
+      case 12: {  // a CR inside the key: the run reads the key whole
+        const std::string first = key();
+        const std::size_t split = 1 + pick(first.size() - 1);
+        out += first.substr(0, split) + "\r" + first.substr(split) + " split key";
         break;
+      }
+      case 13: {  // CRs inside a word and between words of a text
+        const std::string first = key();
+        const std::string next = key();
+        out += first + " Event n\rumber " + (pick(2) == 0 ? "then \r" + next : "Mo\rzart") + " of the day";
+        break;
+      }
+      case 14: {  // a byte order mark in the middle of the file
+        const std::string first = key();
+        out += "\xEF\xBB\xBF" + first + " behind a mark";
+        break;
+      }
+      case 15: {  // a no-break space before the key
+        const std::string first = key();
+        out += "\xC2\xA0" + first + " behind a space";
+        break;
+      }
+      default: {
+        const std::string first = key();
+        out += first + " " + words(1 + pick(8));
+        break;
+      }
     }
     if (line + 1 < lines || pick(3) != 0) out += pick(12) == 0 ? "\r" : end;
   }

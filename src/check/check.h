@@ -123,10 +123,6 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 // context; empty when they are the same.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
-// Puts `bytes` in place of the file `name` atomically, keeping its
-// permission bits; false when that failed, and then the file is as it was.
-bool ReplaceFile(const std::string& name, std::string_view bytes);
-
 // What replacing a data file came to.
 struct ReplacedFile {
   bool written = false;
@@ -154,9 +150,6 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
                                             const std::optional<std::string>& base = {});
 
 // --- Reading files -------------------------------------------------------------
-
-// Files are read whole; a check holds little beyond their bytes.
-inline constexpr std::size_t kFileSizeLimit = std::size_t{1} << 30;
 
 using platform::FileBytes;
 using platform::ReadOutcome;

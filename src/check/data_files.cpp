@@ -60,7 +60,7 @@ DataSet DataFilesUnder(const std::string& prefix) {
 DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
   DataSet data_set = DataFilesUnder(prefix);
   for (DataFile& file : data_set) {
-    FileBytes bytes = platform::ReadFileBytes(file.name, kFileSizeLimit);
+    FileBytes bytes = platform::ReadFileBytes(file.name, daydata::kDataFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome != ReadOutcome::kMissing && !bytes.name.empty()) file.name = std::move(bytes.name);
     if (bytes.outcome == ReadOutcome::kRead) file.report = FindTraps(bytes.bytes, file.role, encoding);

@@ -24,14 +24,8 @@ std::vector<std::string> Lines(std::string_view bytes) {
 }
 
 // Whether the check can propose a change that moves lines: a byte order
-// mark, or a CR followed by something other than a CR or an LF.
-bool MayMoveLines(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) return true;
-  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-    if (at + 1 < bytes.size() && bytes[at + 1] != '\n' && bytes[at + 1] != '\r') return true;
-  }
-  return false;
-}
+// mark, or a CR that no line feed follows.
+bool MayMoveLines(std::string_view bytes) { return bytes.starts_with(kByteOrderMark) || daydata::HasLoneCrs(bytes); }
 
 // The file with the changes that move lines made, handed out a run of whole
 // lines at a time: the pass over the record lines holds one run, not a copy
@@ -163,7 +157,7 @@ void FixRecordLines(MovedText& moved, const KeySet& keys, const daydata::RecordW
     std::size_t last_line = 1;
     daydata::ReadFileLines(text, base == 0, [&](const Line& line) {
       last_line = line.number;
-      if (line.meant.shape == KeyShape::kEndWord && line.word == line.meant_word && line.word < live_end) {
+      if (daydata::EndsEveryScan(line) && line.word < live_end) {
         live_end = line.word;
       }
       if (line.word >= live_end || line.word == line.word_end) return;
@@ -205,14 +199,12 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     daydata::RecordWriteOptions options;
     // The file's own line end between the records written; a CR alone is
     // made CR LF by a line feed after it.
-    const bool crlf = bytes.find("\r\n") != std::string_view::npos ||
-                      std::ranges::any_of(moving, [bytes](const Change& change) {
-                        return std::ranges::any_of(change.replacements, [bytes](const Replacement& replacement) {
-                          return replacement.bytes.starts_with('\n') && replacement.begin > 0 &&
-                                 bytes[replacement.begin - 1] == '\r';
+    const bool crlf = daydata::HasCrLfLineEnds(bytes) || std::ranges::any_of(moving, [](const Change& change) {
+                        return std::ranges::any_of(change.replacements, [](const Replacement& replacement) {
+                          return replacement.bytes.starts_with('\n');
                         });
                       });
-    options.line_end = crlf ? "\r\n" : "\n";
+    options.line_end = crlf ? daydata::kCrLf : daydata::kLineFeed;
     options.no_break_space = NoBreakSpaceOf(encoding);
     MovedText moved(bytes, moving);
     moving = {};
@@ -222,14 +214,6 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   // What is left.
   fixed.report = changes_left ? CheckDataFile(fixed.bytes, role, encoding) : FindTraps(fixed.bytes, role, encoding);
   return fixed;
-}
-
-bool ReplaceFile(const std::string& name, std::string_view bytes) {
-  const std::optional<platform::StagedFile> staged = platform::StageFile(name, bytes);
-  if (!staged) return false;
-  if (platform::CommitStagedFile(*staged)) return true;
-  platform::DiscardStagedFile(*staged);
-  return false;
 }
 
 ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes) {

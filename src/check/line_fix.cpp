@@ -9,7 +9,6 @@
 namespace yestral::check {
 namespace {
 
-using daydata::IsWordSpace;
 namespace msg = messages;
 
 // "\"zoo\" joined to the word before it with a no-break space": the words
@@ -37,27 +36,7 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
 }  // namespace
 
 bool NeedsWriter(std::string_view text, const KeySet& keys) {
-  if (text.size() > daydata::kTextLimit) return true;
-  // Only an end word or a key written exactly counts: most words are passed
-  // over by their first two bytes.
-  bool word_begins = true;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (IsWordSpace(byte)) {
-      word_begins = true;
-      continue;
-    }
-    if (!word_begins) continue;
-    word_begins = false;
-    if (byte == daydata::kEndWordInitial) return true;
-    if ((byte == 'S' || byte == 'B' || byte == 'W') && at + 1 < text.size() && text[at + 1] >= '0' &&
-        text[at + 1] <= '9') {
-      const std::size_t end = WordEnd(text, at);
-      if (keys.Find(daydata::ParseWord(text.substr(at, end - at)))) return true;
-      at = end - 1;
-    }
-  }
-  return false;
+  return text.size() > daydata::kTextLimit || daydata::HoldsEndWordOrKey(text, keys);
 }
 
 daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
@@ -76,6 +55,9 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
                                      const daydata::RecordWriteOptions& options) {
   const daydata::WordReading& meant = line.meant;
   if (!keys.FindMeant(meant)) return std::nullopt;
+  // Behind invisible bytes in the middle of the file the key stays hidden
+  // whatever is mended after them: the finding says so, and the line stays.
+  if (line.meant_word != line.word && !line.meant_after_file_mark) return std::nullopt;
   const std::string key = meant.Key();
   const auto bytes = [&text](std::size_t begin, std::size_t end) { return text.Bytes(begin, end); };
   // Where the key's digits end in the file, and where the line's content
@@ -87,7 +69,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
                                   : text.Offset(text.Index(line.meant_word) + meant.key_size);
   std::size_t end = line.content_end;
   if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
-  while (end > line.word_end && text.raw()[end - 1] == '\r') --end;
+  end = daydata::WithoutTrailingCrs(text.raw(), line.word_end, end);
   const bool space_needed = meant.tail == KeyTail::kGlued || meant.tail == KeyTail::kRunIn;
   std::vector<std::string> what;
   if (meant.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, key_end)) + " written " + key);
@@ -99,7 +81,12 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   // space put in changes no word of it.
   const std::string_view rest = bytes(space_needed ? key_end : line.word_end, end);
   const std::size_t text_size = rest.size() + (space_needed ? 1 : 0);
-  if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
+  // A NUL byte ends what the bulletin shows of a text: written again, the
+  // text would show more than it does. So it stays as it is, and where it
+  // needs the writer, so does the line.
+  if (rest.find('\0') != std::string_view::npos) {
+    if (NeedsWriter(rest, keys)) return std::nullopt;
+  } else if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
     const std::string record_text = (space_needed ? " " : "") + std::string(rest);
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record_text, options);
     std::string lines = written.lines;
@@ -117,7 +104,9 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   if (what.empty()) return std::nullopt;
   std::string word = key;
   if (space_needed) word += " " + std::string(bytes(key_end, line.word_end));
-  return LineFix{.begin = line.meant_word, .end = line.word_end, .bytes = std::move(word),
+  // A word that ends the line ends before the CRs of its line end, which stay.
+  return LineFix{.begin = line.meant_word, .end = std::min(line.word_end, std::max(line.content_end, key_end)),
+                 .bytes = std::move(word),
                  .description = msg::JoinedList(what)};
 }
 

@@ -1,5 +1,6 @@
-// Lines and shapes: the checker reads a data file only through daydata's
-// positional scan; these are the names it uses for what that scan reports.
+// Lines and shapes: the checker reads a data file's words, lines and line
+// ends through daydata's positional scan and DataFileText; these are the
+// names it uses for what they report.
 #pragma once
 
 #include <cstddef>

@@ -63,7 +63,7 @@ void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
   switch (bytes.outcome) {
     case check::ReadOutcome::kTooLarge:
       Complain(file + ": too large to check (more than " +
-               std::to_string(check::kFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
+               std::to_string(daydata::kDataFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
       break;
     case check::ReadOutcome::kReadError:
       Complain("cannot read " + file + ": " + bytes.failure);
@@ -81,14 +81,15 @@ void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
 // Reads a data file: as it is for a check, or with what replacing it needs
 // to know for --fix.
 check::FileBytes ReadDataFile(const Options& options, const std::string& name) {
-  return Writes(options) ? platform::ReadFileForReplacing(name, check::kFileSizeLimit)
-                         : platform::ReadFileBytes(name, check::kFileSizeLimit);
+  return Writes(options) ? platform::ReadFileForReplacing(name, daydata::kDataFileSizeLimit)
+                         : platform::ReadFileBytes(name, daydata::kDataFileSizeLimit);
 }
 
-// Every file --fix may replace, opened and checked before the first is
-// replaced: none is written when one of them cannot be. Only the first
-// bytes are read here (limit 0: a file with more is "too large", which is
-// no fault now).
+// Every file --fix may replace, opened before the first is replaced, so
+// that none is written when one of them cannot even be opened; one that
+// fails later (a full disk, a change by another program) leaves those
+// before it mended. Nothing is read here: with a limit of 0 bytes a file
+// that holds any is "too large", which is no fault now.
 bool AllCanBeReplaced(const std::vector<std::string>& names) {
   bool all = true;
   for (const std::string& name : names) {
@@ -370,7 +371,7 @@ int CheckConfiguredFiles(const Options& options) {
     for (const check::DataFile& file : data_set) {
       if (file.read != check::ReadOutcome::kRead) {
         if (file.read != check::ReadOutcome::kMissing) {
-          ComplainUnread(file.name, platform::ReadFileBytes(file.name, check::kFileSizeLimit));
+          ComplainUnread(file.name, platform::ReadFileBytes(file.name, daydata::kDataFileSizeLimit));
         }
         unread = true;
       } else {

@@ -121,10 +121,30 @@ std::string ByteOrderMark(const Line& line, std::string_view first_word) {
                                            : std::string("this record is never shown"));
 }
 
-std::string LoneCarriageReturns(std::size_t count) {
-  return "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
-         " this one" +
-         (count > 1 ? "; the file has " + std::to_string(count) + " such line ends" : std::string());
+std::string LoneCarriageReturns(std::size_t count, std::size_t left) {
+  std::string message;
+  if (left == count) {
+    message = count == 1 ? "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
+                           " reads what stands around it as one; --fix leaves it, since a line end there would"
+                           " change what the bulletin shows"
+                         : "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
+                           " reads what stands around them as one; --fix leaves the file's " +
+                               std::to_string(count) + " such CRs, since line ends there would change what the"
+                               " bulletin shows";
+    return message;
+  }
+  message = "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
+            " this one";
+  if (count > 1) message += "; the file has " + std::to_string(count) + " such line ends";
+  if (left > 0) message += ", " + std::to_string(left) + " of them inside words or texts, where --fix leaves them";
+  return message;
+}
+
+std::string InvisiblePrefix(std::string_view whole) {
+  const std::string what = whole.starts_with(kByteOrderMark) ? "a UTF-8 byte order mark (EF BB BF)"
+                                                             : "a no-break space";
+  return what + " stands before the key and is read as part of its word, " + Quoted(whole) +
+         ", so this record is never shown";
 }
 
 std::string KeyInLowerCase(std::string_view word, std::string_view key) {

@@ -43,7 +43,12 @@ std::string RecordsAfterEndWord(std::string_view end_word, const RecordList& aft
 std::string RecordsAfterCtrlZ(const RecordList& after);
 std::string NoEndWord();
 std::string ByteOrderMark(const Line& line, std::string_view first_word);
-std::string LoneCarriageReturns(std::size_t count);
+// `count` CRs that end no line, `left` of them inside words or texts, where
+// --fix leaves them.
+std::string LoneCarriageReturns(std::size_t count, std::size_t left);
+// Invisible bytes (a no-break space, a byte order mark) before a key at a
+// line's start, read as part of its word `whole`.
+std::string InvisiblePrefix(std::string_view whole);
 std::string KeyInLowerCase(std::string_view word, std::string_view key);
 std::string KeyGlued(std::string_view word, std::string_view key);
 std::string KeyRunIn(std::string_view word, std::string_view key);

@@ -67,6 +67,10 @@ std::string FormKey(KeyKind kind, const KeyDigits& digits);
 // The scan keeps a fixed amount of state whatever the length of a word.
 
 inline constexpr std::size_t kTextLimit = 79;
+
+// The largest data file a tool reads: it holds the file whole, and a check
+// little beyond its bytes.
+inline constexpr std::size_t kDataFileSizeLimit = std::size_t{1} << 30;
 inline constexpr char kEndWordInitial = 'z';
 
 // The bytes that separate words: space, tab, LF, VT, FF and CR. Bytes from

@@ -151,10 +151,16 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 // --- DataFileText ------------------------------------------------------------------------
 
 DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
-  for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', cr + 1)) {
+  for (std::size_t cr = raw.find(platform::kCarriageReturn); cr != std::string_view::npos; cr = raw.find(platform::kCarriageReturn, cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
-    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != '\r') lone_crs_ = true;
+    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != platform::kCarriageReturn) {
+      lone_crs_ = true;
+    }
+    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
   }
+  // A file of CR line ends holds no line feed, but for one that ends it: a
+  // file that does has lines of its own, and CRs inside them.
+  ends_lines_with_crs_ = lone_crs_ && raw.find('\n') >= std::max<std::size_t>(raw.size(), 1) - 1;
   size_ = raw.size() - kept_before_cr_.size();
   all_made_ = kept_before_cr_.empty();
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();
@@ -167,7 +173,7 @@ void DataFileText::MakeCopy() const {
   without_crs_.reserve(size_);
   // The runs between CRs are copied whole.
   for (std::size_t at = 0; at < raw_.size();) {
-    const std::size_t cr = std::min(raw_.find('\r', at), raw_.size());
+    const std::size_t cr = std::min(raw_.find(platform::kCarriageReturn, at), raw_.size());
     without_crs_.append(raw_, at, cr - at);
     at = cr + 1;
   }
@@ -190,10 +196,10 @@ std::string_view DataFileText::Bytes(std::size_t begin, std::size_t end) const {
   if (end < begin) return Index(end) >= Index(begin) ? std::string_view() : all().substr(Index(begin));
   // The bytes at those offsets that are not CRs.
   const std::string_view bytes = raw_.substr(begin, end - begin);
-  if (bytes.find('\r') == std::string_view::npos) return bytes;
+  if (bytes.find(platform::kCarriageReturn) == std::string_view::npos) return bytes;
   piece_.clear();
   for (const char byte : bytes) {
-    if (byte != '\r') piece_ += byte;
+    if (byte != platform::kCarriageReturn) piece_ += byte;
   }
   return piece_;
 }
@@ -202,7 +208,7 @@ std::string DataFileText::Word(std::size_t offset) const {
   std::string word;
   for (std::size_t at = offset; at < ctrl_z_offset_; ++at) {
     const char byte = raw_[at];
-    if (byte == '\r') continue;
+    if (byte == platform::kCarriageReturn) continue;
     if (IsWordSpace(byte)) break;
     word += byte;
   }
@@ -391,16 +397,16 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
     // CRs of its line end.
     bytes = raw.substr(raw_begin, raw_end - raw_begin);
     line.content_end = raw_end;
-    while (line.content_end > raw_begin && raw[line.content_end - 1] == '\r') --line.content_end;
+    while (line.content_end > raw_begin && raw[line.content_end - 1] == platform::kCarriageReturn) --line.content_end;
     bytes = bytes.substr(0, line.content_end - raw_begin);
     line_raw_begin = raw_begin;
     line_raw_end = raw_end;
     line_crs.clear();
-    line.lone_crs = bytes.find('\r') != std::string_view::npos;
+    line.lone_crs = bytes.find(platform::kCarriageReturn) != std::string_view::npos;
     if (line.lone_crs) {
       line_copy.clear();
       for (const char byte : bytes) {
-        if (byte == '\r') {
+        if (byte == platform::kCarriageReturn) {
           line_crs.push_back(line_copy.size());
         } else {
           line_copy += byte;
@@ -422,8 +428,18 @@ FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_fi
     const std::size_t word_limit = word < seen_size ? std::min(end, seen_size) : end;
     const std::size_t word_end = find_space(true, word, std::max(word, word_limit));
     std::size_t meant_word = word;
-    if (at_file_start && begin == 0 && part(word, end).starts_with(kByteOrderMark)) {
-      meant_word += kByteOrderMark.size();
+    line.meant_after_file_mark = false;
+    if (at_file_start && begin == 0) {
+      meant_word += ByteOrderMarksSize(part(word, word_end));
+      line.meant_after_file_mark = meant_word != word;
+    }
+    // Invisible bytes before what reads as a key without them.
+    if (const std::size_t invisible = InvisiblePrefixSize(part(meant_word, word_end)); invisible > 0) {
+      const WordShape shape = ParseWord(part(meant_word + invisible, word_end)).shape;
+      if (shape == WordShape::kKey || shape == WordShape::kDigitCount) {
+        meant_word += invisible;
+        line.meant_after_file_mark = false;
+      }
     }
     line.word = offset(word);
     line.word_end = offset(word_end);

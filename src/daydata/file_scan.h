@@ -1,7 +1,8 @@
 // The positional scan: one walk over a data file that tells, line by line,
 // what every date's keyed line scan sees there, with offsets into the file's
 // own bytes. The checker, --fix, the year at a glance, the importer and the
-// exporter read a file only through it; the run's scan for one key
+// exporter read a file's records through it (the exporter still tells a
+// key's kind by its letter itself); the run's scan for one key
 // (ScanKeyedLines) gives the same matches, faster.
 #pragma once
 
@@ -124,6 +125,11 @@ class DataFileText {
   // Whether some CR is followed by a byte other than CR and LF: it ends no
   // line, and the scan joins what stands around it.
   [[nodiscard]] bool lone_crs() const { return lone_crs_; }
+  // Whether the file's own line ends are CRs alone: it has CRs that no line
+  // feed follows, and no line feed but perhaps its last byte.
+  [[nodiscard]] bool ends_lines_with_crs() const { return ends_lines_with_crs_; }
+  // Whether some line ends with CR LF.
+  [[nodiscard]] bool ends_lines_with_crlf() const { return ends_lines_with_crlf_; }
 
   // The CRs, in file order: how many, and where CR number `i` stands.
   [[nodiscard]] std::size_t crs() const { return kept_before_cr_.size(); }
@@ -167,7 +173,26 @@ class DataFileText {
   std::size_t ctrl_z_offset_ = 0;              // where it stands in raw()
   std::size_t seen_size_ = 0;
   bool lone_crs_ = false;
+  bool ends_lines_with_crs_ = false;
+  bool ends_lines_with_crlf_ = false;
 };
+
+// The two line ends a data file may have; a record writer follows the
+// file's own.
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kLineFeed = "\n";
+
+// Whether `raw` holds a CR that a byte other than CR and LF follows.
+bool HasLoneCrs(std::string_view raw);
+// Whether some line of `raw` ends with CR LF.
+bool HasCrLfLineEnds(std::string_view raw);
+
+// The bytes at the start of a word that show as nothing, or as a space, but
+// are part of the word to the scan: UTF-8 byte order marks and no-break
+// spaces (UTF-8 and Latin-1). How many there are.
+std::size_t InvisiblePrefixSize(std::string_view word);
+// The byte order marks alone at the start of `bytes`: how many bytes they take.
+std::size_t ByteOrderMarksSize(std::string_view bytes);
 
 // --- Lines and what every scan sees on them -------------------------------------------
 //
@@ -207,9 +232,13 @@ struct ScannedLine {
   // Ctrl-Z); word == word_end when the line has none.
   std::size_t word = 0;
   std::size_t word_end = 0;
-  // Where the author's first word begins: after a byte order mark that
-  // begins the file, else `word`.
+  // Where the author's first word begins: after the byte order marks that
+  // begin the file, and after the invisible bytes (see InvisiblePrefixSize)
+  // before a word that reads as a key without them; else `word`.
   std::size_t meant_word = 0;
+  // The bytes skipped for meant_word are only the byte order marks that
+  // begin the file.
+  bool meant_after_file_mark = false;
   std::string_view meant_bytes;  // that word as the scan reads it, while the line is handed on
   WordReading meant;             // and what it is
   bool before_ctrl_z = true;     // the line begins before the file's first Ctrl-Z
@@ -217,6 +246,13 @@ struct ScannedLine {
   std::vector<KeyMatch> matches;       // by their words
   std::vector<EndWordMet> end_words;   // by their words
 };
+
+// Whether every scan still running ends at `line`: its first word, as its
+// author wrote it, begins with "z", and no scan is inside a text at the
+// start of a line (a text never reaches past its line feed).
+inline bool EndsEveryScan(const ScannedLine& line) {
+  return line.meant.shape == WordShape::kEndWord && line.word == line.meant_word && line.word < line.word_end;
+}
 
 // How the scan of a whole file ended.
 struct FileScanEnd {
@@ -244,6 +280,38 @@ void ReadFileLines(const DataFileText& text, bool at_file_start,
 // The text a match takes, as the bulletin shows it: CRs dropped, up to its
 // first NUL byte.
 std::string_view ShownText(const DataFileText& text, const KeyMatch& match);
+
+// Whether a record's text, were the scan to read it as words, holds one
+// that would end the scan or match a key of `keys`.
+bool HoldsEndWordOrKey(std::string_view text, const ScanKeys& keys);
+
+// --- CRs that end no line ---------------------------------------------------------------
+//
+// The run drops every CR, so a CR that no line feed follows joins what
+// stands on either side of it. Such a CR is taken as a line end only where
+// the run would otherwise glue a record to the one before it: where the
+// file's own line ends are CRs, or where the word after it is a key or an
+// end word; and never inside a word or a shown text of a file whose lines
+// end with line feeds. Anywhere else a line end there would change what
+// the bulletin shows.
+
+// A run of CRs inside a line, [begin, after), that no line feed follows.
+struct LoneCrRun {
+  std::size_t begin = 0;
+  std::size_t after = 0;
+  bool ends_line = false;  // as the author meant it (see above)
+  // With ends_line: the words beginning with "z" that a line end here
+  // would make end the scans that pass over them now (the rest of a word
+  // split by it, and those inside a text that would then end before them).
+  std::vector<std::size_t> freed_end_words;
+};
+// The runs of lone CRs on `line` (from ScanFileLines, with its matches), in
+// file order.
+std::vector<LoneCrRun> LoneCrRuns(const DataFileText& text, const ScannedLine& line);
+
+// The end of a line's content before a Ctrl-Z at `end` or its CRs: `end`
+// less the CRs right before it, never before `floor`.
+std::size_t WithoutTrailingCrs(std::string_view raw, std::size_t floor, std::size_t end);
 
 // --- Where new records show ------------------------------------------------------------
 

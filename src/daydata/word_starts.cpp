@@ -67,7 +67,7 @@ HWY_INLINE std::uint64_t MaskBits(D d, M mask) {
 // Whether the DOS text rules change the byte at `byte`, the one at `end`
 // being unread.
 bool ChangedByDosText(const char* byte, const char* end) {
-  return *byte == platform::kCtrlZ || (*byte == '\r' && (byte + 1 == end || byte[1] != '\n'));
+  return *byte == platform::kCtrlZ || (*byte == platform::kCarriageReturn && (byte + 1 == end || byte[1] != '\n'));
 }
 
 bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern& pattern,
@@ -81,7 +81,7 @@ bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern&
   const auto end_initial = hn::Set(d, static_cast<std::uint8_t>(kEndWordInitial));
   const auto second = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[0]));
   const auto third = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[1]));
-  const auto carriage_return = hn::Set(d, '\r');
+  const auto carriage_return = hn::Set(d, platform::kCarriageReturn);
   const auto line_feed = hn::Set(d, '\n');
   const auto ctrl_z = hn::Set(d, static_cast<std::uint8_t>(platform::kCtrlZ));
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(begin);

@@ -18,11 +18,11 @@ namespace {
 // Removes every CR from the `size` bytes at `data`; returns the new size.
 std::size_t DropCarriageReturns(char* data, std::size_t size) {
   char* const end = data + size;
-  char* write = static_cast<char*>(std::memchr(data, '\r', size));
+  char* write = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
   if (write == nullptr) return size;
   const char* read = write + 1;
   while (read < end) {
-    const auto* next = static_cast<const char*>(std::memchr(read, '\r', static_cast<std::size_t>(end - read)));
+    const auto* next = static_cast<const char*>(std::memchr(read, kCarriageReturn, static_cast<std::size_t>(end - read)));
     const char* stop = next != nullptr ? next : end;
     const auto run = static_cast<std::size_t>(stop - read);
     std::memmove(write, read, run);
@@ -43,7 +43,7 @@ template <bool kOrCtrlZ>
   const auto mask = [](bool test) { return static_cast<unsigned char>(-static_cast<int>(test)); };
   unsigned char found = 0;
   for (std::size_t at = 0; at + 1 < size; ++at) {
-    const unsigned char lone = mask(data[at] == '\r') & static_cast<unsigned char>(~mask(data[at + 1] == '\n'));
+    const unsigned char lone = mask(data[at] == kCarriageReturn) & static_cast<unsigned char>(~mask(data[at + 1] == '\n'));
     found |= kOrCtrlZ ? static_cast<unsigned char>(lone | mask(data[at] == kCtrlZ)) : lone;
   }
   return found != 0;
@@ -73,7 +73,7 @@ DosChunk ApplyDosText(char* data, std::size_t size) {
   // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
   // by one pass; for Unix text, without a CR, by two plain searches, which
   // cost less than the test of each CR's next byte.
-  const bool plain = std::memchr(data, '\r', size) == nullptr
+  const bool plain = std::memchr(data, kCarriageReturn, size) == nullptr
                          ? size > 0 && std::memchr(data, kCtrlZ, size) == nullptr
                          : data[size - 1] != kCtrlZ && !HasLoneCarriageReturnOrCtrlZ(data, size);
   if (!plain) {
@@ -82,7 +82,7 @@ DosChunk ApplyDosText(char* data, std::size_t size) {
       chunk.ends_file = true;
     }
   }
-  while (chunk.size > 0 && data[chunk.size - 1] == '\r') --chunk.size;
+  while (chunk.size > 0 && data[chunk.size - 1] == kCarriageReturn) --chunk.size;
   if (!plain && HasLoneCarriageReturn(data, chunk.size)) {
     chunk.size = DropCarriageReturns(data, chunk.size);
     chunk.line_end_crs = false;
@@ -331,14 +331,14 @@ void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     if (const void* found = std::memchr(bytes.data(), '\n', take)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-      const bool line_end_cr = length > 0 && bytes[length - 1] == '\r';
+      const bool line_end_cr = length > 0 && bytes[length - 1] == kCarriageReturn;
       out.append(bytes.data(), length - (line_end_cr ? 1 : 0));
       Consume(length + 1);
       return;
     }
     // Without an LF among them, a CR can only be the last of these bytes,
     // with the LF right after it; the CR is dropped and the LF read next.
-    const bool line_end_cr = bytes[take - 1] == '\r';
+    const bool line_end_cr = bytes[take - 1] == kCarriageReturn;
     out.append(bytes.data(), take - (line_end_cr ? 1 : 0));
     Consume(take);
   }
@@ -387,7 +387,7 @@ void OutputStream::Write(std::string_view bytes) {
       rest.remove_prefix(take);
     }
     if (run == bytes.size()) return;
-    if (!line_feeds_only_) Put('\r');
+    if (!line_feeds_only_) Put(kCarriageReturn);
     Put('\n');
     bytes.remove_prefix(run + 1);
   }
@@ -406,7 +406,7 @@ void OutputStream::WriteLine(std::string_view first, std::string_view second) {
     std::memcpy(at + first.size(), second.data(), second.size());
     if (std::memchr(at, '\n', size) == nullptr) {
       at += size;
-      if (!line_feeds_only_) *at++ = '\r';
+      if (!line_feeds_only_) *at++ = kCarriageReturn;
       *at++ = '\n';
       used_ = static_cast<std::size_t>(at - buffer_.get());
       return;

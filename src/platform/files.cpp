@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "dos_text.h"
 #include "faults.h"
@@ -61,6 +62,74 @@ FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
   return result;
 }
 
+namespace {
+
+// Staged files of killed runs where this one stages: a link may lead out of
+// the directory whose lock the writer holds and cleans.
+void RemoveStaleStagedFilesBeside(const std::string& name) {
+  for (const std::string& stale : os::StaleStagedFiles(os::DirectoryOf(name))) os::RemoveFile(stale);
+}
+
+// A 64-bit FNV-1a digest, continued from `digest`.
+std::uint64_t Digest(std::string_view bytes, std::uint64_t digest = 14695981039346656037ULL) {
+  for (const char byte : bytes) {
+    digest ^= static_cast<unsigned char>(byte);
+    digest *= 1099511628211ULL;
+  }
+  return digest;
+}
+
+// Whether the file to replace is still what was read, or that with bytes
+// appended: the same file, no shorter, its first bytes those read.
+bool StillAsRead(const StagedFile& file) {
+  const std::optional<FileStamp> now = os::CurrentState(file.name);
+  if (now == file.original) return true;
+  if (!now || !file.original || !file.held_original || now->identity != file.original->identity ||
+      now->size < file.original->size || !os::SeekTo(*file.held_original, 0)) {
+    return false;
+  }
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::uint64_t digest = Digest({});
+  for (std::uint64_t left = file.original->size; left > 0;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+    const std::ptrdiff_t got = os::ReadSome(*file.held_original, buffer.data(), wanted);
+    if (got <= 0) return false;
+    digest = Digest({buffer.data(), static_cast<std::size_t>(got)}, digest);
+    left -= static_cast<std::uint64_t>(got);
+  }
+  return digest == file.original_digest;
+}
+
+// What another program appended to the original after it was read, through
+// its name before the rename or through a descriptor opened before it: read
+// through the descriptor held since staging and carried to the end of the
+// new file, until a look finds nothing more.
+void CarryAppended(const StagedFile& file) {
+  if (!file.held_original || !file.original || !file.staged_identity) return;
+  RawFile& old_file = *file.held_original;
+  std::uint64_t carried = file.original->size;
+  RawFilePtr target;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const std::optional<std::uint64_t> size = os::FileSize(old_file);
+    if (!size || *size <= carried) break;
+    if (!target) target = os::OpenForAppending(file.name, *file.staged_identity);
+    if (!target || !os::SeekTo(old_file, carried)) break;
+    while (carried < *size) {
+      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), *size - carried));
+      const std::ptrdiff_t got = os::ReadSome(old_file, buffer.data(), wanted);
+      if (got <= 0 || !os::WriteAll(*target, buffer.data(), static_cast<std::size_t>(got))) {
+        (void)os::Close(std::move(target));
+        return;
+      }
+      carried += static_cast<std::uint64_t>(got);
+    }
+  }
+  if (target) (void)os::Close(std::move(target));  // what was carried is in place; a failed close loses nothing more
+}
+
+}  // namespace
+
 std::optional<StagedFile> StageFile(const std::string& name, std::string_view bytes, std::string* reason) {
   std::string why;
   std::optional<StagedFile> staged;
@@ -69,9 +138,11 @@ std::optional<StagedFile> StageFile(const std::string& name, std::string_view by
   } else {
     std::vector<std::string> not_kept;
     std::string replaced = os::FollowTrustedLinks(name).name;
+    RemoveStaleStagedFilesBeside(replaced);
     if (std::optional<std::string> written = os::WriteFileBeside(replaced, bytes, nullptr, not_kept, why)) {
       staged = StagedFile{.name = std::move(replaced), .staged_name = std::move(*written), .original = std::nullopt,
-                          .checked = false, .not_kept = std::move(not_kept)};
+                          .checked = false, .not_kept = std::move(not_kept), .held_original = nullptr,
+                          .staged_identity = std::nullopt, .original_digest = 0};
     }
   }
   if (!staged && reason != nullptr) *reason = std::move(why);
@@ -85,23 +156,35 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
   if (FaultStrikes(Fault::kStage)) {
     why = "Input/output error";
   } else if (original.outcome == ReadOutcome::kMissing) {
+    RemoveStaleStagedFilesBeside(original.replaced);
     if (std::optional<std::string> written = os::WriteFileBeside(original.replaced, bytes, nullptr, not_kept, why)) {
       staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = std::nullopt,
-                          .checked = true, .not_kept = {}};
+                          .checked = true, .not_kept = {}, .held_original = nullptr, .staged_identity = std::nullopt,
+                          .original_digest = 0};
     }
   } else {
     // The original opened again, as it was read, for its attributes.
     os::OpenedFile opened = os::OpenRegularFile(original.replaced, false);
     if (!opened.file) {
       why = std::move(opened.reason);
-    } else if (!original.state || opened.state != *original.state) {
+    } else if (!original.state || opened.state.identity != original.state->identity ||
+               opened.state.size < original.state->size) {
+      // Only a file replaced or cut short is told here; whether bytes were
+      // changed in place is told at the rename.
       why = "it was changed by another program since it was read";
-    } else if (std::optional<std::string> written =
-                   os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
-      staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
-                          .checked = true, .not_kept = std::move(not_kept)};
+    } else {
+      RemoveStaleStagedFilesBeside(original.replaced);
+      if (std::optional<std::string> written =
+              os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
+        const std::optional<FileStamp> staged_state = os::CurrentState(*written);
+        staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
+                            .checked = true, .not_kept = std::move(not_kept),
+                            .held_original = std::shared_ptr<RawFile>(opened.file.release(), RawFileCloser{}),
+                            .staged_identity = std::nullopt, .original_digest = Digest(original.bytes)};
+        if (staged_state) staged->staged_identity = staged_state->identity;
+      }
     }
-    (void)os::Close(std::move(opened.file));
+    if (opened.file) (void)os::Close(std::move(opened.file));
   }
   if (!staged && reason != nullptr) *reason = std::move(why);
   return staged;
@@ -112,11 +195,12 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
   bool done = false;
   if (FaultStrikes(Fault::kCommit)) {
     why = "Input/output error";
-  } else if (file.checked && os::CurrentState(file.name) != file.original) {
+  } else if (file.checked && !StillAsRead(file)) {
     why = file.original ? "it was changed by another program since it was read"
                         : "another program created it since this one looked";
   } else {
     done = os::RenameOver(file.staged_name, file.name, why);
+    if (done) CarryAppended(file);
   }
   if (!done) {
     DiscardStagedFile(file);
@@ -126,6 +210,11 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
 }
 
 void DiscardStagedFile(const StagedFile& file) { os::RemoveFile(file.staged_name); }
+
+bool ReplaceWholeFile(const std::string& name, std::string_view bytes, std::string* reason) {
+  const std::optional<StagedFile> staged = StageFile(name, bytes, reason);
+  return staged && CommitStagedFile(*staged, reason);  // a failed commit removes what it staged
+}
 
 bool IsStagedFileName(std::string_view base_name) { return base_name.starts_with(".yestral-new."); }
 

@@ -1,5 +1,6 @@
-// Raw file operations that each operating system fills in; used only by the
-// portable DOS text streams of this layer.
+// Raw operating-system operations that each system's backend fills in, for
+// this layer alone: its DOS text streams, whole files and their
+// replacement, the file search and the writers' lock.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,8 @@ std::optional<FileStamp> StampOf(const RawFile& file);
 std::optional<FileStamp> StampAtOpen(const RawFile& file);
 // Bytes read into `buffer`: 0 at the end of the file, -1 on a read error.
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
+// Moves the read position of `file` to `offset`; false on failure.
+bool SeekTo(RawFile& file, std::uint64_t offset);
 // Writes all `size` bytes; false on any failure.
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size);
 // Closes the file; false when the close reported an error.
@@ -68,7 +71,7 @@ struct OpenedFile {
   RawFilePtr file;  // null on failure
   ReadOutcome failure = ReadOutcome::kCannotOpen;  // kMissing or kCannotOpen when null
   std::string reason;
-  FileState state;
+  FileStamp state;
   bool owner_may_write = true;
 };
 // Opens `name` (the exact name) for reading without waiting for a FIFO's
@@ -87,7 +90,7 @@ LinkEnd FollowTrustedLinks(const std::string& name);
 
 // What the file of that name is now; nothing when there is none (or it
 // cannot be told).
-std::optional<FileState> CurrentState(const std::string& name);
+std::optional<FileStamp> CurrentState(const std::string& name);
 
 // Creates a new file in the directory of `name` under a staged file's name,
 // writes `bytes`, flushes it to disk and closes it. Its attributes are those
@@ -97,6 +100,9 @@ std::optional<FileState> CurrentState(const std::string& name);
 // on failure.
 std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes, RawFile* original,
                                            std::vector<std::string>& not_kept, std::string& reason);
+// Opens the regular file `name` for appending, never through a link, when
+// it is the file `identity`; null otherwise.
+RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity);
 // Renames `from` over `to`, replacing it; false on failure.
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason);
 void RemoveFile(const std::string& name);

@@ -55,7 +55,7 @@ FileBytes ReadFileBytes(const std::string& name, std::size_t limit) {
     return result;
   }
   const std::optional<FileStamp> stamp = os::StampAtOpen(*file);
-  if (stamp) result.state = FileState{.identity = stamp->identity, .size = stamp->size, .modified = stamp->modified};
+  result.state = stamp;
   ReadToEnd(*file, stamp ? stamp->size : 0, limit, result);
   // Nothing was written, so a failed close loses nothing.
   (void)os::Close(std::move(file));

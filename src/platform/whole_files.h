@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +25,6 @@ enum class ReadOutcome {
   kUntrustedLink,  // for replacing: a link of one user to another's file
 };
 
-// What tells whether a file changed since it was read: the same file (not
-// one renamed into its place), of the same size and modification time.
-struct FileState {
-  FileIdentity identity;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // in the system's own units
-  friend bool operator==(const FileState&, const FileState&) = default;
-};
-
 struct FileBytes {
   ReadOutcome outcome = ReadOutcome::kCannotOpen;
   std::string bytes;
@@ -44,7 +36,7 @@ struct FileBytes {
   // (the end of a chain of links), and what it was when read (nothing when
   // it did not exist); for kUntrustedLink, `replaced` is the link refused.
   std::string replaced;
-  std::optional<FileState> state;
+  std::optional<FileStamp> state;
   bool read_only = false;  // its owner may not write it: a sign to leave it alone
 };
 
@@ -78,11 +70,19 @@ struct StagedFile {
   std::string staged_name;  // the new file beside it
   // What `name` must still be at the rename (nothing: it must still be
   // missing); unchecked when `checked` is false.
-  std::optional<FileState> original;
+  std::optional<FileStamp> original;
   bool checked = false;
   // What of the original the new file could not keep: "owner", "access
   // control list", "extended attributes".
   std::vector<std::string> not_kept;
+  // The original, held open from staging on, and the staged file: what
+  // another program appends to the original until the rename (through its
+  // name, or a descriptor opened before) is carried into the new file.
+  std::shared_ptr<RawFile> held_original;
+  std::optional<FileIdentity> staged_identity;
+  // A digest of the original's bytes as read: a file that only grew since
+  // is told from one changed in place by its first bytes.
+  std::uint64_t original_digest = 0;
 };
 
 // Writes `bytes` to a new file beside `name`, with the permission bits of
@@ -98,8 +98,13 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
                                            std::string* reason = nullptr);
 // Puts the staged file in place of `name`; false when that failed or when
 // the original changed since it was read, and then `name` is as it was and
-// the staged file is removed.
+// the staged file is removed. A file that another program only appended to
+// is no changed file: after the rename, whatever was appended to the
+// original meanwhile is carried to the end of the new file.
 bool CommitStagedFile(const StagedFile& file, std::string* reason = nullptr);
+// Stages `bytes` for `name` (StageFile) and commits them: `name` replaced
+// whole, or, on false, left as it was with nothing beside it.
+bool ReplaceWholeFile(const std::string& name, std::string_view bytes, std::string* reason = nullptr);
 // Removes a staged file that will not be committed.
 void DiscardStagedFile(const StagedFile& file);
 // Whether a name in a directory is that of a staged file.

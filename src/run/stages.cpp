@@ -198,8 +198,9 @@ void Diskread() {
     EndRun(kBulletinNotWritten);
     return;
   }
-  // The screen was cleared as the run began, and nothing has been shown on
-  // it since: a second clear would only flicker.
+  // The program's main cleared the screen before the first stage, and
+  // nothing has been shown on it since; a tool's preview never clears it.
+  // A second clear would only flicker.
   FormKeyDigits();
   bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents, BulletinColours());
 }

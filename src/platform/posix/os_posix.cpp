@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -311,6 +312,13 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
     const ssize_t got = ::read(file.descriptor(), buffer, size);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+// Seeking changes the file, though not the descriptor object.
+// cppcheck-suppress constParameter
+bool SeekTo(RawFile& file, std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         ::lseek(file.descriptor(), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 // Reading and writing change the file, though not the descriptor object.

@@ -27,7 +27,7 @@
 namespace yestral::platform::os {
 namespace {
 
-FileState StateOf(const struct stat& info) {
+FileStamp StateOf(const struct stat& info) {
   return {.identity = {.volume = static_cast<std::uint64_t>(info.st_dev),
                        .file = static_cast<std::uint64_t>(info.st_ino)},
           .size = static_cast<std::uint64_t>(info.st_size),
@@ -140,7 +140,7 @@ LinkEnd FollowTrustedLinks(const std::string& name) {
   return end;
 }
 
-std::optional<FileState> CurrentState(const std::string& name) {
+std::optional<FileStamp> CurrentState(const std::string& name) {
   struct stat info {};
   if (HasNulByte(name) || ::lstat(name.c_str(), &info) != 0) return std::nullopt;
   return StateOf(info);
@@ -161,8 +161,13 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
   // The writer's process id in the name tells a killed run's file from a
   // live writer's.
-  std::string staged = name.substr(0, base_start) + ".yestral-new." + std::to_string(::getpid()) + "." +
-                       name.substr(base_start) + ".XXXXXX";
+  // A name stays within the system's limit of 255 bytes, however long the
+  // file's own: the base name is shortened to fit.
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::string_view kUnique = ".XXXXXX";
+  const std::string stem = ".yestral-new." + std::to_string(::getpid()) + ".";
+  const std::string base = name.substr(base_start, kLongestName - stem.size() - kUnique.size());
+  std::string staged = name.substr(0, base_start) + stem + base + std::string(kUnique);
   const int descriptor = ::mkstemp(staged.data());
   if (descriptor < 0) {
     reason = LastFailure();
@@ -203,6 +208,18 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
     return std::nullopt;
   }
   return staged;
+}
+
+RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity) {
+  if (name.empty() || HasNulByte(name)) return nullptr;
+  const int descriptor = OpenRetrying(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !(StateOf(info).identity == identity)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return RawFilePtr(new RawFile(descriptor, true));
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason) {

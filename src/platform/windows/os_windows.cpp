@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -375,6 +376,15 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   // A pipe whose writer has gone is at its end, not broken.
   const DWORD error = ::GetLastError();
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+// Seeking changes the file, though not the handle object.
+// cppcheck-suppress constParameter
+bool SeekTo(RawFile& file, std::uint64_t offset) {
+  LARGE_INTEGER distance{};
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return false;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(file.handle(), distance, nullptr, FILE_BEGIN) != FALSE;
 }
 
 // Writing changes the file, though not the handle object.

@@ -21,10 +21,10 @@ std::string ReasonOf(DWORD error) {
   return LastFailure();
 }
 
-std::optional<FileState> StateOfHandle(HANDLE handle) {
+std::optional<FileStamp> StateOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle, &info) == FALSE) return std::nullopt;
-  return FileState{
+  return FileStamp{
       .identity = {.volume = info.dwVolumeSerialNumber,
                    .file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
       .size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
@@ -65,7 +65,7 @@ OpenedFile OpenRegularFile(const std::string& name, bool /*follow_link*/) {
     return opened;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  const std::optional<FileState> state = StateOfHandle(handle);
+  const std::optional<FileStamp> state = StateOfHandle(handle);
   if (::GetFileType(handle) != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle, &info) == FALSE ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !state) {
     opened.reason = "not a regular file";
@@ -80,12 +80,12 @@ OpenedFile OpenRegularFile(const std::string& name, bool /*follow_link*/) {
 
 LinkEnd FollowTrustedLinks(const std::string& name) { return {.name = name, .refused_link = std::nullopt}; }
 
-std::optional<FileState> CurrentState(const std::string& name) {
+std::optional<FileStamp> CurrentState(const std::string& name) {
   if (HasNulByte(name)) return std::nullopt;
   const HANDLE handle = ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<FileState> state = StateOfHandle(handle);
+  const std::optional<FileStamp> state = StateOfHandle(handle);
   ::CloseHandle(handle);
   return state;
 }
@@ -110,7 +110,13 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   // live writer's.
   std::string stem = directory;
   stem.append(".yestral-new.").append(std::to_string(::GetCurrentProcessId())).append(".");
-  stem.append(name, directory.size()).append(".");
+  // A name stays within the limit of 255 characters however long the
+  // file's own: the base name is shortened to fit, with room for the
+  // attempt's number.
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::size_t kAttemptRoom = 3;
+  const std::size_t base_room = kLongestName - (stem.size() - directory.size()) - 1 - kAttemptRoom;
+  stem.append(name, directory.size(), base_room).append(".");
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string staged = stem + std::to_string(attempt);
     const HANDLE handle = ::CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -135,6 +141,20 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   }
   reason = ReasonOf(ERROR_FILE_EXISTS);
   return std::nullopt;
+}
+
+RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity) {
+  if (name.empty() || HasNulByte(name)) return nullptr;
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle = ::CreateFileA(name.c_str(), FILE_APPEND_DATA, kShare, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const std::optional<FileStamp> state = StateOfHandle(handle);
+  if (!state || !(state->identity == identity)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return RawFilePtr(new RawFile(handle, true));
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason) {
