@@ -54,9 +54,10 @@ std::string Spaced(std::string_view text, daydata::NoBreakSpace encoding) {
       out += text[at++];
     }
   }
-  const std::size_t first = out.find_first_not_of(" \t\n\v\f\r");
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(" \t\n\v\f\r") - first + 1);
+  const auto first = std::ranges::find_if_not(out, daydata::IsWordSpace);
+  if (first == out.end()) return {};
+  const auto last = std::ranges::find_if_not(out.rbegin(), out.rend(), daydata::IsWordSpace).base();
+  return {first, last};
 }
 
 class Reading {
@@ -87,7 +88,7 @@ class Reading {
         return match.key == *key && match.word == line.meant_word;
       });
       records_.push_back({.key = *key, .word = line.meant_word, .line = line.number, .shown = shown});
-    } else if (month_ && line.meant.letter != 'W') {
+    } else if (month_ && line.meant.kind != daydata::KeyKind::kWitticism) {
       // S30 in February: no date scans for it.
       AddNote(line.number, "not exported: no bulletin shows " + line.meant.Key() + ": the month has no day " +
                                std::string(line.meant.digits));
@@ -122,7 +123,7 @@ class Reading {
       if (text.empty()) {
         AddNote(matches[first].line, "not exported: the record has no text");
       } else {
-        shown_.entries.push_back({.kind = KindOf(date_key.key),
+        shown_.entries.push_back({.kind = date_key.kind,
                                   .month = month_.value_or(date_key.month),
                                   .day = date_key.day,
                                   .text = std::move(text),
@@ -130,17 +131,6 @@ class Reading {
                                   .records = next - first});
       }
       first = next;
-    }
-  }
-
-  static daydata::KeyKind KindOf(std::string_view key) {
-    switch (key.front()) {
-      case 'S':
-        return daydata::KeyKind::kEvent;
-      case 'B':
-        return daydata::KeyKind::kBirthday;
-      default:
-        return daydata::KeyKind::kWitticism;
     }
   }
 
