@@ -283,210 +283,259 @@ std::vector<DataFileText::Position> DataFileText::Locate(const std::vector<std::
 
 namespace {
 
-// The walk of ScanFileLines; without `keys`, only the lines and their first
-// words.
-FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_file_start,
-                      const std::function<void(const ScannedLine&)>& on_line) {
-  const std::string_view raw = text.raw();
-  const std::size_t key_count = keys == nullptr ? 0 : keys->size();
-  // Below, places are indexes in the whole file without CRs; only the line
-  // being read is at hand, as `bytes` from the index `base`, its line feed
-  // (if it has one) right after them.
-  const std::size_t seen_size = text.seen_size();
-  std::string_view bytes;
-  std::size_t base = 0;
-  std::string line_copy;  // a line with CRs inside it, without them
-  const auto at_index = [&](std::size_t index) { return index - base < bytes.size() ? bytes[index - base] : '\n'; };
-  const auto part = [&](std::size_t from, std::size_t to) { return bytes.substr(from - base, to - from); };
-  // From `from`, the first index before `limit` (at most the line's end)
-  // whose byte is whitespace (or, `space`, is not), else `limit`.
-  const auto find_space = [&](bool space, std::size_t from, std::size_t limit) {
-    const std::string_view line_bytes = bytes;
-    const std::size_t first = base;
-    std::size_t i = from - first;
-    const std::size_t size = limit - first;
-    if (space) {
-      while (i < size && !IsWordSpace(line_bytes[i])) ++i;
-    } else {
-      while (i < size && IsWordSpace(line_bytes[i])) ++i;
-    }
-    return i + first;
-  };
-  // The end of the word at `at` as the scan reads it: whitespace or the Ctrl-Z.
-  const auto seen_word_end = [&](std::size_t at) {
-    return find_space(true, at, std::max(at, std::min(seen_size, base + bytes.size())));
-  };
-  // The offset of an index on the line being read, its line feed included:
-  // counted from the line's own, past the few CRs inside it.
-  constexpr std::size_t kCrsCountedOnALine = 8;  // more are looked up in the file's list
-  std::vector<std::size_t> line_crs;  // for each CR inside the line, the bytes of it kept before it
-  std::size_t line_raw_begin = 0;
-  std::size_t line_raw_end = 0;
-  const auto offset = [&](std::size_t index) {
-    if (index >= base && line_crs.size() <= kCrsCountedOnALine) {
-      const std::size_t i = index - base;
-      if (i == bytes.size()) return line_raw_end;
-      if (i < bytes.size()) {
-        const auto crs_before = static_cast<std::size_t>(
-            std::ranges::count_if(line_crs, [i](std::size_t kept) { return kept <= i; }));
-        return line_raw_begin + i + crs_before;
-      }
-    }
-    return text.Offset(index);
-  };
+// One walk of ScanFileLines over the file; without keys, only the lines and
+// their first words. Places are indexes in the whole file without CRs; only
+// the line being read is at hand, as `bytes_` from the index `base_`, its
+// line feed (if it has one) right after them.
+class LineWalk {
+ public:
+  LineWalk(const DataFileText& text, const ScanKeys* keys, bool at_file_start)
+      : text_(text),
+        keys_(keys),
+        at_file_start_(at_file_start),
+        raw_(text.raw()),
+        seen_size_(text.seen_size()),
+        scans_(keys == nullptr ? 0 : keys->size()),
+        running_(scans_.size()) {
+    result_.size = raw_.size();
+    if (text.ctrl_z()) result_.ctrl_z = text.Offset(*text.ctrl_z());
+    result_.ended_at.resize(scans_.size());
+    std::iota(running_.begin(), running_.end(), std::size_t{0});
+  }
 
-  FileScanEnd result;
-  result.size = raw.size();
-  if (text.ctrl_z()) result.ctrl_z = text.Offset(*text.ctrl_z());
-  result.ended_at.resize(key_count);
+  FileScanEnd Walk(const std::function<void(const ScannedLine&)>& on_line) {
+    for (std::size_t raw_begin = 0, number = 1;; ++number) {
+      const std::size_t raw_end = ReadLine(raw_begin, number);
+      ReadFirstWord();
+      FollowScans();
+      std::ranges::sort(line_.matches, {}, &KeyMatch::word);
+      std::ranges::sort(line_.end_words, {}, &EndWordMet::word);
+      on_line(line_);
+      if (!has_line_feed_) break;
+      base_ += bytes_.size() + 1;
+      raw_begin = raw_end + 1;
+    }
+    return std::move(result_);
+  }
 
+ private:
   struct KeyScan {
     std::size_t reads_from = 0;  // before this, the scan is inside a text it took
     bool ended = false;
   };
-  std::vector<KeyScan> scans(key_count);
-  std::vector<std::size_t> running(key_count);  // keys whose scan has not ended
-  std::iota(running.begin(), running.end(), std::size_t{0});
+  // More CRs inside a line than this are looked up in the file's list.
+  static constexpr std::size_t kCrsCountedOnALine = 8;
 
-  ScannedLine line;
-  bool has_line_feed = false;
-  const auto end_scan = [&](std::size_t key, std::size_t at) {
-    scans[key].ended = true;
-    result.ended_at[key] = offset(at);
-  };
+  [[nodiscard]] char At(std::size_t index) const { return index - base_ < bytes_.size() ? bytes_[index - base_] : '\n'; }
+  [[nodiscard]] std::string_view Part(std::size_t from, std::size_t to) const {
+    return bytes_.substr(from - base_, to - from);
+  }
+  [[nodiscard]] std::size_t LineEnd() const { return base_ + bytes_.size(); }
+
+  // From `from`, the first index before `limit` (at most the line's end)
+  // whose byte is whitespace (or, without `space`, is not), else `limit`.
+  [[nodiscard]] std::size_t FindSpace(bool space, std::size_t from, std::size_t limit) const {
+    std::size_t i = from - base_;
+    const std::size_t size = limit - base_;
+    if (space) {
+      while (i < size && !IsWordSpace(bytes_[i])) ++i;
+    } else {
+      while (i < size && IsWordSpace(bytes_[i])) ++i;
+    }
+    return i + base_;
+  }
+  // The end of the word at `at` as the scan reads it: whitespace or the Ctrl-Z.
+  [[nodiscard]] std::size_t SeenWordEnd(std::size_t at) const {
+    return FindSpace(true, at, std::max(at, std::min(seen_size_, LineEnd())));
+  }
+
+  // The offset in the file of an index on the line being read, its line
+  // feed included: counted from the line's own, past the few CRs inside it.
+  [[nodiscard]] std::size_t Offset(std::size_t index) const {
+    if (index >= base_ && line_crs_.size() <= kCrsCountedOnALine) {
+      const std::size_t i = index - base_;
+      if (i == bytes_.size()) return line_raw_end_;
+      if (i < bytes_.size()) {
+        const auto crs_before =
+            static_cast<std::size_t>(std::ranges::count_if(line_crs_, [i](std::size_t kept) { return kept <= i; }));
+        return line_raw_begin_ + i + crs_before;
+      }
+    }
+    return text_.Offset(index);
+  }
+
+  // The line from `raw_begin` without its CRs: most often the line as it
+  // stands, less the CRs of its line end. Returns where it ends in the file.
+  std::size_t ReadLine(std::size_t raw_begin, std::size_t number) {
+    const std::size_t raw_end = std::min(raw_.find('\n', raw_begin), raw_.size());
+    has_line_feed_ = raw_end < raw_.size();
+    line_.content_end = raw_end;
+    while (line_.content_end > raw_begin && raw_[line_.content_end - 1] == platform::kCarriageReturn) {
+      --line_.content_end;
+    }
+    bytes_ = raw_.substr(raw_begin, line_.content_end - raw_begin);
+    line_raw_begin_ = raw_begin;
+    line_raw_end_ = raw_end;
+    line_crs_.clear();
+    line_.lone_crs = bytes_.find(platform::kCarriageReturn) != std::string_view::npos;
+    if (line_.lone_crs) {
+      line_copy_.clear();
+      for (const char byte : bytes_) {
+        if (byte == platform::kCarriageReturn) {
+          line_crs_.push_back(line_copy_.size());
+        } else {
+          line_copy_ += byte;
+        }
+      }
+      bytes_ = line_copy_;
+    }
+    line_.number = number;
+    line_.begin = raw_begin;
+    line_.end = raw_end;
+    line_.before_ctrl_z = !text_.ctrl_z() || base_ < *text_.ctrl_z();
+    line_.matches.clear();
+    line_.end_words.clear();
+    return raw_end;
+  }
+
+  // The line's first word, and the word meant past the invisible bytes
+  // before it (byte order marks at the file's start, no-break spaces).
+  void ReadFirstWord() {
+    const std::size_t begin = base_;
+    const std::size_t end = LineEnd();
+    const std::size_t word = FindSpace(false, begin, end);
+    // A Ctrl-Z ends the word the scan reads.
+    const std::size_t word_limit = word < seen_size_ ? std::min(end, seen_size_) : end;
+    const std::size_t word_end = FindSpace(true, word, std::max(word, word_limit));
+    std::size_t meant_word = word;
+    line_.meant_after_file_mark = false;
+    if (at_file_start_ && begin == 0) {
+      meant_word += ByteOrderMarksSize(Part(word, word_end));
+      line_.meant_after_file_mark = meant_word != word;
+    }
+    // Invisible bytes before what reads as a key without them.
+    if (const std::size_t invisible = InvisiblePrefixSize(Part(meant_word, word_end)); invisible > 0) {
+      const WordShape shape = ParseWord(Part(meant_word + invisible, word_end)).shape;
+      if (shape == WordShape::kKey || shape == WordShape::kDigitCount) {
+        meant_word += invisible;
+        line_.meant_after_file_mark = false;
+      }
+    }
+    first_word_ = word;
+    line_.word = Offset(word);
+    line_.word_end = Offset(word_end);
+    line_.meant_word = Offset(meant_word);
+    line_.meant_bytes = bytes_.substr(meant_word - base_, word_end - std::min(word_end, meant_word));
+    line_.meant = ParseWord(line_.meant_bytes);
+  }
+
+  // The words the scans read on the line: end words stop the scans not
+  // inside a text, and keys start the texts of their own scans.
+  void FollowScans() {
+    const std::size_t stop = std::min(LineEnd(), seen_size_);
+    at_ = std::max(at_, base_);
+    while (!running_.empty() && at_ < stop) {
+      at_ = FindSpace(false, at_, stop);
+      if (at_ == stop) break;
+      const std::size_t next = SeenWordEnd(at_);
+      // Only an end word or a key written exactly counts here: most words
+      // are passed over by their first two bytes.
+      const char initial = At(at_);
+      if (initial != kEndWordInitial &&
+          ((initial != 'S' && initial != 'B' && initial != 'W') || next - at_ < 2 || !IsDigit(At(at_ + 1)))) {
+        at_ = next;
+        continue;
+      }
+      const WordReading reading = ParseWord(Part(at_, next));
+      if (reading.shape == WordShape::kEndWord) {
+        MeetEndWord(at_, next);
+      } else if (const std::optional<std::size_t> key = keys_->Find(reading)) {
+        if (!scans_[*key].ended && scans_[*key].reads_from <= at_) Take(*key, at_, next, at_ == first_word_);
+      }
+      at_ = next;
+    }
+  }
+
+  // An end word at [at, next): every scan not inside a text ends there.
+  void MeetEndWord(std::size_t at, std::size_t next) {
+    EndWordMet met{.word = Offset(at), .word_end = Offset(next), .keys = {}};
+    std::erase_if(running_, [&](std::size_t key) {
+      if (scans_[key].reads_from > at) return false;
+      EndScan(key, at);
+      met.keys.push_back(key);
+      return true;
+    });
+    if (!met.keys.empty()) {
+      std::ranges::sort(met.keys);
+      line_.end_words.push_back(std::move(met));
+    }
+  }
+
+  void EndScan(std::size_t key, std::size_t at) {
+    scans_[key].ended = true;
+    result_.ended_at[key] = Offset(at);
+  }
+
   // Takes the texts of the scan for `key` from the match at [word, word_end).
   // A text ends at its line's line feed at the latest.
-  const auto take = [&](std::size_t key, std::size_t word, std::size_t word_end, bool first_on_line) {
-    const std::size_t line_feed = base + bytes.size();
+  void Take(std::size_t key, std::size_t word, std::size_t word_end, bool first_on_line) {
+    const std::size_t line_feed = LineEnd();
     for (;;) {
-      const std::size_t limit = std::min(seen_size, word_end + kTextLimit);
-      const bool at_line_feed = has_line_feed && line_feed < limit;
+      const std::size_t limit = std::min(seen_size_, word_end + kTextLimit);
+      const bool at_line_feed = has_line_feed_ && line_feed < limit;
       const std::size_t text_end = at_line_feed ? line_feed : limit;
-      const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen_size && at_index(limit) != '\n';
-      const std::size_t word_end_offset = offset(word_end);
-      const Continuation continuation = first_on_line ? ContinuationOf(part(word_end, text_end)) : Continuation::kNone;
-      line.matches.push_back({.key = key, .word = offset(word), .word_end = word_end_offset,
-                              .text_begin = word_end_offset, .text_end = offset(text_end), .cut = cut,
-                              .first_on_line = first_on_line, .continuation = continuation});
-      scans[key].reads_from = at_line_feed ? line_feed + 1 : limit;
-      if (at_line_feed || limit == seen_size || IsWordSpace(at_index(limit - 1)) || IsWordSpace(at_index(limit))) {
-        return;
-      }
+      const bool cut = !at_line_feed && limit - word_end == kTextLimit && limit < seen_size_ && At(limit) != '\n';
+      const std::size_t word_end_offset = Offset(word_end);
+      const Continuation continuation = first_on_line ? ContinuationOf(Part(word_end, text_end)) : Continuation::kNone;
+      line_.matches.push_back({.key = key, .word = Offset(word), .word_end = word_end_offset,
+                               .text_begin = word_end_offset, .text_end = Offset(text_end), .cut = cut,
+                               .first_on_line = first_on_line, .continuation = continuation});
+      scans_[key].reads_from = at_line_feed ? line_feed + 1 : limit;
+      if (at_line_feed || limit == seen_size_ || IsWordSpace(At(limit - 1)) || IsWordSpace(At(limit))) return;
       // Cut inside a word: its rest is a word of this scan alone.
-      const std::size_t rest_end = seen_word_end(limit);
-      const WordReading rest = ParseWord(part(limit, rest_end));
+      const std::size_t rest_end = SeenWordEnd(limit);
+      const WordReading rest = ParseWord(Part(limit, rest_end));
       if (rest.shape == WordShape::kEndWord) {
-        end_scan(key, limit);
-        std::erase(running, key);
-        line.end_words.push_back({.word = offset(limit), .word_end = offset(rest_end), .keys = {key}});
+        EndScan(key, limit);
+        std::erase(running_, key);
+        line_.end_words.push_back({.word = Offset(limit), .word_end = Offset(rest_end), .keys = {key}});
         return;
       }
-      scans[key].reads_from = rest_end;
-      if (keys->Find(rest) != key) return;
+      scans_[key].reads_from = rest_end;
+      if (keys_->Find(rest) != key) return;
       word = limit;
       word_end = rest_end;
       first_on_line = false;
     }
-  };
-
-  std::size_t at = 0;  // the walk over the words the scan reads
-  for (std::size_t raw_begin = 0, number = 1;; ++number) {
-    const std::size_t raw_end = std::min(raw.find('\n', raw_begin), raw.size());
-    has_line_feed = raw_end < raw.size();
-    // The line without its CRs: most often the line as it stands, less the
-    // CRs of its line end.
-    bytes = raw.substr(raw_begin, raw_end - raw_begin);
-    line.content_end = raw_end;
-    while (line.content_end > raw_begin && raw[line.content_end - 1] == platform::kCarriageReturn) --line.content_end;
-    bytes = bytes.substr(0, line.content_end - raw_begin);
-    line_raw_begin = raw_begin;
-    line_raw_end = raw_end;
-    line_crs.clear();
-    line.lone_crs = bytes.find(platform::kCarriageReturn) != std::string_view::npos;
-    if (line.lone_crs) {
-      line_copy.clear();
-      for (const char byte : bytes) {
-        if (byte == platform::kCarriageReturn) {
-          line_crs.push_back(line_copy.size());
-        } else {
-          line_copy += byte;
-        }
-      }
-      bytes = line_copy;
-    }
-    const std::size_t begin = base;
-    const std::size_t end = base + bytes.size();
-    line.number = number;
-    line.begin = raw_begin;
-    line.end = raw_end;
-    line.before_ctrl_z = !text.ctrl_z() || begin < *text.ctrl_z();
-    line.matches.clear();
-    line.end_words.clear();
-
-    const std::size_t word = find_space(false, begin, end);
-    // A Ctrl-Z ends the word the scan reads.
-    const std::size_t word_limit = word < seen_size ? std::min(end, seen_size) : end;
-    const std::size_t word_end = find_space(true, word, std::max(word, word_limit));
-    std::size_t meant_word = word;
-    line.meant_after_file_mark = false;
-    if (at_file_start && begin == 0) {
-      meant_word += ByteOrderMarksSize(part(word, word_end));
-      line.meant_after_file_mark = meant_word != word;
-    }
-    // Invisible bytes before what reads as a key without them.
-    if (const std::size_t invisible = InvisiblePrefixSize(part(meant_word, word_end)); invisible > 0) {
-      const WordShape shape = ParseWord(part(meant_word + invisible, word_end)).shape;
-      if (shape == WordShape::kKey || shape == WordShape::kDigitCount) {
-        meant_word += invisible;
-        line.meant_after_file_mark = false;
-      }
-    }
-    line.word = offset(word);
-    line.word_end = offset(word_end);
-    line.meant_word = offset(meant_word);
-    line.meant_bytes = bytes.substr(meant_word - base, word_end - std::min(word_end, meant_word));
-    line.meant = ParseWord(line.meant_bytes);
-
-    const std::size_t stop = std::min(end, seen_size);
-    at = std::max(at, begin);
-    while (!running.empty() && at < stop) {
-      at = find_space(false, at, stop);
-      if (at == stop) break;
-      const std::size_t next = seen_word_end(at);
-      // Only an end word or a key written exactly counts here: most words
-      // are passed over by their first two bytes.
-      const char initial = at_index(at);
-      if (initial != kEndWordInitial &&
-          ((initial != 'S' && initial != 'B' && initial != 'W') || next - at < 2 || !IsDigit(at_index(at + 1)))) {
-        at = next;
-        continue;
-      }
-      const WordReading reading = ParseWord(part(at, next));
-      if (reading.shape == WordShape::kEndWord) {
-        EndWordMet met{.word = offset(at), .word_end = offset(next), .keys = {}};
-        std::erase_if(running, [&](std::size_t key) {
-          if (scans[key].reads_from > at) return false;
-          end_scan(key, at);
-          met.keys.push_back(key);
-          return true;
-        });
-        if (!met.keys.empty()) {
-          std::ranges::sort(met.keys);
-          line.end_words.push_back(std::move(met));
-        }
-      } else if (const std::optional<std::size_t> key = keys->Find(reading)) {
-        if (!scans[*key].ended && scans[*key].reads_from <= at) take(*key, at, next, at == word);
-      }
-      at = next;
-    }
-    std::ranges::sort(line.matches, {}, &KeyMatch::word);
-    std::ranges::sort(line.end_words, {}, &EndWordMet::word);
-    on_line(line);
-    if (!has_line_feed) break;
-    base = end + 1;
-    raw_begin = raw_end + 1;
   }
-  return result;
+
+  const DataFileText& text_;
+  const ScanKeys* keys_;
+  const bool at_file_start_;
+  const std::string_view raw_;
+  const std::size_t seen_size_;
+
+  // The line being read.
+  std::string_view bytes_;
+  std::size_t base_ = 0;
+  std::string line_copy_;              // a line with CRs inside it, without them
+  std::vector<std::size_t> line_crs_;  // for each CR inside the line, the bytes of it kept before it
+  std::size_t line_raw_begin_ = 0;
+  std::size_t line_raw_end_ = 0;
+  bool has_line_feed_ = false;
+  std::size_t first_word_ = 0;
+  ScannedLine line_;
+
+  // The scans.
+  FileScanEnd result_;
+  std::vector<KeyScan> scans_;
+  std::vector<std::size_t> running_;  // keys whose scan has not ended
+  std::size_t at_ = 0;                // the walk over the words the scan reads
+};
+
+FileScanEnd WalkLines(const DataFileText& text, const ScanKeys* keys, bool at_file_start,
+                      const std::function<void(const ScannedLine&)>& on_line) {
+  return LineWalk(text, keys, at_file_start).Walk(on_line);
 }
 
 }  // namespace
