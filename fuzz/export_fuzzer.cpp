@@ -45,11 +45,11 @@ std::string Letters(const std::vector<std::string>& texts) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const exporting::ShownEntries shown =
-      exporting::ReadShownEntries(bytes, "yest.jun", 6, daydata::NoBreakSpace::kUtf8);
+      exporting::ReadShownEntries(bytes, "yest.jun", 6, daydata::Encoding::kUtf8);
   std::vector<import::SourceRecord> records;
   std::vector<exporting::CalendarEvent> events;
   for (const exporting::Entry& entry : shown.entries) {
-    std::string summary = exporting::SummaryOf(entry.text, daydata::NoBreakSpace::kUtf8);
+    std::string summary = exporting::SummaryOf(entry.text, daydata::Encoding::kUtf8);
     if (summary.empty()) continue;
     records.push_back({.kind = entry.kind, .month = 6, .day = entry.day, .text = summary, .origin = {}});
     events.push_back({.kind = entry.kind, .month = 6, .day = entry.day, .summary = std::move(summary)});
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Bytes that are no UTF-8 are exported as U+FFFD: so are they here.
       std::vector<std::string> shown_texts = import::ScanTexts(bytes, key);
       for (std::string& text : shown_texts) {
-        text = exporting::SummaryOf(text.substr(0, text.find('\0')), daydata::NoBreakSpace::kUtf8);
+        text = exporting::SummaryOf(text.substr(0, text.find('\0')), daydata::Encoding::kUtf8);
       }
       if (Letters(import::ScanTexts(merged.bytes, key)) != Letters(shown_texts)) std::abort();
     }

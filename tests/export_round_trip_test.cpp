@@ -156,10 +156,10 @@ std::vector<std::string> Words(const std::vector<std::string>& texts) {
 TEST(ExportRoundTrip, RandomTrapFilesComeBackWordForWordOnEveryDate) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     const std::string before = testing::TrapFile(seed, testing::TrapFileKind::kDay, 12 + seed % 30);
-    const ShownEntries shown = ReadShownEntries(before, "yest.jun", 6, daydata::NoBreakSpace::kUtf8);
+    const ShownEntries shown = ReadShownEntries(before, "yest.jun", 6, daydata::Encoding::kUtf8);
     std::vector<import::SourceRecord> records;
     for (const Entry& entry : shown.entries) {
-      const std::string summary = SummaryOf(entry.text, daydata::NoBreakSpace::kUtf8);
+      const std::string summary = SummaryOf(entry.text, daydata::Encoding::kUtf8);
       if (summary.empty()) continue;
       records.push_back({.kind = entry.kind, .month = 6, .day = entry.day, .text = summary, .origin = {}});
     }
@@ -191,7 +191,7 @@ TEST(ExportRoundTrip, RandomTrapFilesComeBackWordForWordOnEveryDate) {
 
 // Every entry a data set's bulletins show, as exported: "MM-DD K summary",
 // by date, events before birthdays, in file order.
-std::vector<std::string> ExportedEntries(const std::filesystem::path& data, daydata::NoBreakSpace encoding) {
+std::vector<std::string> ExportedEntries(const std::filesystem::path& data, daydata::Encoding encoding) {
   std::vector<std::string> out;
   for (int month = 1; month <= 12; ++month) {
     const std::filesystem::path file = data / std::string(daydata::DayFileBaseName(month));
@@ -275,8 +275,8 @@ void ExpectTheExportBack(const std::filesystem::path& original, const TempDir& d
   ASSERT_EQ(imported.exit_status, first.events + first.birthdays == 0 ? import::kExitTrouble : import::kExitAllIn)
       << what << imported.report << imported.errors;
 
-  const std::vector<std::string> before = ExportedEntries(original, daydata::NoBreakSpace::kUtf8);
-  const std::vector<std::string> after = ExportedEntries(back, daydata::NoBreakSpace::kUtf8);
+  const std::vector<std::string> before = ExportedEntries(original, daydata::Encoding::kUtf8);
+  const std::vector<std::string> after = ExportedEntries(back, daydata::Encoding::kUtf8);
   ASSERT_EQ(after.size(), before.size()) << what;
   for (std::size_t i = 0; i < before.size(); ++i) {
     ASSERT_EQ(OneSpaced(after[i]), OneSpaced(before[i])) << what;
@@ -300,7 +300,7 @@ TEST(ExportRoundTrip, TheExamplesComeBackEntryForEntry) {
     const std::string name(daydata::DayFileBaseName(month));
     std::filesystem::copy_file(std::filesystem::path(YESTRAL_EXAMPLES) / name, dir.path() / "data" / name);
   }
-  ASSERT_FALSE(HasBlankRuns(ExportedEntries(dir.path() / "data", daydata::NoBreakSpace::kUtf8)));
+  ASSERT_FALSE(HasBlankRuns(ExportedEntries(dir.path() / "data", daydata::Encoding::kUtf8)));
   ExpectTheExportBack(dir.path() / "data", dir, "examples");
 }
 

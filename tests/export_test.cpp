@@ -19,14 +19,14 @@ namespace yestral::exporting {
 namespace {
 
 using namespace std::string_literals;
-using daydata::NoBreakSpace;
+using daydata::Encoding;
 using testing::ProcessOutcome;
 using testing::ReadWholeFile;
 using testing::RunProcess;
 using testing::TempDir;
 
 // "MM-DD S text" for an entry, with its text as its summary.
-std::vector<std::string> Shown(const ShownEntries& shown, NoBreakSpace encoding) {
+std::vector<std::string> Shown(const ShownEntries& shown, Encoding encoding) {
   std::vector<std::string> out;
   for (const Entry& entry : shown.entries) {
     char date[8];
@@ -62,7 +62,7 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
     const char* name;
     std::string bytes;
     int month;
-    NoBreakSpace encoding;
+    Encoding encoding;
     std::vector<std::string> entries;
     std::vector<std::string> notes;
   };
@@ -70,40 +70,40 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
       {"a z-word in a text hides the other keys' records after it",
        "S07 Ada\nS07 zebra crossing\nS08 Bob\nB07 Cy\n",
        6,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"06-07 S Ada", "06-07 S zebra crossing"},
        {"f:3: note: not exported: no bulletin shows this S08 record: it stands behind the end word \"zebra\" at line 2\n",
         "f:4: note: not exported: no bulletin shows this B07 record: it stands behind the end word \"zebra\" at line 2\n"}},
       {"the end line, and a Ctrl-Z that ends the file",
        "S01 a\r\nz\r\nS02 b\r\n",
        1,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"01-01 S a"},
        {"f:3: note: not exported: no bulletin shows this S02 record: it stands behind the end word \"z\" at line 2\n"}},
-      {"a Ctrl-Z", "S01 a\n\x1a\nS03 c\n", 1, NoBreakSpace::kUtf8, {"01-01 S a"},
+      {"a Ctrl-Z", "S01 a\n\x1a\nS03 c\n", 1, Encoding::kUtf8, {"01-01 S a"},
        {"f:3: note: not exported: no bulletin shows this S03 record: it stands after the Ctrl-Z at line 2, which ends "
         "the file\n"}},
       {"a wrapped entry is one event; a record that merely follows it is not",
        Wrapped("S05", kLongText) + "S05 Next\n" + "B05 Alone\n",
        3,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"03-05 S " + std::string(kLongText), "03-05 S Next", "03-05 B Alone"},
        {}},
       {"a wrapped entry with words the writer joined, in a file of CR LF lines",
        Wrapped("S05", kTrapText, "\r\n") + "S05 zoo\r\n",
        3,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"03-05 S " + std::string(kTrapText), "03-05 S zoo"},
        {}},
-      {"a word cut into many records is one entry, whole", LongRun(), 3, NoBreakSpace::kUtf8,
+      {"a word cut into many records is one entry, whole", LongRun(), 3, Encoding::kUtf8,
        {"03-06 S " + std::string(32 * 78 + 3, 'x')}, {}},
       {"records wrapped before continuations were marked are entries of their own",
-       daydata::WriteRecord("S05", kLongText, {.mark_continuations = false}).lines, 3, NoBreakSpace::kUtf8,
+       daydata::WriteRecord("S05", kLongText, {.mark_continuations = false}).lines, 3, Encoding::kUtf8,
        {"03-05 S Ada Lovelace publishes her notes on the Analytical Engine, with the first", "03-05 S program, 1843"},
        {}},
       {"a continuation with no record of its key on the line before",
        "S07   alone\nS07 a\n\nS07   after a blank line\nS08   after another day\nB07 b\nS07   after a birthday\n", 6,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"06-07 S alone", "06-07 S a", "06-07 S after a blank line", "06-07 S after a birthday", "06-07 B b",
         "06-08 S after another day"},
        {"f:1: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
@@ -115,40 +115,40 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
         "f:7: note: exported as an entry of its own: the record is marked as going on with the entry before it, but "
         "the line before holds no S07 record\n"}},
       {"a continuation goes on after a space, or inside a cut word",
-       "S09 one\nS09   two\nS09    three\nS09 four\n", 6, NoBreakSpace::kUtf8,
+       "S09 one\nS09   two\nS09    three\nS09 four\n", 6, Encoding::kUtf8,
        {"06-09 S one twothree", "06-09 S four"}, {}},
-      {"a byte order mark before the first key", "\xEF\xBB\xBFS01 a\nS02 b\n", 1, NoBreakSpace::kUtf8, {"01-02 S b"},
+      {"a byte order mark before the first key", "\xEF\xBB\xBFS01 a\nS02 b\n", 1, Encoding::kUtf8, {"01-02 S b"},
        {"f:1: note: not exported: no bulletin shows this S01 record: the bulletin does not read its first word as the "
         "key\n"}},
       {"29 February, and a day February has not",
        "S29 Leap day\nB29 Leap baby\nS30 Never\n",
        2,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"02-29 S Leap day", "02-29 B Leap baby"},
        {"f:3: note: not exported: no bulletin shows S30: the month has no day 30\n"}},
       {"a Latin-1 data set, its no-break space a space",
        "B03 Jos\xe9 M\xfcller\nS04 the\xA0zoo\n",
        4,
-       NoBreakSpace::kLatin1,
+       Encoding::kLatin1,
        {"04-03 B Jos\xC3\xA9 M\xC3\xBCller", "04-04 S the zoo"},
        {}},
-      {"a CP437 data set", "S06 caf\x82 au\xFFzoo\n", 5, NoBreakSpace::kCp437, {"05-06 S caf\xC3\xA9 au zoo"}, {}},
-      {"UTF-8 with a byte that is not", "S01 na\xC3\xAFve \xE9t\xC3\xA9 the\xC2\xA0zoo\n", 7, NoBreakSpace::kUtf8,
+      {"a CP437 data set", "S06 caf\x82 au\xFFzoo\n", 5, Encoding::kCp437, {"05-06 S caf\xC3\xA9 au zoo"}, {}},
+      {"UTF-8 with a byte that is not", "S01 na\xC3\xAFve \xE9t\xC3\xA9 the\xC2\xA0zoo\n", 7, Encoding::kUtf8,
        {"07-01 S na\xC3\xAFve \xEF\xBF\xBDt\xC3\xA9 the zoo"}, {}},
       {"a text the bulletin cuts at its limit, and at a NUL byte",
        "S09 " + std::string(100, 'x') + "\nS10 up to\0here\n"s,
        8,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"08-09 S " + std::string(78, 'x'), "08-10 S up to"},
        {"f:1: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n",
         "f:2: note: the bulletin shows this record's text only up to its NUL byte, and so does the export\n"}},
       {"a key inside a text is a record of its own; control bytes are spaces; an empty record is no event",
        "S11 see S12 tomorrow\nS12\tbell\x07rings \nS12\n",
        9,
-       NoBreakSpace::kUtf8,
+       Encoding::kUtf8,
        {"09-11 S see S12 tomorrow", "09-12 S tomorrow", "09-12 S bell rings"},
        {"f:3: note: not exported: the record has no text\n"}},
-      {"witticisms", "W0101 First.\nW0229 Leap.\nz\nW0102 Hidden.\n", 0, NoBreakSpace::kUtf8,
+      {"witticisms", "W0101 First.\nW0229 Leap.\nz\nW0102 Hidden.\n", 0, Encoding::kUtf8,
        {"01-01 W First.", "02-29 W Leap."},
        {"f:4: note: not exported: no bulletin shows this W0102 record: it stands behind the end word \"z\" at line 3\n"}},
   };

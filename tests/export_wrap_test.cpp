@@ -19,7 +19,7 @@ struct WrapCase {
   const char* name;
   daydata::KeyKind kind;
   std::string text;
-  daydata::NoBreakSpace encoding = daydata::NoBreakSpace::kUtf8;
+  daydata::Encoding encoding = daydata::Encoding::kUtf8;
 };
 
 void PrintTo(const WrapCase& wrap_case, std::ostream* out) { *out << wrap_case.name; }
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"AWitticismWithZWords", daydata::KeyKind::kWitticism,
                                Repeated("a zebra at the zoo ", 15) + "zzz"},
                       WrapCase{"Latin1", daydata::KeyKind::kEvent, Repeated("cr\xE8me br\xFBl\xE9" "e ", 15) + "fin",
-                               daydata::NoBreakSpace::kLatin1}),
+                               daydata::Encoding::kLatin1}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace

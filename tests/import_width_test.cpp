@@ -17,7 +17,7 @@
 namespace yestral {
 namespace {
 
-using daydata::NoBreakSpace;
+using daydata::Encoding;
 using testing::ProcessOutcome;
 using testing::RunProcess;
 using testing::TempDir;
@@ -61,9 +61,9 @@ std::size_t ByteColumns(std::string_view line) {
 
 // The bulletin line of a piece: the key's indent, then the piece (which
 // begins with its separating space).
-std::size_t LineColumns(std::string_view key, std::string_view piece, NoBreakSpace encoding) {
+std::size_t LineColumns(std::string_view key, std::string_view piece, Encoding encoding) {
   const std::string line = std::string(key.front() == 'W' ? 3 : 7, ' ') + std::string(piece);
-  return encoding == NoBreakSpace::kUtf8 ? Utf8Columns(line) : ByteColumns(line);
+  return encoding == Encoding::kUtf8 ? Utf8Columns(line) : ByteColumns(line);
 }
 
 // Whether the UTF-8 character at the start of `bytes` is a combining mark.
@@ -81,7 +81,7 @@ bool StartsWithCombiningMark(std::string_view bytes) {
 
 // The text without its blanks and joining no-break spaces: what must come
 // back, in order, from the pieces.
-std::string Ink(std::string_view text, NoBreakSpace encoding) {
+std::string Ink(std::string_view text, Encoding encoding) {
   const std::string_view no_break_space = daydata::NoBreakSpaceBytes(encoding);
   std::string ink;
   for (std::size_t at = 0; at < text.size();) {
@@ -100,7 +100,7 @@ struct WidthCase {
   const char* name;
   std::string key;
   std::string text;
-  NoBreakSpace encoding = NoBreakSpace::kUtf8;
+  Encoding encoding = Encoding::kUtf8;
   bool blanks_are_spaces = true;  // the fullness check below assumes it
 };
 
@@ -121,11 +121,11 @@ const std::vector<WidthCase> kWidthCases = {
     // Thai: consonants with vowel and tone marks that take no column.
     {"ThaiMarksStayWithTheirBase", "S07", Repeated("\xE0\xB8\x81\xE0\xB8\xB5\xE0\xB9\x88", 80)},
     {"CombiningAccentsInWords", "S07", Repeated("cafe\xCC\x81 ", 30)},
-    {"Tabs", "S07", Repeated("a\tbb\tccc ", 30), NoBreakSpace::kUtf8, false},
+    {"Tabs", "S07", Repeated("a\tbb\tccc ", 30), Encoding::kUtf8, false},
     {"ZWordsJoined", "S07", Repeated("the zoo S12 ", 30)},
-    {"Latin1", "S07", Repeated("caf\xE9 cr\xE8me ", 20), NoBreakSpace::kLatin1},
-    {"Latin1LongWord", "S07", std::string(200, '\xE9'), NoBreakSpace::kLatin1},
-    {"Cp437", "W0607", Repeated("\x82l\x82ve zoo ", 20), NoBreakSpace::kCp437},
+    {"Latin1", "S07", Repeated("caf\xE9 cr\xE8me ", 20), Encoding::kLatin1},
+    {"Latin1LongWord", "S07", std::string(200, '\xE9'), Encoding::kLatin1},
+    {"Cp437", "W0607", Repeated("\x82l\x82ve zoo ", 20), Encoding::kCp437},
 };
 
 class WrapToColumns : public ::testing::TestWithParam<WidthCase> {};
@@ -140,7 +140,7 @@ TEST_P(WrapToColumns, EveryLineFitsAndEachButTheLastIsFull) {
     const std::string& piece = written.pieces[i];
     EXPECT_LE(LineColumns(c.key, piece, c.encoding), daydata::kBulletinColumns) << i << ": " << piece;
     EXPECT_LE(piece.size(), daydata::kTextLimit) << i;
-    if (c.encoding == NoBreakSpace::kUtf8) {
+    if (c.encoding == Encoding::kUtf8) {
       EXPECT_FALSE(StartsWithCombiningMark(piece.substr(1))) << i;
     }
     ink += Ink(piece, c.encoding);

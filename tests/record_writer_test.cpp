@@ -65,9 +65,9 @@ const std::vector<WriteCase> kWriteCases = {
     {"TabBeforeTrapStaysAndNoBreakSpaceFollows", "Feed\tzebras", "S07 Feed\t\xC2\xA0zebras\n", {.joined = true}},
     {"OnlyTheLastOfSeveralSpacesBecomesNoBreak", "Feed  zebras", "S07 Feed \xC2\xA0zebras\n", {.joined = true}},
     {"Cp437NoBreakSpace", "Visit the zoo", "S07 Visit the\xFFzoo\n", {.joined = true},
-     {.no_break_space = NoBreakSpace::kCp437}},
+     {.no_break_space = Encoding::kCp437}},
     {"Latin1NoBreakSpace", "Visit the zoo", "S07 Visit the\xA0zoo\n", {.joined = true},
-     {.no_break_space = NoBreakSpace::kLatin1}},
+     {.no_break_space = Encoding::kLatin1}},
     {"PieceOfExactlyTheLimitIsOneLine", k38 + " " + k39, "S07 " + k38 + " " + k39 + "\n", {}},
     {"LongerTextWrapsAtASpace", k38 + " " + k39 + " c", "S07 " + k38 + " " + k39 + "\nS07   c\n", {.wrapped = true}},
     {"WhitespaceAtWrapPointDropped", k38 + " " + k39 + "  \t c d", "S07 " + k38 + " " + k39 + "\nS07   c d\n",
@@ -86,7 +86,7 @@ const std::vector<WriteCase> kWriteCases = {
      "S07 " + std::string(76, 'x') + "\nS07    \xF0\x9F\x98\x80y\n", {.wrapped = true, .cut = true}},
     {"OneByteCodePageCutAnywhere", std::string(77, 'x') + "\xC3\xA9yy",
      "S07 " + std::string(77, 'x') + "\xC3\nS07    \xA9yy\n", {.wrapped = true, .cut = true},
-     {.no_break_space = NoBreakSpace::kCp437}},
+     {.no_break_space = Encoding::kCp437}},
     {"CutOffZWordProtected", std::string(78, 'x') + "zoo",
      "S07 " + std::string(78, 'x') + "\nS07    \xC2\xA0zoo\n", {.wrapped = true, .joined = true, .cut = true}},
     {"CutOffKeyProtected", std::string(78, 'x') + "S07",
@@ -348,7 +348,7 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
     for (const check::FileKind kind : {check::FileKind::kDay, check::FileKind::kWitticism}) {
       const check::FileRole role{.kind = kind, .month = kind == check::FileKind::kDay ? std::optional(month) : std::nullopt};
       const int variant = month + (kind == check::FileKind::kDay ? 0 : 1);
-      const auto encoding = static_cast<NoBreakSpace>(variant % 3);
+      const auto encoding = static_cast<Encoding>(variant % 3);
       const RecordWriteOptions options{.line_end = variant % 2 == 0 ? "\r\n" : "\n", .no_break_space = encoding};
       const std::string_view no_break_space = NoBreakSpaceBytes(encoding);
 
@@ -369,13 +369,13 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
       std::map<std::string, std::vector<std::string>> pieces;  // by key, in file order
       std::size_t leap_day_lines = 0;
       for (const std::string& key : record_keys) {
-        const std::string text = maker.Text(no_break_space, encoding == NoBreakSpace::kUtf8);
+        const std::string text = maker.Text(no_break_space, encoding == Encoding::kUtf8);
         SCOPED_TRACE(key + " " + ::testing::PrintToString(text));
         const WrittenRecords written = WriteRecord(key, text, options);
         ASSERT_TRUE(GiveTextBack(written.pieces, Expected(text), no_break_space));
         for (std::size_t p = 0; p < written.pieces.size(); ++p) {
           const std::string_view piece = std::string_view(written.pieces[p]).substr(written.pieces[p].find_first_not_of(' ') - 1);
-          ASSERT_FALSE(encoding == NoBreakSpace::kUtf8 && CutsACharacter(piece)) << piece;
+          ASSERT_FALSE(encoding == Encoding::kUtf8 && CutsACharacter(piece)) << piece;
           // What the writer wrote needs nothing more: a second fix changes nothing.
           const WrittenRecords again = WriteRecord(key, piece.substr(1), options);
           ASSERT_EQ(again.pieces, std::vector{std::string(piece)});

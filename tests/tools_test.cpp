@@ -14,6 +14,7 @@
 #include "check/check.h"
 #include "cli/command_line.h"
 #include "config/config.h"
+#include "daydata/daydata.h"
 #include "import/import.h"
 #include "test_support.h"
 
@@ -686,7 +687,7 @@ TEST(ManPageTest, LimitsAreStatedAsTheProgramsHaveThem) {
 TEST(ManPageTest, EveryEncodingNameIsListedWhereEncodingIsTaken) {
   for (const std::string page : {"yestral-check", "yestral-import", "yestral-export"}) {
     const std::string text = PageText(page);
-    for (const std::vector<std::string>& spellings : cli::EncodingNames()) {
+    for (const std::vector<std::string>& spellings : daydata::EncodingNames()) {
       for (const std::string& name : spellings) {
         EXPECT_NE(text.find(" " + name + " "), std::string::npos) << page << " does not list " << name;
       }

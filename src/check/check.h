@@ -80,8 +80,8 @@ struct FileReport {
 };
 
 // How --fix writes the no-break space that joins words: in UTF-8, or as the
-// one byte of code page 437 or of Latin-1.
-enum class Encoding { kUtf8, kCp437, kLatin1 };
+// one byte of code page 437 or of Latin-1 (the data format's own encodings).
+using Encoding = daydata::Encoding;
 
 // Checks a data file from its bytes as they are on disk.
 FileReport CheckDataFile(std::string_view bytes, const FileRole& role, Encoding encoding = Encoding::kUtf8);

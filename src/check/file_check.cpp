@@ -34,7 +34,7 @@ class FileCheck {
         has_nul_(bytes.find('\0') != std::string_view::npos) {
     // The file's own line end between the records written.
     write_options_.line_end = text_.ends_lines_with_crlf() ? daydata::kCrLf : daydata::kLineFeed;
-    write_options_.no_break_space = NoBreakSpaceOf(encoding);
+    write_options_.no_break_space = encoding;
   }
 
   void OnlyLineMovingChanges() { moving_only_ = true; }

@@ -205,7 +205,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
                         });
                       });
     options.line_end = crlf ? daydata::kCrLf : daydata::kLineFeed;
-    options.no_break_space = NoBreakSpaceOf(encoding);
+    options.no_break_space = encoding;
     MovedText moved(bytes, moving);
     moving = {};
     fixed.bytes.reserve(bytes.size() + bytes.size() / 8);

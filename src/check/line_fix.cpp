@@ -39,18 +39,6 @@ bool NeedsWriter(std::string_view text, const KeySet& keys) {
   return text.size() > daydata::kTextLimit || daydata::HoldsEndWordOrKey(text, keys);
 }
 
-daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kCp437:
-      return daydata::NoBreakSpace::kCp437;
-    case Encoding::kLatin1:
-      return daydata::NoBreakSpace::kLatin1;
-    case Encoding::kUtf8:
-      break;
-  }
-  return daydata::NoBreakSpace::kUtf8;
-}
-
 std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text, const KeySet& keys,
                                      const daydata::RecordWriteOptions& options) {
   const daydata::WordReading& meant = line.meant;

@@ -14,7 +14,6 @@
 
 namespace yestral::check {
 
-daydata::NoBreakSpace NoBreakSpaceOf(Encoding encoding);
 
 // Bytes [begin, end) of the file, as on disk, replaced by `bytes`; a line's
 // CRs before its line feed stay.

@@ -45,18 +45,6 @@ struct Options {
 // Whether the files are to be written: --fix without --dry-run.
 bool Writes(const Options& options) { return options.fix && !options.dry_run; }
 
-check::Encoding ToCheckEncoding(cli::Encoding encoding) {
-  switch (encoding) {
-    case cli::Encoding::kCp437:
-      return check::Encoding::kCp437;
-    case cli::Encoding::kLatin1:
-      return check::Encoding::kLatin1;
-    case cli::Encoding::kUtf8:
-      break;
-  }
-  return check::Encoding::kUtf8;
-}
-
 check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 
 void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
@@ -450,7 +438,7 @@ int ParseAndRun(int argc, char** argv) {
       "--encoding", "NAME",
       "With --fix: how the no-break space that joins words is written: utf8 (utf-8), latin1 (iso-8859-1) or cp437"
       " (ibm437), in any letter case (default: utf8)",
-      cli::EncodingNames());
+      daydata::EncodingNames());
   const cli::Entry& colour = command_line.ColourOption();
   command_line.Needs(kind, files);
   command_line.Needs(plain, date);
@@ -470,7 +458,7 @@ int ParseAndRun(int argc, char** argv) {
   options.files = files.values;
   options.date = date.text;
   if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
-  if (encoding.choice) options.encoding = ToCheckEncoding(cli::EncodingOf(*encoding.choice));
+  if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   // The preview is shown, not written: no colour is added to it when asked
   // so. The bulletin file itself always keeps its bytes.

@@ -321,13 +321,4 @@ std::string HighlightDiagnostics(std::string_view text) {
   return out;
 }
 
-std::vector<std::vector<std::string>> EncodingNames() {
-  return {{"utf8", "utf-8"}, {"latin1", "iso-8859-1"}, {"cp437", "ibm437"}};
-}
-
-Encoding EncodingOf(std::size_t choice) {
-  constexpr std::array<Encoding, 3> kEncodings = {Encoding::kUtf8, Encoding::kLatin1, Encoding::kCp437};
-  return kEncodings.at(choice);
-}
-
 }  // namespace yestral::cli

@@ -138,13 +138,4 @@ bool NoColourAsked();
 // lines stay as they are.
 std::string HighlightDiagnostics(std::string_view text);
 
-// --- Encodings --------------------------------------------------------------------------
-
-// The character sets the data files are written in, by the names people
-// write for them: utf8 or utf-8, latin1 or iso-8859-1, cp437 or ibm437.
-enum class Encoding { kUtf8, kLatin1, kCp437 };
-// The spellings of each, in the order of Encoding, for CommandLine::Choice.
-std::vector<std::vector<std::string>> EncodingNames();
-Encoding EncodingOf(std::size_t choice);
-
 }  // namespace yestral::cli

@@ -245,18 +245,26 @@ bool IsDateKey(std::string_view word);
 // first NUL byte it is a date key.
 bool NeedsJoining(std::string_view word);
 
-// How a joining no-break space is written: UTF-8 (C2 A0), or one byte of a
-// DOS code page, CP437 (FF) or Latin-1 (A0).
-enum class NoBreakSpace { kUtf8, kCp437, kLatin1 };
+// The character set a data file is written in: UTF-8, or a one-byte DOS
+// code page, CP437 or Latin-1. It decides how a joining no-break space is
+// written: C2 A0, FF or A0.
+enum class Encoding { kUtf8, kCp437, kLatin1 };
 
 // "\xC2\xA0", "\xFF" or "\xA0".
-std::string_view NoBreakSpaceBytes(NoBreakSpace encoding);
+std::string_view NoBreakSpaceBytes(Encoding encoding);
+// Its name as iconv knows it: "UTF-8", "CP437" or "ISO-8859-1".
+std::string_view CharsetName(Encoding encoding);
+// The spellings the tools take for each encoding, by the names people
+// write for them (utf8 or utf-8, latin1 or iso-8859-1, cp437 or ibm437), for
+// a command line's choice; and the encoding of the choice-th.
+std::vector<std::vector<std::string>> EncodingNames();
+Encoding EncodingOfChoice(std::size_t choice);
 
 struct RecordWriteOptions {
   std::string_view line_end = "\n";  // "\r\n" for a file with DOS line ends
   // Also the file's encoding: with a one-byte no-break space every byte is a
   // character of its own, and a long word may be cut anywhere.
-  NoBreakSpace no_break_space = NoBreakSpace::kUtf8;
+  Encoding no_break_space = Encoding::kUtf8;
   // The most columns of the bulletin line of each piece (kBulletinColumns);
   // 0: only the bytes count.
   std::size_t columns = 0;

@@ -98,7 +98,7 @@ struct Character {
 class LineMeasure {
  public:
   LineMeasure(std::string_view key, const RecordWriteOptions& options)
-      : utf8_(options.no_break_space == NoBreakSpace::kUtf8),
+      : utf8_(options.no_break_space == Encoding::kUtf8),
         width_(options.columns),
         first_start_(BulletinIndent(key) + 1),
         start_(first_start_),
@@ -264,18 +264,6 @@ std::vector<Piece> WrapIntoPieces(std::string_view joined, std::string_view no_b
 }  // namespace
 
 std::size_t BulletinIndent(std::string_view key) { return key.starts_with('W') ? 3 : 7; }
-
-std::string_view NoBreakSpaceBytes(NoBreakSpace encoding) {
-  switch (encoding) {
-    case NoBreakSpace::kCp437:
-      return "\xFF";
-    case NoBreakSpace::kLatin1:
-      return "\xA0";
-    case NoBreakSpace::kUtf8:
-      break;
-  }
-  return "\xC2\xA0";
-}
 
 WrittenRecords WriteRecord(std::string_view key, std::string_view text, const RecordWriteOptions& options) {
   assert(!key.empty() && key.find_first_of(" \t\n\v\f\r") == std::string_view::npos);

@@ -52,21 +52,9 @@ class Conversion {
   iconv_t handle_;
 };
 
-const char* CharsetOf(daydata::NoBreakSpace encoding) {
-  switch (encoding) {
-    case daydata::NoBreakSpace::kUtf8:
-      return "UTF-8";
-    case daydata::NoBreakSpace::kCp437:
-      return "CP437";
-    case daydata::NoBreakSpace::kLatin1:
-      return "ISO-8859-1";
-  }
-  return "UTF-8";
-}
-
 // `text` in UTF-8; a byte that cannot be read in `encoding` becomes U+FFFD.
-std::string ToUtf8(std::string_view text, daydata::NoBreakSpace encoding) {
-  const Conversion conversion("UTF-8", CharsetOf(encoding));
+std::string ToUtf8(std::string_view text, daydata::Encoding encoding) {
+  const Conversion conversion("UTF-8", std::string(daydata::CharsetName(encoding)).c_str());
   if (!conversion.IsOpen()) return std::string(text);
   iconv_t converter = conversion.handle();
   std::string out;
@@ -151,7 +139,7 @@ icalrecurrencetype YearlyRule(int month, int day) {
 
 }  // namespace
 
-std::string SummaryOf(std::string_view text, daydata::NoBreakSpace encoding) {
+std::string SummaryOf(std::string_view text, daydata::Encoding encoding) {
   std::string summary = ToUtf8(text, encoding);
   // iCalendar text has no place for control characters; yestral-import
   // writes them as spaces too.

@@ -51,7 +51,7 @@ struct ShownEntries {
 // file. `file` names it in the notes; `encoding` is how it is written, which
 // decides the bytes of its no-break space.
 ShownEntries ReadShownEntries(std::string_view bytes, const std::string& file, std::optional<int> month,
-                              daydata::NoBreakSpace encoding);
+                              daydata::Encoding encoding);
 
 // --- The iCalendar file (calendar_writer.cpp) ---------------------------------------
 
@@ -67,7 +67,7 @@ struct CalendarEvent {
 
 // An entry's text as a summary: converted to UTF-8 from `encoding` (a byte
 // that is no UTF-8 becomes U+FFFD), control characters as spaces, trimmed.
-std::string SummaryOf(std::string_view text, daydata::NoBreakSpace encoding);
+std::string SummaryOf(std::string_view text, daydata::Encoding encoding);
 
 // The UID of an event, from its date, section and summary alone; the n-th
 // event of the same date, section and summary (from 0) gets its own.
@@ -86,7 +86,7 @@ std::string WriteCalendar(const std::vector<CalendarEvent>& events);
 
 struct ExportOptions {
   std::string prefix;  // put in front of the data files' base names
-  daydata::NoBreakSpace encoding = daydata::NoBreakSpace::kUtf8;
+  daydata::Encoding encoding = daydata::Encoding::kUtf8;
   bool witticisms = false;  // each date's witticism as an event too
   bool count_only = false;  // the counts and notes, without the calendar
 };

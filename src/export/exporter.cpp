@@ -44,7 +44,7 @@ void Take(ShownEntries shown, std::vector<Entry>& entries, ExportOutcome& outcom
 }
 
 // One witticism event for each date: its records' texts joined by spaces.
-std::vector<CalendarEvent> WitticismEvents(const std::vector<Entry>& entries, daydata::NoBreakSpace encoding) {
+std::vector<CalendarEvent> WitticismEvents(const std::vector<Entry>& entries, daydata::Encoding encoding) {
   std::map<std::pair<int, int>, std::string> texts;
   for (const Entry& entry : entries) {
     std::string& text = texts[{entry.month, entry.day}];

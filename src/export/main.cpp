@@ -93,18 +93,14 @@ int ParseAndRun(int argc, char** argv) {
       "--encoding", "NAME",
       "How the data files are written: utf8 (utf-8), latin1 (iso-8859-1) or cp437 (ibm437), in any letter case"
       " (default utf8); the calendar is always UTF-8",
-      cli::EncodingNames());
+      daydata::EncodingNames());
   const cli::Entry& colour = command_line.ColourOption();
 
   if (const std::optional<int> ended =
           command_line.Parse(argc, argv, exporting::kExitExported, exporting::kExitTrouble)) {
     return *ended;
   }
-  constexpr std::array<daydata::NoBreakSpace, 3> kNoBreakSpaces = {
-      daydata::NoBreakSpace::kUtf8, daydata::NoBreakSpace::kLatin1, daydata::NoBreakSpace::kCp437};
-  if (encoding.choice) {
-    options.encoding = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
-  }
+  if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   const std::string& output = output_option.text;
   const std::optional<DataSet> data_set = FindDataSet(into.text);
   if (!data_set) return exporting::kExitTrouble;

@@ -43,7 +43,7 @@ struct RecordLine {
 };
 
 // A record's text with its no-break spaces as spaces, trimmed.
-std::string Spaced(std::string_view text, daydata::NoBreakSpace encoding) {
+std::string Spaced(std::string_view text, daydata::Encoding encoding) {
   const std::string_view no_break_space = daydata::NoBreakSpaceBytes(encoding);
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
@@ -62,7 +62,7 @@ std::string Spaced(std::string_view text, daydata::NoBreakSpace encoding) {
 
 class Reading {
  public:
-  Reading(std::string_view bytes, const std::string& file, std::optional<int> month, daydata::NoBreakSpace encoding)
+  Reading(std::string_view bytes, const std::string& file, std::optional<int> month, daydata::Encoding encoding)
       : text_(bytes),
         file_(file),
         month_(month),
@@ -197,7 +197,7 @@ class Reading {
   daydata::DataFileText text_;
   const std::string& file_;
   std::optional<int> month_;
-  daydata::NoBreakSpace encoding_;
+  daydata::Encoding encoding_;
   daydata::ScanKeys keys_;
   std::vector<std::vector<Match>> matches_;  // by key, in file order
   std::vector<RecordLine> records_;
@@ -209,7 +209,7 @@ class Reading {
 }  // namespace
 
 ShownEntries ReadShownEntries(std::string_view bytes, const std::string& file, std::optional<int> month,
-                              daydata::NoBreakSpace encoding) {
+                              daydata::Encoding encoding) {
   return Reading(bytes, file, month, encoding).Read();
 }
 

@@ -195,7 +195,7 @@ std::optional<std::string> IcalendarUnavailable();
 
 struct MergeOptions {
   bool crlf = false;  // line ends of a new file
-  daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;
+  daydata::Encoding no_break_space = daydata::Encoding::kUtf8;
 };
 
 struct MergedFile {
@@ -241,7 +241,7 @@ struct ImportOptions {
   bool force = false;  // replace data files that their owners may not write
   std::uint64_t seed = 1;
   std::size_t max_lines = 3;
-  daydata::NoBreakSpace no_break_space = daydata::NoBreakSpace::kUtf8;
+  daydata::Encoding no_break_space = daydata::Encoding::kUtf8;
   std::vector<std::string> include_directories = DefaultCalendarIncludeDirectories();
   // The year from which iCalendar rules are followed; nothing when the clock
   // cannot tell.

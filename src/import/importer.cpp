@@ -218,7 +218,7 @@ class Import {
   // hold are left out with a note.
   template <typename Item>
   void InDataSetEncoding(std::vector<Item>& items, SourceReading& reading) const {
-    const std::string encoding = EncodingName(options_.no_break_space);
+    const std::string encoding(daydata::CharsetName(options_.no_break_space));
     std::map<std::string, platform::ConvertedText> converted;
     std::set<std::pair<std::string, int>> noted;
     std::vector<Item> kept;
@@ -242,18 +242,6 @@ class Import {
       reading.skipped.push_back({.origin = item.origin, .message = reason});
     }
     items = std::move(kept);
-  }
-
-  static std::string EncodingName(daydata::NoBreakSpace encoding) {
-    switch (encoding) {
-      case daydata::NoBreakSpace::kCp437:
-        return "CP437";
-      case daydata::NoBreakSpace::kLatin1:
-        return "ISO-8859-1";
-      case daydata::NoBreakSpace::kUtf8:
-        break;
-    }
-    return "UTF-8";
   }
 
   // Bytes of a source file; nothing after a complaint.

@@ -67,7 +67,7 @@ int ParseAndRun(int argc, char** argv) {
       "--encoding", "NAME",
       "How the data files are written: utf8 (utf-8), latin1 (iso-8859-1) or cp437 (ibm437), in any letter case"
       " (default utf8); it decides the no-break space that joins words",
-      cli::EncodingNames());
+      daydata::EncodingNames());
   const cli::Entry& colour = command_line.ColourOption();
   command_line.OnlyWith(birthdays, source, {0, 3});  // calendar, icalendar
   command_line.OnlyWith(seed, source, {1});          // fortune
@@ -109,9 +109,7 @@ int ParseAndRun(int argc, char** argv) {
     Complain("--seed and --max-lines are for fortune files");
     return import::kExitTrouble;
   }
-  constexpr std::array<daydata::NoBreakSpace, 3> kNoBreakSpaces = {
-      daydata::NoBreakSpace::kUtf8, daydata::NoBreakSpace::kLatin1, daydata::NoBreakSpace::kCp437};
-  if (encoding.choice) options.no_break_space = kNoBreakSpaces.at(static_cast<std::size_t>(cli::EncodingOf(*encoding.choice)));
+  if (encoding.choice) options.no_break_space = daydata::EncodingOfChoice(*encoding.choice);
 
   const std::optional<std::string> prefix = DataPrefix(into.text);
   if (!prefix) return import::kExitTrouble;
