@@ -8,16 +8,13 @@
 namespace yestral::exporting {
 namespace {
 
-// Data files can be large; the exporter reads them whole.
-constexpr std::size_t kDataFileLimit = std::size_t{256} * 1024 * 1024;
-
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // The bytes of a data file; nothing after a complaint.
 std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportOutcome& outcome) {
-  platform::FileBytes file = platform::ReadFileBytes(name, kDataFileLimit);
+  platform::FileBytes file = platform::ReadFileBytes(name, daydata::kDataFileSizeLimit);
   const std::string because = file.failure.empty() ? "" : ": " + file.failure;
   switch (file.outcome) {
     case platform::ReadOutcome::kRead:

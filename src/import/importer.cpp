@@ -69,8 +69,6 @@ std::string UnreadComplaint(const std::string& name, const platform::FileBytes& 
 
 namespace {
 
-// Data files can be large; the importer reads them whole.
-constexpr std::size_t kDataFileLimit = std::size_t{256} * 1024 * 1024;
 constexpr std::size_t kWitticismFile = 12;  // after the twelve day files
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -309,7 +307,7 @@ class Import {
   bool ReadDataFile(DataFile& file) {
     if (file.read) return true;
     file.read = true;
-    file.original = platform::ReadFileForReplacing(file.name, kDataFileLimit);
+    file.original = platform::ReadFileForReplacing(file.name, daydata::kDataFileSizeLimit);
     platform::FileBytes& bytes = file.original;
     switch (bytes.outcome) {
       case platform::ReadOutcome::kRead:
