@@ -164,9 +164,17 @@ class FileCheck {
   }
 
   // The lone CRs of a line, with where they end a line as its author meant
-  // it, for CheckLoneCarriageReturns.
+  // it, for CheckLoneCarriageReturns: those before the end word are counted,
+  // and only the ones that end a line are kept, so that a file of CRs inside
+  // its words costs no memory for them. The end word, which ends what is
+  // live, is known before the CRs after it are reached.
   void KeepLoneCrRuns(const Line& line) {
-    std::ranges::move(daydata::LoneCrRuns(text_, line), std::back_inserter(lone_runs_));
+    for (daydata::LoneCrRun& run : daydata::LoneCrRuns(text_, line)) {
+      if (!IsLive(run.after)) continue;
+      ++live_lone_runs_;
+      if (!first_lone_run_) first_lone_run_ = run.after;
+      if (run.ends_line) line_ending_runs_.push_back(std::move(run));
+    }
   }
 
   void CheckLine(const Line& line) {
@@ -327,16 +335,12 @@ class FileCheck {
   // daydata::LoneCrRuns) is taken to mean a CR LF; the others are left.
   void CheckLoneCarriageReturns() {
     std::vector<Replacement> line_feeds;  // only when changes are wanted
-    std::size_t count = 0;                // the live runs
-    std::size_t mended = 0;               // the line ends put in
-    std::optional<std::size_t> first;     // the byte after the first
+    const std::size_t count = live_lone_runs_;
+    const std::optional<std::size_t> first = first_lone_run_;  // the byte after the first
+    std::size_t mended = 0;                                     // the line ends put in
     std::size_t first_mended = 0;
     std::size_t defused = 0;
-    for (const daydata::LoneCrRun& run : lone_runs_) {
-      if (!IsLive(run.after)) continue;
-      ++count;
-      if (!first) first = run.after;
-      if (!run.ends_line) continue;
+    for (const daydata::LoneCrRun& run : line_ending_runs_) {
       if (mended++ == 0) first_mended = run.after;
       std::string inserted = "\n";
       // Where records show after it, a word set free gets a no-break space
@@ -399,7 +403,9 @@ class FileCheck {
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
-  std::vector<daydata::LoneCrRun> lone_runs_;  // in file order
+  std::vector<daydata::LoneCrRun> line_ending_runs_;  // the live runs that end a line, in file order
+  std::size_t live_lone_runs_ = 0;
+  std::optional<std::size_t> first_lone_run_;  // the byte after the first live one
   bool has_nul_ = false;                   // no line needs searching for one otherwise
 };
 
