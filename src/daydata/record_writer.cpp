@@ -271,12 +271,21 @@ WrittenRecords WriteRecord(std::string_view key, std::string_view text, const Re
   const std::string_view no_break_space = NoBreakSpaceBytes(options.no_break_space);
   const std::string joined = JoinWords(CleanText(text, written.changes), no_break_space, written.changes);
   LineMeasure measure(key, options);
-  for (const Piece& piece : WrapIntoPieces(joined, no_break_space, measure, written.changes)) {
+  std::vector<Piece> pieces = WrapIntoPieces(joined, no_break_space, measure, written.changes);
+  written.pieces.reserve(pieces.size());
+  std::size_t size = 0;
+  for (const Piece& piece : pieces) size += key.size() + 1 + kCutWordIndent.size() + piece.bytes.size() + options.line_end.size();
+  written.lines.reserve(size);
+  // Each piece's bytes move into its record, so that a long text is held
+  // once as pieces and once as lines, not a third time.
+  for (Piece& piece : pieces) {
     std::string_view mark;
     if (!written.pieces.empty() && options.mark_continuations) {
       mark = piece.in_word ? kCutWordIndent : kContinuationIndent;
     }
-    written.pieces.push_back(" " + std::string(mark) + piece.bytes);
+    piece.bytes.insert(0, mark);
+    piece.bytes.insert(0, 1, ' ');
+    written.pieces.push_back(std::move(piece.bytes));
     written.lines.append(key).append(written.pieces.back()).append(options.line_end);
   }
   return written;
