@@ -43,11 +43,7 @@ std::optional<std::string> ConfiguredBulletin(const std::string& home) {
 // (and, through a link, its target), or as a new file.
 bool WriteScript(const std::string& name, bool exists, const std::string& bytes) {
   if (!exists) return platform::WriteNewFile(name, bytes) == platform::NewFileOutcome::kWritten;
-  const std::optional<platform::StagedFile> staged = platform::StageFile(name, bytes);
-  if (!staged) return false;
-  if (platform::CommitStagedFile(*staged)) return true;
-  platform::DiscardStagedFile(*staged);
-  return false;
+  return platform::ReplaceWholeFile(name, bytes);
 }
 
 Outcome Trouble(const std::string& why) { return {.status = kExitTrouble, .output = {}, .errors = why + "\n"}; }

@@ -101,8 +101,7 @@ class Journal {
     bool all = true;
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
       if (entry->old_bytes) {
-        const std::optional<platform::StagedFile> staged = platform::StageFile(entry->name, *entry->old_bytes);
-        all = staged && platform::CommitStagedFile(*staged) && all;
+        all = platform::ReplaceWholeFile(entry->name, *entry->old_bytes) && all;
       } else {
         all = (entry->directory ? platform::RemoveEmptyDirectory(entry->name) : platform::RemoveFile(entry->name)) &&
               all;
