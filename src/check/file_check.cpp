@@ -17,6 +17,7 @@
 #include "daydata/daydata.h"
 #include "findings.h"
 #include "line_fix.h"
+#include "lone_cr_mends.h"
 #include "lines.h"
 #include "messages.h"
 #include "scan_reading.h"
@@ -164,18 +165,8 @@ class FileCheck {
   }
 
   // The lone CRs of a line, with where they end a line as its author meant
-  // it, for CheckLoneCarriageReturns: those before the end word are counted,
-  // and only the ones that end a line are kept, so that a file of CRs inside
-  // its words costs no memory for them. The end word, which ends what is
-  // live, is known before the CRs after it are reached.
-  void KeepLoneCrRuns(const Line& line) {
-    for (daydata::LoneCrRun& run : daydata::LoneCrRuns(text_, line)) {
-      if (!IsLive(run.after)) continue;
-      ++live_lone_runs_;
-      if (!first_lone_run_) first_lone_run_ = run.after;
-      if (run.ends_line) line_ending_runs_.push_back(std::move(run));
-    }
-  }
+  // it, for CheckLoneCarriageReturns.
+  void KeepLoneCrRuns(const Line& line) { lone_crs_.Keep(text_, line, live_end_); }
 
   void CheckLine(const Line& line) {
     const daydata::WordReading& meant = line.meant;
@@ -334,43 +325,8 @@ class FileCheck {
   // runs together. Each that ends a line as its author meant it (see
   // daydata::LoneCrRuns) is taken to mean a CR LF; the others are left.
   void CheckLoneCarriageReturns() {
-    std::vector<Replacement> line_feeds;  // only when changes are wanted
-    const std::size_t count = live_lone_runs_;
-    const std::optional<std::size_t> first = first_lone_run_;  // the byte after the first
-    std::size_t mended = 0;                                     // the line ends put in
-    std::size_t first_mended = 0;
-    std::size_t defused = 0;
-    for (const daydata::LoneCrRun& run : line_ending_runs_) {
-      if (mended++ == 0) first_mended = run.after;
-      std::string inserted = "\n";
-      // Where records show after it, a word set free gets a no-break space
-      // in front, as the record writer writes such a word.
-      std::vector<std::size_t> defuse;
-      for (const std::size_t freed : run.freed_end_words) {
-        if (!IsLive(freed) || !NewEndWordHides(freed)) continue;
-        ++defused;
-        if (freed == run.after) {
-          inserted += NoBreakSpace();
-        } else {
-          defuse.push_back(freed);
-        }
-      }
-      if (no_changes_) continue;
-      line_feeds.push_back({.begin = run.after, .end = run.after, .bytes = std::move(inserted)});
-      std::ranges::transform(defuse, std::back_inserter(line_feeds), [this](std::size_t at) {
-        return Replacement{.begin = at, .end = at, .bytes = std::string(NoBreakSpace())};
-      });
-    }
-    if (!first) return;
-    found_.Add(*first, msg::LoneCarriageReturns(count, count - mended));
-    if (mended == 0 || no_changes_) return;
-    std::string description =
-        std::to_string(mended) + (mended == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
-    if (defused > 0) {
-      description += "; " + CountOf(defused, "word", "words") +
-                     " beginning with \"z\" after them kept from ending the scan with a no-break space";
-    }
-    found_.AddChange(first_mended, std::move(description), std::move(line_feeds), true);
+    lone_crs_.Report(found_, no_changes_, live_end_, [this](std::size_t at) { return NewEndWordHides(at); },
+                     NoBreakSpace());
   }
 
   FileReport Finish() {
@@ -403,9 +359,7 @@ class FileCheck {
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
-  std::vector<daydata::LoneCrRun> line_ending_runs_;  // the live runs that end a line, in file order
-  std::size_t live_lone_runs_ = 0;
-  std::optional<std::size_t> first_lone_run_;  // the byte after the first live one
+  LoneCrMends lone_crs_;
   bool has_nul_ = false;                   // no line needs searching for one otherwise
 };
 
