@@ -2,6 +2,7 @@
 // The rules it follows are listed with its interface in daydata.h.
 #include <algorithm>
 #include <cassert>
+#include <numeric>
 #include <optional>
 
 #include "daydata.h"
@@ -273,9 +274,11 @@ WrittenRecords WriteRecord(std::string_view key, std::string_view text, const Re
   LineMeasure measure(key, options);
   std::vector<Piece> pieces = WrapIntoPieces(joined, no_break_space, measure, written.changes);
   written.pieces.reserve(pieces.size());
-  std::size_t size = 0;
-  for (const Piece& piece : pieces) size += key.size() + 1 + kCutWordIndent.size() + piece.bytes.size() + options.line_end.size();
-  written.lines.reserve(size);
+  const std::size_t per_record = key.size() + 1 + kCutWordIndent.size() + options.line_end.size();
+  written.lines.reserve(std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                                        [per_record](std::size_t size, const Piece& piece) {
+                                          return size + per_record + piece.bytes.size();
+                                        }));
   // Each piece's bytes move into its record, so that a long text is held
   // once as pieces and once as lines, not a third time.
   for (Piece& piece : pieces) {
