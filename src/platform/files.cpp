@@ -177,9 +177,10 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
       if (std::optional<std::string> written =
               os::WriteFileBeside(original.replaced, bytes, opened.file.get(), not_kept, why)) {
         const std::optional<FileStamp> staged_state = os::CurrentState(*written);
+        std::shared_ptr<RawFile> held;
+        if (os::RenamesOverOpenFiles()) held = std::shared_ptr<RawFile>(opened.file.release(), RawFileCloser{});
         staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
-                            .checked = true, .not_kept = std::move(not_kept),
-                            .held_original = std::shared_ptr<RawFile>(opened.file.release(), RawFileCloser{}),
+                            .checked = true, .not_kept = std::move(not_kept), .held_original = std::move(held),
                             .staged_identity = std::nullopt, .original_digest = Digest(original.bytes)};
         if (staged_state) staged->staged_identity = staged_state->identity;
       }

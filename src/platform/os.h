@@ -105,6 +105,11 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
 RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity);
 // Renames `from` over `to`, replacing it; false on failure.
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason);
+// Whether RenameOver replaces a file that this program holds open. POSIX
+// systems do; Windows refuses ("Access denied"), so there the original is
+// not held from staging to the rename, and what another program appends
+// meanwhile refuses the replacement instead of being carried.
+bool RenamesOverOpenFiles();
 void RemoveFile(const std::string& name);
 
 // The staged files in `directory` whose writer is no longer running.

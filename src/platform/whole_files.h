@@ -75,9 +75,10 @@ struct StagedFile {
   // What of the original the new file could not keep: "owner", "access
   // control list", "extended attributes".
   std::vector<std::string> not_kept;
-  // The original, held open from staging on, and the staged file: what
-  // another program appends to the original until the rename (through its
-  // name, or a descriptor opened before) is carried into the new file.
+  // The original, held open from staging on where the system renames over
+  // an open file (not on Windows), and the staged file: what another
+  // program appends to the original until the rename (through its name, or
+  // a descriptor opened before) is carried into the new file.
   std::shared_ptr<RawFile> held_original;
   std::optional<FileIdentity> staged_identity;
   // A digest of the original's bytes as read: a file that only grew since

@@ -222,6 +222,8 @@ RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identit
   return RawFilePtr(new RawFile(descriptor, true));
 }
 
+bool RenamesOverOpenFiles() { return true; }
+
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason) {
   if (HasNulByte(from) || HasNulByte(to)) {
     reason = ReasonOf(ENOENT);

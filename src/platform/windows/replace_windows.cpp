@@ -157,6 +157,9 @@ RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identit
   return RawFilePtr(new RawFile(handle, true));
 }
 
+// MoveFileEx refuses to replace a file that is open, whatever its sharing.
+bool RenamesOverOpenFiles() { return false; }
+
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason) {
   if (HasNulByte(from) || HasNulByte(to)) {
     reason = ReasonOf(ERROR_FILE_NOT_FOUND);
