@@ -48,17 +48,31 @@ std::vector<std::string> InputNames(const std::string& prefix, const std::option
 std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const std::string& prefix,
                                               const std::optional<std::string>& configuration) {
   if (outfile.empty() || outfile.find('\0') != std::string::npos) return BulletinRefusal::kNoName;
-  std::vector<std::string> names = InputNames(prefix, configuration);
-  names.push_back(outfile);
-  std::vector<platform::NameReach> reaches = platform::ReachOfNames(names);
-  const platform::NameReach bulletin = std::move(reaches.back());
-  reaches.pop_back();
-  return RefuseBulletin(outfile, bulletin, reaches);
+  return RefuseBulletin(outfile, LookAtRunFiles(outfile, prefix, configuration));
 }
 
-std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const platform::NameReach& bulletin,
-                                              std::span<const platform::NameReach> inputs) {
+RunFiles LookAtRunFiles(const std::string& outfile, const std::string& prefix,
+                        const std::optional<std::string>& configuration) {
+  std::vector<std::string> names = InputNames(prefix, configuration);
+  names.push_back(outfile);
+  RunFiles files{.bulletin = {}, .inputs = platform::ReachOfNames(names)};
+  files.bulletin = std::move(files.inputs.back());
+  files.inputs.pop_back();
+  return files;
+}
+
+std::vector<platform::FileIdentity> RunFiles::InputIdentities() const {
+  std::vector<platform::FileIdentity> identities;
+  for (const platform::NameReach& input : inputs) {
+    if (input.identity) identities.push_back(*input.identity);
+  }
+  return identities;
+}
+
+std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const RunFiles& files) {
   if (outfile.empty() || outfile.find('\0') != std::string::npos) return BulletinRefusal::kNoName;
+  const platform::NameReach& bulletin = files.bulletin;
+  const std::vector<platform::NameReach>& inputs = files.inputs;
   const std::optional<platform::FileIdentity>& bulletin_file = bulletin.identity;
   const auto reaches_bulletin = [&bulletin](const EntryPlace& place) {
     return std::ranges::any_of(bulletin.entries, [&place](const EntryPlace& entry) { return SameEntry(entry, place); });

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,11 +164,19 @@ std::vector<std::string> InputNames(const std::string& prefix, const std::option
 // yestral-setup all ask this.
 std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const std::string& prefix,
                                               const std::optional<std::string>& configuration);
-// The same with `outfile` and the inputs already looked at
-// (platform::ReachOfNames of InputNames), so that a run, which refuses the
-// inputs again at the bulletin's open, looks at each name once.
-std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const platform::NameReach& bulletin,
-                                              std::span<const platform::NameReach> inputs);
+// The bulletin and the run's inputs (InputNames), each looked at once, so
+// that a run that also refuses the inputs at the bulletin's open looks at
+// each name once.
+struct RunFiles {
+  platform::NameReach bulletin;
+  std::vector<platform::NameReach> inputs;
+  // The identities of the inputs that exist now.
+  [[nodiscard]] std::vector<platform::FileIdentity> InputIdentities() const;
+};
+RunFiles LookAtRunFiles(const std::string& outfile, const std::string& prefix,
+                        const std::optional<std::string>& configuration);
+// RefuseBulletin for files already looked at.
+std::optional<BulletinRefusal> RefuseBulletin(const std::string& outfile, const RunFiles& files);
 
 // The refusal in a few words, for a message: "its directory does not exist".
 std::string_view RefusalReason(BulletinRefusal refusal);

@@ -5,38 +5,31 @@
 #include "daydata.h"
 
 namespace yestral::daydata {
+namespace {
 
-std::string_view NoBreakSpaceBytes(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kCp437:
-      return "\xFF";
-    case Encoding::kLatin1:
-      return "\xA0";
-    case Encoding::kUtf8:
-      break;
-  }
-  return "\xC2\xA0";
-}
+struct EncodingFacts {
+  std::string_view no_break_space;
+  std::string_view charset;
+};
 
-std::string_view CharsetName(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kCp437:
-      return "CP437";
-    case Encoding::kLatin1:
-      return "ISO-8859-1";
-    case Encoding::kUtf8:
-      break;
-  }
-  return "UTF-8";
-}
+// By Encoding's order: UTF-8, CP437, Latin-1.
+constexpr std::array<EncodingFacts, 3> kFacts = {{{"\xC2\xA0", "UTF-8"}, {"\xFF", "CP437"}, {"\xA0", "ISO-8859-1"}}};
+
+const EncodingFacts& FactsOf(Encoding encoding) { return kFacts.at(static_cast<std::size_t>(encoding)); }
+
+}  // namespace
+
+std::string_view NoBreakSpaceBytes(Encoding encoding) { return FactsOf(encoding).no_break_space; }
+
+std::string_view CharsetName(Encoding encoding) { return FactsOf(encoding).charset; }
 
 std::vector<std::vector<std::string>> EncodingNames() {
   return {{"utf8", "utf-8"}, {"latin1", "iso-8859-1"}, {"cp437", "ibm437"}};
 }
 
 Encoding EncodingOfChoice(std::size_t choice) {
-  constexpr std::array<Encoding, 3> kEncodings = {Encoding::kUtf8, Encoding::kLatin1, Encoding::kCp437};
-  return kEncodings.at(choice);
+  constexpr std::array<Encoding, 3> kByName = {Encoding::kUtf8, Encoding::kLatin1, Encoding::kCp437};
+  return kByName.at(choice);
 }
 
 }  // namespace yestral::daydata

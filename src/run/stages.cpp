@@ -99,22 +99,14 @@ void WriteEventsReadingBirthdaysAhead() {
 // the rule asks where their names lead, and the bulletin's open refuses the
 // ones that exist now again on the file it opened, whatever name reaches it.
 bool OpenBulletin() {
-  std::vector<std::string> names = config::InputNames(state.path, state.CfgPath);
-  names.push_back(state.outfile);
-  std::vector<platform::NameReach> inputs = platform::ReachOfNames(names);
-  const platform::NameReach bulletin = std::move(inputs.back());
-  inputs.pop_back();
-  if (config::RefuseBulletin(state.outfile, bulletin, inputs)) return false;
+  const config::RunFiles files = config::LookAtRunFiles(state.outfile, state.path, state.CfgPath);
+  if (config::RefuseBulletin(state.outfile, files)) return false;
   state.fpout.SetLineFeedsOnly(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
     return state.fpout.IsOpen();
   }
-  std::vector<platform::FileIdentity> identities;
-  for (const platform::NameReach& input : inputs) {
-    if (input.identity) identities.push_back(*input.identity);
-  }
-  return state.fpout.Create(state.outfile, identities);
+  return state.fpout.Create(state.outfile, files.InputIdentities());
 }
 
 // The key digits, formed once from the day and month split into tens and

@@ -58,10 +58,6 @@ int OpenAt(int directory, const char* name, int flags) {
 
 bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-FileIdentity IdentityOf(const struct stat& info) {
-  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
-}
-
 // The entry of the open directory that differs from `base` only in ASCII
 // letter case, the first such in byte order; for a directory that may not
 // be listed, none.
@@ -116,10 +112,7 @@ void Settle(Look& look, Descriptor file, const struct stat& info, bool trusted_o
     look.failure = S_ISDIR(info.st_mode) ? ReasonOf(EISDIR) : std::string("not a regular file");
   } else if (::fcntl(file.get(), F_SETFL, kReadFlags & ~O_NONBLOCK) == 0) {
     look.file = Descriptor(file.release());
-    look.stamp = FileStamp{.identity = IdentityOf(info),
-                           .size = static_cast<std::uint64_t>(info.st_size),
-                           .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                       info.st_mtim.tv_nsec};
+    look.stamp = StampOfStatus(info);
   } else {
     look.failure = ReasonOf(errno);
   }

@@ -86,10 +86,6 @@ std::string EndOfLinks(std::string name) {
   return name;
 }
 
-FileIdentity IdentityOf(const struct stat& info) {
-  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
-}
-
 bool IsKept(const FileIdentity& identity, std::span<const FileIdentity> keep) {
   return std::ranges::find(keep, identity) != keep.end();
 }
@@ -117,13 +113,6 @@ int OpenDescriptorForReading(const std::string& name) {
     descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
-}
-
-FileStamp StampFrom(const struct stat& info) {
-  return {.identity = {.volume = static_cast<std::uint64_t>(info.st_dev),
-                       .file = static_cast<std::uint64_t>(info.st_ino)},
-          .size = static_cast<std::uint64_t>(info.st_size),
-          .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 // Below this size the system's own read-ahead holds the whole file, and a
@@ -237,7 +226,7 @@ RawFilePtr OpenForReading(const std::string& name) {
     (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
   }
 #endif
-  return RawFilePtr(new RawFile(descriptor, true, StampFrom(info)));
+  return RawFilePtr(new RawFile(descriptor, true, StampOfStatus(info)));
 }
 
 std::string NameOnDisk(const std::string& name) {
@@ -292,7 +281,7 @@ RawFilePtr StandardError() { return RawFilePtr(new RawFile(STDERR_FILENO, false)
 std::optional<FileStamp> StampOf(const RawFile& file) {
   struct stat info {};
   if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
-  return StampFrom(info);
+  return StampOfStatus(info);
 }
 
 std::optional<FileStamp> StampAtOpen(const RawFile& file) {

@@ -13,6 +13,7 @@
 #include "../file_identity.h"
 #include "../os.h"
 #include "../whole_files.h"
+#include "raw_file_posix.h"
 
 namespace yestral::platform {
 namespace {
@@ -22,10 +23,6 @@ namespace {
 std::string DirectoryPart(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-FileIdentity IdentityOf(const struct stat& info) {
-  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
 }
 
 std::optional<FileIdentity> DirectoryIdentity(const std::string& directory) {

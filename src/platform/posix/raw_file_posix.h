@@ -1,6 +1,8 @@
 // An open file of the POSIX backend: its descriptor.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -8,6 +10,18 @@
 #include "../raw_file.h"
 
 namespace yestral::platform {
+
+// Which file a status describes: its device and inode.
+inline FileIdentity IdentityOf(const struct stat& info) {
+  return {.volume = static_cast<std::uint64_t>(info.st_dev), .file = static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// A status as a stamp: the file, its size, and when it was last written.
+inline FileStamp StampOfStatus(const struct stat& info) {
+  return {.identity = IdentityOf(info),
+          .size = static_cast<std::uint64_t>(info.st_size),
+          .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
 
 class RawFile {
  public:

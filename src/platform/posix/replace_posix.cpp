@@ -27,13 +27,6 @@
 namespace yestral::platform::os {
 namespace {
 
-FileStamp StateOf(const struct stat& info) {
-  return {.identity = {.volume = static_cast<std::uint64_t>(info.st_dev),
-                       .file = static_cast<std::uint64_t>(info.st_ino)},
-          .size = static_cast<std::uint64_t>(info.st_size),
-          .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 std::string ReasonOf(int error) { return std::system_category().message(error); }
 
 int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
@@ -110,7 +103,7 @@ OpenedFile OpenRegularFile(const std::string& name, bool follow_link) {
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
 #endif
   opened.file = RawFilePtr(new RawFile(descriptor, true));
-  opened.state = StateOf(info);
+  opened.state = StampOfStatus(info);
   opened.owner_may_write = (info.st_mode & S_IWUSR) != 0;
   return opened;
 }
@@ -143,7 +136,7 @@ LinkEnd FollowTrustedLinks(const std::string& name) {
 std::optional<FileStamp> CurrentState(const std::string& name) {
   struct stat info {};
   if (HasNulByte(name) || ::lstat(name.c_str(), &info) != 0) return std::nullopt;
-  return StateOf(info);
+  return StampOfStatus(info);
 }
 
 std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes, RawFile* original,
@@ -215,7 +208,7 @@ RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identit
   const int descriptor = OpenRetrying(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) return nullptr;
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !(StateOf(info).identity == identity)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || IdentityOf(info) != identity) {
     ::close(descriptor);
     return nullptr;
   }
