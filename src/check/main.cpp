@@ -327,7 +327,7 @@ int CheckFiles(const Options& options) {
 // The configuration, found exactly as yestral finds it; nothing after a
 // complaint.
 std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = false) {
-  platform::InputStream input;
+  daydata::DosTextStream input;
   config::ConfigurationSearch search =
       with_bytes ? config::FindConfigurationWithBytes(config::Seeker::kTool)
                  : config::FindConfiguration(input, config::Seeker::kTool);

@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "config/config.h"
 #include "export/export.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct DataSet {
 // The data files: those in --into's directory, or those yestral.cfg names.
 std::optional<DataSet> FindDataSet(const std::string& into) {
   if (!into.empty()) return DataSet{.prefix = into.ends_with('/') || into.ends_with('\\') ? into : into + "/", .configuration = std::nullopt};
-  platform::InputStream input;
+  daydata::DosTextStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& passed_over : search.passed_over) Complain(passed_over);
   if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "import/import.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
 
@@ -22,7 +23,7 @@ constexpr std::uint64_t kMostLines = 366;
 // The prefix of the data files: --into's directory, or what yestral.cfg says.
 std::optional<std::string> DataPrefix(const std::string& into) {
   if (!into.empty()) return into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
-  platform::InputStream input;
+  daydata::DosTextStream input;
   config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
   for (const std::string& line : search.passed_over) Complain(line);
   if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
