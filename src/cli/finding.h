@@ -92,8 +92,8 @@ struct Finding {
   std::size_t line = 0;    // from 1; 0: the file as a whole
   std::size_t column = 0;  // from 1, counted in the bytes on disk; 0: the line as a whole
   Severity severity = Severity::kWarning;
-  Message message;
-  std::vector<FixIt> fix_its;
+  Message message = {};
+  std::vector<FixIt> fix_its = {};
 };
 
 // "FILE:LINE:COLUMN: warning: MESSAGE" and a line feed ("FILE:LINE: note:"
