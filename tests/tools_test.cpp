@@ -2,9 +2,13 @@
 // wrong usages told in the tools' own words, colour only where a person
 // looks, the names of the encodings, and names from files shown escaped.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <functional>
@@ -297,6 +301,68 @@ TEST(ConfigurationAtHomeTest, ToolsStartedBelowTheHomeUseItsConfiguration) {
   EXPECT_NE(yestral.output.find("Yestral.cfg Does Not Exist"), std::string::npos) << yestral.output;
   EXPECT_FALSE(std::filesystem::exists(home / "today.txt"));
   EXPECT_FALSE(std::filesystem::exists(downloads / "today.txt"));
+}
+
+// Another user's yestral.cfg, planted in the directory the tools start in
+// and in the home, is passed over with its reason and then used under no
+// other name: not through a relative HOME, not as ~/yestral.cfg.
+TEST(ConfigurationAtHomeTest, AnotherUsersConfigurationIsPassedOverWhereverItIs) {
+  constexpr unsigned kOtherUser = 4242;
+  const TempDir dir;
+  const std::string planted_text = "theirs/\ntoday.txt\n";
+  const std::filesystem::path planted = dir.Write("shared/yestral.cfg", planted_text);
+  if (::chown(planted.c_str(), kOtherUser, kOtherUser) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  dir.Write("shared/theirs/wit.wit", "z\n");
+  dir.Write("shared/fortunes", "A fortune.\n%\n");
+  const std::filesystem::path home = dir.path() / "home";
+  dir.Write("home/YESTRAL.CFG", planted_text);
+  ASSERT_EQ(::chown((home / "YESTRAL.CFG").c_str(), kOtherUser, kOtherUser), 0);
+  const std::string foreign = ": it belongs to user 4242, neither to you nor to root\n";
+  const struct {
+    const char* name;
+    std::string home;
+    std::string passed;  // the lines after the current directory's
+  } cases[] = {
+      {"relative home", ".", "passing over the home directory: HOME is \".\", which is not an absolute name\n"},
+      {"the current directory as home", (dir.path() / "shared").string(), ""},
+      {"a home of its own", home.string(), "passing over " + (home / "YESTRAL.CFG").string() + foreign},
+  };
+  // Each line of `lines` as the tool `program` tells it.
+  const auto told = [](const std::string& program, const std::string& lines) {
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at) + 1;
+      out += program + ": " + lines.substr(at, end - at);
+      at = end;
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> environment = {"PATH=", "HOME=" + c.home, "TZ=UTC"};
+    const std::string passed = "passing over yestral.cfg in the current directory" + foreign + c.passed;
+    const ProcessOutcome imported =
+        testing::RunProcess(dir.path() / "shared", {YESTRAL_IMPORT_PROGRAM, "fortune", "fortunes"}, environment);
+    EXPECT_NE(imported.status, 0);
+    EXPECT_TRUE(imported.errors.starts_with(told("yestral-import", passed))) << imported.errors;
+    EXPECT_EQ(ReadWholeFile(dir.path() / "shared/theirs/wit.wit"), "z\n");
+    const ProcessOutcome checked = testing::RunProcess(dir.path() / "shared", {YESTRAL_CHECK_PROGRAM}, environment);
+    EXPECT_NE(checked.status, 0);
+    EXPECT_TRUE(checked.errors.starts_with(told("yestral-check", passed))) << checked.errors;
+  }
+  // The same file of the user's own, in a home that others may write to.
+  ASSERT_EQ(::chown((home / "YESTRAL.CFG").c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+  const ProcessOutcome checked =
+      testing::RunProcess(dir.path() / "shared", {YESTRAL_CHECK_PROGRAM}, {"PATH=", "HOME=" + home.string()});
+  EXPECT_NE(checked.status, 0);
+  EXPECT_NE(checked.errors.find("yestral-check: passing over " + (home / "YESTRAL.CFG").string() +
+                                ": its directory can be written by users other than you and root\n"),
+            std::string::npos)
+      << checked.errors;
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
 }
 
 // --- Colour ---------------------------------------------------------------------------------

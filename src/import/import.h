@@ -174,6 +174,11 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file);
 
 // --- Birthdays from calendars (birthday_text.cpp) -------------------------------------
 
+// Years up to this one stand for a year left out: Apple's calendars and
+// contacts put 1604 there, other programs 0000. Neither reader takes one for
+// a year of birth.
+inline constexpr int kLastPlaceholderYear = 1604;
+
 // The name of a birthday event titled "NAME's Birthday" ("NAME’s birthday",
 // any apostrophe, any letter case); nothing for any other title.
 std::optional<std::string> BirthdayName(std::string_view summary);
