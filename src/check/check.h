@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/finding.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 
@@ -36,25 +37,24 @@ struct Position {
 
 // A warning: the bulletin loses something. A note: nothing is lost, but a
 // record shows less often than its author may think.
-enum class Severity { kWarning, kNote };
+using Severity = cli::Severity;
+using Message = cli::Message;
 
+// A finding of one file: cli::Finding without the file's name, which the
+// report of the file holds once.
 struct Finding {
   Position position;
-  std::string message;
+  Message message;
   Severity severity = Severity::kWarning;
 };
 
 // Bytes [begin, end) of a file, as on disk, replaced by `bytes`.
-struct Replacement {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::string bytes;
-};
+using Replacement = cli::FixIt;
 
 // A change --fix makes, with what it says about it.
 struct Change {
   Position position;
-  std::string description;
+  Message description;
   std::vector<Replacement> replacements;  // in file order, none overlapping
   bool moves_lines = false;               // a byte order mark or line ends: mended before the lines
 };
@@ -129,8 +129,9 @@ struct ReplacedFile {
 // was read. When not written, the file is as it was.
 ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes);
 
-// "FILE:LINE:COLUMN: fixed: what changed" and a line feed.
-std::string FormatChange(std::string_view file, const Change& change);
+// "FILE:LINE:COLUMN: fixed: what changed" and a line feed, coloured with
+// `colour`.
+std::string FormatChange(std::string_view file, const Change& change, bool colour = false);
 
 // --- The configuration file ----------------------------------------------------
 
@@ -171,8 +172,9 @@ std::string FormatYear(const CheckedDataSet& data_set);
 
 // --- Output ----------------------------------------------------------------------
 
-// "FILE:LINE:COLUMN: warning: message" (or "note:") and a line feed.
-std::string FormatFinding(std::string_view file, const Finding& finding);
+// "FILE:LINE:COLUMN: warning: message" (or "note:") and a line feed,
+// coloured with `colour`.
+std::string FormatFinding(std::string_view file, const Finding& finding, bool colour = false);
 
 // What a check found, for its last line.
 struct Summary {
@@ -184,8 +186,7 @@ struct Summary {
 };
 std::string FormatSummary(const Summary& summary);
 
-// "1 file", "2 files": `count` and the noun that goes with it.
-std::string CountOf(std::size_t count, std::string_view one, std::string_view many);
+using cli::Counted;
 
 // --- Dates ---------------------------------------------------------------------
 

@@ -46,38 +46,24 @@ CheckedDataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
   return data_set;
 }
 
-std::string FormatChange(std::string_view file, const Change& change) {
-  // One of these for every change of a file full of traps: built in place.
-  const std::string line = std::to_string(change.position.line);
-  const std::string column = std::to_string(change.position.column);
-  constexpr std::string_view kFixed = ": fixed: ";
-  std::string out;
-  out.reserve(file.size() + line.size() + column.size() + kFixed.size() + change.description.size() + 3);
-  out.append(file).append(":").append(line).append(":").append(column).append(kFixed).append(change.description);
-  out += '\n';
-  return out;
+std::string FormatChange(std::string_view file, const Change& change, bool colour) {
+  return cli::Render(file, change.position.line, change.position.column, Severity::kFixed, change.description, colour);
 }
 
-std::string FormatFinding(std::string_view file, const Finding& finding) {
-  return std::string(file) + ":" + std::to_string(finding.position.line) + ":" +
-         std::to_string(finding.position.column) +
-         (finding.severity == Severity::kNote ? ": note: " : ": warning: ") + finding.message + "\n";
-}
-
-std::string CountOf(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+std::string FormatFinding(std::string_view file, const Finding& finding, bool colour) {
+  return cli::Render(file, finding.position.line, finding.position.column, finding.severity, finding.message, colour);
 }
 
 std::string FormatSummary(const Summary& summary) {
   std::string out = "yestral-check: ";
   if (summary.warnings == 0) {
-    out += "no warnings in " + CountOf(summary.files, "file", "files");
+    out += "no warnings in " + Counted(summary.files, "file", "files");
   } else {
-    out += CountOf(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
-           " of " + CountOf(summary.files, "file", "files");
+    out += Counted(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
+           " of " + Counted(summary.files, "file", "files");
   }
-  if (summary.notes > 0) out += ", " + CountOf(summary.notes, "note", "notes");
-  if (summary.unread > 0) out += "; " + CountOf(summary.unread, "file", "files") + " could not be checked";
+  if (summary.notes > 0) out += ", " + Counted(summary.notes, "note", "notes");
+  if (summary.unread > 0) out += "; " + Counted(summary.unread, "file", "files") + " could not be checked";
   return out + "\n";
 }
 

@@ -141,7 +141,7 @@ class Checker {
     std::string lines;
     bool warned = false;
     for (const check::Finding& finding : found) {
-      lines += Shown(check::FormatFinding(cli::Printable(file), finding));
+      lines += check::FormatFinding(file, finding, options_.colour);
       if (finding.severity == check::Severity::kNote) {
         ++summary_.notes;
       } else {
@@ -151,8 +151,8 @@ class Checker {
     }
     if (warned || warnings_left_out > 0) ++summary_.files_with_warnings;
     std::vector<std::string> left_out;
-    if (warnings_left_out > 0) left_out.push_back(check::CountOf(warnings_left_out, "more warning", "more warnings"));
-    if (notes_left_out > 0) left_out.push_back(check::CountOf(notes_left_out, "more note", "more notes"));
+    if (warnings_left_out > 0) left_out.push_back(cli::Counted(warnings_left_out, "more warning", "more warnings"));
+    if (notes_left_out > 0) left_out.push_back(cli::Counted(notes_left_out, "more note", "more notes"));
     if (!left_out.empty()) {
       lines += cli::Printable(file) + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
                " after these, not shown\n";
@@ -173,11 +173,7 @@ class Checker {
     // otherwise they wait until the file holds them.
     std::string lines;
     HeldLines held;
-    const std::string shown_name = cli::Printable(file);
-    const auto tell = [&](const check::Change& change) {
-      return options_.colour ? cli::HighlightDiagnostics(check::FormatChange(shown_name, change))
-                             : check::FormatChange(shown_name, change);
-    };
+    const auto tell = [&](const check::Change& change) { return check::FormatChange(file, change, options_.colour); };
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
           if (!options_.dry_run) {
@@ -230,7 +226,9 @@ class Checker {
     if (!replaced.not_kept.empty()) {
       std::string what;
       for (const std::string& part : replaced.not_kept) what += (what.empty() ? "its " : " and its ") + part;
-      platform::WriteReport(file + ": note: the mended file could not keep " + what + "\n");
+      platform::WriteReport(cli::Render({.file = file, .severity = cli::Severity::kNote,
+                                         .message = "the mended file could not keep " + what},
+                                        options_.colour));
     }
     Add(file, fixed.report);
   }
@@ -242,11 +240,6 @@ class Checker {
   }
 
   void Unread() { ++summary_.unread; }
-
-  // A diagnostic as the terminal shows it.
-  [[nodiscard]] std::string Shown(const std::string& line) const {
-    return options_.colour ? cli::HighlightDiagnostics(line) : line;
-  }
 
   [[nodiscard]] int Finish() const {
     platform::WriteReport(check::FormatSummary(summary_));
@@ -321,7 +314,9 @@ int CheckConfiguredFiles(const Options& options) {
   if (options.year) {
     // A configuration whose run writes no bulletin says so above the year.
     std::string lines;
-    for (const check::Finding& finding : configuration_findings) lines += check::FormatFinding(*found->place, finding);
+    for (const check::Finding& finding : configuration_findings) {
+      lines += check::FormatFinding(*found->place, finding, options.colour);
+    }
     platform::WriteReport(lines);
     const check::CheckedDataSet checked = check::CheckDataSet(data_set->prefix(), EncodingOf(options));
     platform::WriteReport(check::FormatYear(checked));

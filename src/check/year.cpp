@@ -146,14 +146,14 @@ std::string FormatYear(const CheckedDataSet& data_set) {
     }
   }
   out += "\n. none  1-9 how many  + 10 or more  ? unknown  - shows nothing  ! records hidden\n\n";
-  out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(total_events, "event", "events") + ", " +
-         CountOf(total_birthdays, "birthday", "birthdays") + ", " +
-         CountOf(total_witticisms, "witticism", "witticisms") + ".\n";
-  if (unknown_dates > 0) out += CountOf(unknown_dates, "date is", "dates are") + " not known: a file could not be checked.\n";
-  out += empty_dates == 0 ? std::string("Every date shows something") : CountOf(empty_dates, "date shows", "dates show") + " nothing";
+  out += "Totals over " + std::to_string(dates) + " dates: " + Counted(total_events, "event", "events") + ", " +
+         Counted(total_birthdays, "birthday", "birthdays") + ", " +
+         Counted(total_witticisms, "witticism", "witticisms") + ".\n";
+  if (unknown_dates > 0) out += Counted(unknown_dates, "date is", "dates are") + " not known: a file could not be checked.\n";
+  out += empty_dates == 0 ? std::string("Every date shows something") : Counted(empty_dates, "date shows", "dates show") + " nothing";
   out += total_hidden == 0 ? std::string("; no record is hidden by a trap.\n")
-                           : "; " + CountOf(dates_losing, "date loses", "dates lose") + " " +
-                                 CountOf(total_hidden, "record", "records") + " to traps.\n";
+                           : "; " + Counted(dates_losing, "date loses", "dates lose") + " " +
+                                 Counted(total_hidden, "record", "records") + " to traps.\n";
   return out;
 }
 

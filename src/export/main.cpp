@@ -109,14 +109,12 @@ int ParseAndRun(int argc, char** argv) {
     Complain("nothing was written");
     return exporting::kExitTrouble;
   }
-  std::string notes;
-  // Names and texts from the data set may hold control bytes: shown as \xNN,
-  // they cannot act on the terminal.
-  for (const exporting::Note& note : outcome.notes) notes += cli::Printable(exporting::FormatNote(note), "\n");
   // The notes go to standard error when the calendar takes standard output.
   const platform::ReportStream notes_stream =
       output.empty() && !dry_run ? platform::ReportStream::kError : platform::ReportStream::kOutput;
-  const std::string report = cli::UseColour(&colour, notes_stream) ? cli::HighlightDiagnostics(notes) : notes;
+  const bool coloured = cli::UseColour(&colour, notes_stream);
+  std::string report;
+  for (const exporting::Note& note : outcome.notes) report += exporting::FormatNote(note, coloured);
   const std::string left_out =
       outcome.left_out == 0 ? "" : "; " + std::to_string(outcome.left_out) + " not shown by any bulletin, left out";
   if (dry_run) {

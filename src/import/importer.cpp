@@ -1,10 +1,14 @@
 // The whole import: the source read, the records merged into the data files
 // they belong to, every new file staged before any is put in place.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "cli/finding.h"
 #include "dataset/dataset.h"
 #include "import.h"
 
@@ -23,13 +27,12 @@ void AddNote(SourceReading& reading, const std::string& file, std::string messag
   reading.notes.push_back(std::move(note));
 }
 
-std::string FormatNote(const Note& note) {
-  std::string out = note.origin.file;
-  if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
-  return out.append(": note: ").append(note.message).append("\n");
+std::string FormatNote(const Note& note, bool colour) {
+  return cli::Render(note.origin.file, static_cast<std::size_t>(std::max(note.origin.line, 0)), 0,
+                     cli::Severity::kNote, note.message, colour);
 }
 
-std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
+std::string FormatNotes(const std::vector<Note>& notes, bool verbose, bool colour) {
   const auto group_of = [](const Note& note) {
     return std::pair<std::string_view, std::string_view>(note.origin.file,
                                                          note.kind.empty() ? note.message : note.kind);
@@ -45,13 +48,15 @@ std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
     const std::size_t index = shown[group]++;
     if (note.routine && !verbose) continue;  // the file's count line tells how many
     if (verbose || count <= kExamples + 1) {
-      out += FormatNote(note);
+      out += FormatNote(note, colour);
       continue;
     }
-    if (index < kExamples) out += FormatNote(note);
+    if (index < kExamples) out += FormatNote(note, colour);
     if (index + 1 == kExamples) {
-      out += note.origin.file + ": note: " + std::string(group.second) + ": " + std::to_string(count) +
-             " in all, the first two above (--verbose lists every one)\n";
+      out += cli::Render(note.origin.file, 0, 0, cli::Severity::kNote,
+                         fmt::format("{}: {} in all, the first two above (--verbose lists every one)", group.second,
+                                     count),
+                         colour);
     }
   }
   return out;
@@ -72,9 +77,7 @@ namespace {
 
 constexpr std::size_t kWitticismFile = daydata::kWitticismFileIndex;  // after the twelve day files
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
+using cli::Counted;
 
 std::size_t FileIndexOf(const SourceRecord& record) {
   return record.kind == daydata::KeyKind::kWitticism ? kWitticismFile : static_cast<std::size_t>(record.month - 1);
@@ -114,8 +117,8 @@ class Import : dataset::Reporter {
     } else {
       InDataSetEncoding(reading.records, reading);
     }
-    outcome_.report += FormatNotes(reading.skipped, options_.verbose);
-    outcome_.report += FormatNotes(reading.notes, options_.verbose);
+    outcome_.report += FormatNotes(reading.skipped, options_.verbose, options_.colour);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose, options_.colour);
     reading.notes.clear();
     for (const std::string& complaint : reading.unread) Complain(complaint);
     if (!reading.unread.empty()) return Finish(reading);
@@ -151,7 +154,7 @@ class Import : dataset::Reporter {
            .added_records = merged.added_records,
            .wrapped = merged.wrapped,
            .present = merged.present,
-           .notes = FormatNotes(merged.notes, options_.verbose)});
+           .notes = FormatNotes(merged.notes, options_.verbose, options_.colour)});
       if (options_.dry_run || merged.added == 0) continue;
       // A read-only file is its owner's "do not touch".
       if (file.original.read_only && !options_.force) {
@@ -173,7 +176,9 @@ class Import : dataset::Reporter {
       if (!not_kept.empty()) {
         std::string what;
         for (const std::string& part : not_kept) what += (what.empty() ? "its " : " and its ") + part;
-        reports.back().notes += file.name + ": note: the new file could not keep " + what + "\n";
+        reports.back().notes += cli::Render({.file = file.name, .severity = cli::Severity::kNote,
+                                             .message = "the new file could not keep " + what},
+                                            options_.colour);
       }
       staged.push_back(&file);
     }
@@ -194,8 +199,8 @@ class Import : dataset::Reporter {
               : Counted(report.added, "entry", "entries") + std::string(done.substr(0, done.size() - 2)) + " as " +
                     Counted(report.added_records, "record", "records") + " (" +
                     Counted(report.wrapped, "long text", "long texts") + " wrapped to fit the bulletin's lines), ";
-      outcome_.report += report.notes + report.file->name + ": " + added + std::to_string(report.present) +
-                         " already there\n";
+      outcome_.report += report.notes + cli::Printable(report.file->name) + ": " + added +
+                         std::to_string(report.present) + " already there\n";
     }
     return Finish(reading);
   }
@@ -324,7 +329,7 @@ class Import : dataset::Reporter {
       }
     }
     if (free_dates.empty()) {
-      outcome_.report += wit.name + ": every date has a witticism already\n";
+      outcome_.report += cli::Printable(wit.name) + ": every date has a witticism already\n";
       return true;
     }
     const std::string_view line_end = LineEndOf(wit.old_bytes, options_.crlf);
@@ -343,7 +348,7 @@ class Import : dataset::Reporter {
               Counted(choice.usable, "fortune", "fortunes") + " for " + Counted(free_dates.size(), "date", "dates") +
                   ": each is used again, in the same order");
     }
-    outcome_.report += FormatNotes(reading.notes, options_.verbose);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose, options_.colour);
     reading.notes.clear();
     if (choice.usable == 0) {
       Complain(files + ": no fortune fits in " + Counted(options_.max_lines, "bulletin line", "bulletin lines") +

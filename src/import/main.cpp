@@ -108,15 +108,13 @@ int ParseAndRun(int argc, char** argv) {
   const std::optional<dataset::DataSet> data_set = dataset::Find({.into = into.text}, told);
   if (!data_set) return import::kExitTrouble;
   options.prefix = data_set->prefix();
+  options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   const import::ImportOutcome outcome = import::RunImport(options);
-  // Names and texts from the sources may hold control bytes: shown as \xNN,
-  // they cannot act on the terminal; the colours come after.
-  const auto shown = [&colour](const std::string& text, platform::ReportStream stream) {
-    const std::string printable = cli::Printable(text, "\n");
-    return cli::UseColour(&colour, stream) ? cli::HighlightDiagnostics(printable) : printable;
-  };
-  platform::WriteReport(shown(outcome.report, platform::ReportStream::kOutput));
-  platform::WriteErrorReport(shown(outcome.errors, platform::ReportStream::kError));
+  // The report's names and texts are shown printable where they are written;
+  // those of the complaints, here: as \xNN, control bytes cannot act on the
+  // terminal.
+  platform::WriteReport(outcome.report);
+  platform::WriteErrorReport(cli::Printable(outcome.errors, "\n"));
   return outcome.exit_status;
 }
 
