@@ -155,7 +155,6 @@ DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(ra
   for (std::size_t cr = raw.find(kCarriageReturn); cr != std::string_view::npos; cr = raw.find(kCarriageReturn, cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
     if (CrInsideLine(raw, cr)) lone_crs_ = true;
-    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
   }
   // A file of CR line ends holds no line feed, but for one that ends it: a
   // file that does has lines of its own, and CRs inside them.
