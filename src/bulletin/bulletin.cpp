@@ -52,6 +52,30 @@ void WriteRecordLine(platform::OutputStream& out, Section section, std::string_v
   }
 }
 
+void AppendRecordLine(std::string& out, Section section, std::string_view text, Colours colours,
+                      bool line_feeds_only) {
+  const std::string_view line_end = line_feeds_only ? "\n" : "\r\n";
+  // Each LF of the pieces as the stream would write it: a text holds none,
+  // as it ends at its line's LF.
+  const auto append = [&out, line_end](std::string_view piece) {
+    for (std::size_t line_feed = piece.find('\n'); line_feed != std::string_view::npos; line_feed = piece.find('\n')) {
+      out.append(piece.substr(0, line_feed)).append(line_end);
+      piece.remove_prefix(line_feed + 1);
+    }
+    out.append(piece);
+  };
+  const std::string_view prefix = PiecesOf(section).line_prefix;
+  const std::string_view shown = text.substr(0, text.find('\0'));
+  if (colours == Colours::kShown) {
+    append(prefix);
+    append(shown);
+  } else {
+    append(WithoutColours(prefix));
+    append(WithoutColours(shown));
+  }
+  out.append(line_end);
+}
+
 void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours) {
   if (day_of_month <= 5) WritePiece(out, kEarlyReminder, colours);
   if (day_of_month >= 27) WritePiece(out, kLateReminder, colours);
