@@ -19,22 +19,22 @@ bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 }  // namespace
 
 void WriteComingUpHeading(platform::OutputStream& out, Colours colours) {
-  out.Write(colours == Colours::kShown ? std::string(kComingUpHeading) : WithoutColours(kComingUpHeading));
+  FileRendering(out, colours).Heading(Section::kComingUp);
 }
 
 void WriteComingUpLine(platform::OutputStream& out, const platform::LocalDay& day, std::string_view text,
                        Colours colours) {
+  FileRendering(out, colours).ComingUp(day, text);
+}
+
+std::string ComingUpText(const platform::LocalDay& day, std::string_view text) {
   std::string_view shown = text.substr(0, text.find('\0'));
   const std::optional<int> age = AgeIn(shown, day.year);
   // The age follows the year's bracket, not the blanks after it.
   while (age && IsBlank(shown.back())) shown.remove_suffix(1);
   std::string line = DayLabel(day) + std::string(shown);
   if (age) line += " turns " + std::to_string(*age);
-  if (colours == Colours::kShown) {
-    out.WriteLine(kComingUpLinePrefix, line);
-  } else {
-    out.WriteLine(WithoutColours(kComingUpLinePrefix), WithoutColours(line));
-  }
+  return line;
 }
 
 std::string DayLabel(const platform::LocalDay& day) {

@@ -90,10 +90,9 @@ void Comingup() {
     }
     first = end;
   }
-  const bulletin::Colours colours = state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown;
-  bulletin::WriteComingUpHeading(state.fpout, colours);
+  state.pieces->Heading(bulletin::Section::kComingUp);
   for (const DayAhead& day : days) {
-    for (const std::string& text : day.birthdays) bulletin::WriteComingUpLine(state.fpout, day.day, text, colours);
+    for (const std::string& text : day.birthdays) state.pieces->ComingUp(day.day, text);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/bulletin.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -25,9 +26,10 @@ inline constexpr int kExitFailed = 1;
 
 // --- Run state -----------------------------------------------------------------
 
-// Where the bulletin goes: the file named in the configuration, or standard
-// output (for a preview, which leaves the configured file alone).
-enum class BulletinTarget { kConfiguredFile, kStandardOutput };
+// Where the bulletin goes: the file named in the configuration, standard
+// output (for a preview, which leaves the configured file alone), or a sink
+// of the caller's (the preview's run, for another rendering).
+enum class BulletinTarget { kConfiguredFile, kStandardOutput, kSink };
 
 // --- Birthdays read ahead ---------------------------------------------------------
 //
@@ -81,6 +83,12 @@ struct RunState {
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
   platform::InputStream fpin;
   platform::OutputStream fpout;
+  // What the stages tell the bulletin's pieces to: fpout's rendering, or the
+  // caller's sink.
+  std::optional<bulletin::FileRendering> file_rendering;
+  bulletin::Sink* pieces = nullptr;
+  // The data prefix given in place of a configuration's (a tool's --into).
+  std::optional<std::string> given_prefix;
 
   BirthdaysReadAhead births_ahead;
 
@@ -122,5 +130,11 @@ int RunToday();
 // and LF line ends.
 int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
                 bool plain = false);
+
+// The preview's run, with its pieces told to `sink` instead of written, and
+// its messages on standard error. With `prefix`, the data files are those
+// under it, and no configuration is looked for (no look-ahead, no bulletin
+// file to ask the rule about).
+int RunBulletin(platform::LocalDate date, bulletin::Sink& sink, const std::optional<std::string>& prefix = std::nullopt);
 
 }  // namespace yestral::run
