@@ -117,8 +117,6 @@ struct Piece {
 class Sink {
  public:
   Sink() = default;
-  Sink(const Sink&) = delete;
-  Sink& operator=(const Sink&) = delete;
   virtual ~Sink() = default;
 
   virtual void Heading(Section section) = 0;
@@ -127,6 +125,13 @@ class Sink {
   virtual void Reminder(int day_of_month) = 0;
   // One birthday on `day`, in the Coming up section.
   virtual void ComingUp(const platform::LocalDay& day, std::string_view text) = 0;
+
+ protected:
+  // A document may be copied and moved as its pieces are.
+  Sink(const Sink&) = default;
+  Sink(Sink&&) = default;
+  Sink& operator=(const Sink&) = default;
+  Sink& operator=(Sink&&) = default;
 };
 
 class Document : public Sink {

@@ -13,10 +13,12 @@
 //   user_setup.h     the home directory, the environment, new files
 //   dos_text.h       DOS text input and output streams
 //   foreign_text.h   other encodings, month names, character widths
+//   delivery.h       the login and host names, the time, other programs run
 //   faults.h         faults for tests (in test builds only)
 #pragma once
 
 #include "console.h"
+#include "delivery.h"
 #include "dos_text.h"
 #include "faults.h"
 #include "foreign_text.h"
