@@ -213,6 +213,9 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,
        "could not be checked", "yest.xyz"},
       {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "1 file could not be checked", "--kind"},
+      // A file that is not there is missing, whatever its name tells.
+      {"a missing file whose name tells no kind", {"nosuch.jan"}, nothing, 2, "1 file could not be checked",
+       "yestral-check: cannot open nosuch.jan: No such file or directory\n"},
       {"the kind given", {"--kind", "wit", "yestral.cfg"}, nothing, 1, "yestral.cfg:3:1: warning: no end word", ""},
       {"year at a glance", {"--year"}, nothing, 1, "Totals over 366 dates", ""},
       {"year at a glance of clean data", {"--year"}, clean, 0, "Totals over 366 dates", ""},
