@@ -20,18 +20,12 @@ namespace yestral::check {
 
 // --- One data file -----------------------------------------------------------
 
-enum class FileKind { kDay, kWitticism };
-
-// What a file is for: its kind and, for a day file, its month (none when the
-// name does not tell; then every day from 1 to 31 is checked).
-struct FileRole {
-  FileKind kind = FileKind::kDay;
-  std::optional<int> month;
-};
-
-// The role a base name stands for: yest.jan to yest.dec and wit.wit, in any
-// letter case, as the run finds them. Nothing for any other name.
-std::optional<FileRole> RoleFromName(std::string_view file_name);
+// What a file is for, as daydata names it: its kind and, for a day file, its
+// month (none when the name does not tell; then every day from 1 to 31 is
+// checked).
+using FileKind = daydata::DataFileKind;
+using FileRole = daydata::DataFileRole;
+using daydata::RoleFromName;
 
 // Line and column from 1, counted in the file's original bytes (CRs and
 // everything after a Ctrl-Z included), as editors count them.
@@ -165,20 +159,16 @@ struct DataFile {
 };
 
 // The twelve day files, January first, then the witticism file.
-using DataSet = std::array<DataFile, 13>;
-
-// The data files under the configured prefix, named as the run forms their
-// names, with their roles; not read yet.
-DataSet DataFilesUnder(const std::string& prefix);
+using CheckedDataSet = std::array<DataFile, 13>;
 
 // Reads and checks every data file under the configured prefix.
-DataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
+CheckedDataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
 
 // A year at a glance: for every date, how many events, birthdays and
 // witticisms its bulletin shows, with empty dates and hidden records marked,
 // then the totals. A date whose day file the run cannot open shows nothing;
 // one whose files could not be checked is marked unknown. Fits in 80 columns.
-std::string FormatYear(const DataSet& data_set);
+std::string FormatYear(const CheckedDataSet& data_set);
 
 // --- Output ----------------------------------------------------------------------
 

@@ -58,7 +58,7 @@ const std::string kEndsNotWritten = "ends with \"Bulletin File Not Written\"";
 // disk, carriage returns included.
 std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place,
                                             const std::optional<std::string>& base) {
-  platform::InputStream input;
+  daydata::DosTextStream input;
   input.OpenBytes(raw);
   const config::Configuration read = config::ReadConfiguration(input);
   const config::ValueRead& prefix = read.path_read;

@@ -2,15 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 
 #include "check.h"
 #include "daydata/daydata.h"
 
 namespace yestral::check {
 namespace {
-
-using platform::EqualIgnoringAsciiCase;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -34,32 +31,13 @@ std::string_view MonthName(int month) {
   return kMonthNames.at(static_cast<std::size_t>(month - 1));
 }
 
-std::optional<FileRole> RoleFromName(std::string_view file_name) {
-  const std::string base = std::filesystem::path(file_name).filename().string();
-  if (EqualIgnoringAsciiCase(base, daydata::kWitticismFileBaseName)) return FileRole{.kind = FileKind::kWitticism, .month = std::nullopt};
-  for (int month = 1; month <= 12; ++month) {
-    if (EqualIgnoringAsciiCase(base, daydata::DayFileBaseName(month))) {
-      return FileRole{.kind = FileKind::kDay, .month = month};
-    }
-  }
-  return std::nullopt;
-}
-
-DataSet DataFilesUnder(const std::string& prefix) {
-  DataSet data_set;
+CheckedDataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
+  CheckedDataSet data_set;
+  const daydata::DataFileNames names = daydata::DataFilesUnder(prefix);
   for (std::size_t i = 0; i < data_set.size(); ++i) {
-    DataFile& file = data_set[i];
-    const bool witticisms = i == 12;
-    const int month = static_cast<int>(i) + 1;
-    file.name = prefix + std::string(witticisms ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(month));
-    file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
-  }
-  return data_set;
-}
-
-DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
-  DataSet data_set = DataFilesUnder(prefix);
-  for (DataFile& file : data_set) {
+    DataFile& file = data_set.at(i);
+    file.name = names.at(i).name;
+    file.role = names.at(i).role;
     FileBytes bytes = platform::ReadFileBytes(file.name, daydata::kDataFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome != ReadOutcome::kMissing && !bytes.name.empty()) file.name = std::move(bytes.name);

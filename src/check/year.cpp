@@ -33,7 +33,7 @@ const KeyOutcome* OutcomeFor(const DataFile& file, const std::string& key) {
   return found == file.report->keys.end() ? nullptr : &found->second;
 }
 
-DateCounts CountDate(const DataSet& data_set, int month, int day) {
+DateCounts CountDate(const CheckedDataSet& data_set, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
   const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
   DateCounts counts;
@@ -105,7 +105,7 @@ std::string Ruler() {
 
 }  // namespace
 
-std::string FormatYear(const DataSet& data_set) {
+std::string FormatYear(const CheckedDataSet& data_set) {
   std::string out = "What each date's bulletin shows (29 February as in a leap year):\n\n" + Ruler();
   std::size_t total_events = 0;
   std::size_t total_birthdays = 0;

@@ -224,8 +224,9 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
 // The texts the scan finds for `key` in `bytes`, in file order.
 std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key);
 
-// The line end of `existing`'s first line; for a new file (or one without a
-// line end) CR LF with `crlf`, otherwise LF.
+// The line end of the records written into `existing`, by the data files' one
+// rule (daydata::LineEndOf); for a new file (or one without a line end) CR LF
+// with `crlf`, otherwise LF.
 std::string_view LineEndOf(const std::optional<std::string>& existing, bool crlf);
 
 // The key of a record: S, B or W with its digits.

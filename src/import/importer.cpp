@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cli/finding.h"
+#include "dataset/dataset.h"
 #include "import.h"
 
 namespace yestral::import {
@@ -74,7 +75,7 @@ std::string UnreadComplaint(const std::string& name, const platform::FileBytes& 
 
 namespace {
 
-constexpr std::size_t kWitticismFile = 12;  // after the twelve day files
+constexpr std::size_t kWitticismFile = daydata::kWitticismFileIndex;  // after the twelve day files
 
 using cli::Counted;
 
@@ -102,14 +103,11 @@ struct FileReport {
   std::string notes;
 };
 
-class Import {
+class Import : dataset::Reporter {
  public:
   explicit Import(const ImportOptions& options) : options_(options) {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      const std::string_view base =
-          i == kWitticismFile ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(static_cast<int>(i) + 1);
-      files_.at(i).name = options.prefix + std::string(base);
-    }
+    const daydata::DataFileNames names = daydata::DataFilesUnder(options.prefix);
+    for (std::size_t i = 0; i < files_.size(); ++i) files_.at(i).name = names.at(i).name;
   }
 
   ImportOutcome Run() {
@@ -129,7 +127,7 @@ class Import {
     // rename; a dry run writes nothing and takes none.
     std::optional<platform::WriterLock> lock;
     if (!options_.dry_run) {
-      lock = LockDataDirectory();
+      lock = dataset::Lock({files_.front().name}, *this);
       if (!lock) return Finish(reading);
     }
     if (options_.source == Source::kFortune && !ChooseFortunesFor(reading)) return Finish(reading);
@@ -140,15 +138,13 @@ class Import {
     // let go before the next, so that memory holds one data file and its
     // new copy rather than the whole data set. Nothing is put in place
     // before every new file is staged.
-    Staged staged;
+    dataset::Staging staging;
+    std::vector<DataFile*> staged;  // in the order staged
     std::optional<std::string> staging_failure;  // empty once told already
     std::vector<FileReport> reports;
     for (DataFile& file : files_) {
       if (file.records.empty()) continue;
-      if (!ReadDataFile(file)) {
-        DiscardAll(staged);
-        return Finish(reading);
-      }
+      if (!ReadDataFile(file)) return Finish(reading);
       const MergedFile merged = MergeRecords(file.name, file.old_bytes, file.records,
                                              {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
       file.old_bytes.reset();
@@ -165,29 +161,32 @@ class Import {
         Complain(file.name + " is read-only (its owner may not write it); no file was changed (--force replaces it"
                              " all the same)");
         staging_failure.emplace();
-        DiscardAll(staged);
+        staging.DiscardAll();
         staged.clear();
       }
       if (staging_failure) continue;  // the other files are still merged, for the report
       std::string reason;
-      std::optional<platform::StagedFile> one = platform::StageReplacement(file.original, merged.bytes, &reason);
-      if (!one) {
+      std::vector<std::string> not_kept;
+      if (!staging.Stage(file.name, file.original, merged.bytes, not_kept, reason)) {
         staging_failure = "cannot write " + file.name + ": " + reason + "; no file was changed";
-        DiscardAll(staged);
+        staging.DiscardAll();
         staged.clear();
         continue;
       }
-      if (!one->not_kept.empty()) {
+      if (!not_kept.empty()) {
         std::string what;
-        for (const std::string& part : one->not_kept) what += (what.empty() ? "its " : " and its ") + part;
+        for (const std::string& part : not_kept) what += (what.empty() ? "its " : " and its ") + part;
         reports.back().notes += cli::Render({.file = file.name, .severity = cli::Severity::kNote,
                                              .message = "the new file could not keep " + what},
                                             options_.colour);
       }
-      staged.emplace_back(&file, std::move(*one));
+      staged.push_back(&file);
     }
     if (staging_failure && !staging_failure->empty()) Complain(*staging_failure);
-    if (!staging_failure) CommitAll(staged);
+    if (!staging_failure) {
+      const std::size_t written = staging.CommitAll(*this);
+      for (std::size_t i = 0; i < written; ++i) staged.at(i)->written = true;
+    }
     // "added" only for what is in the files now.
     for (const FileReport& report : reports) {
       const std::string_view done = options_.dry_run                                   ? " to add, "
@@ -211,6 +210,10 @@ class Import {
     outcome_.errors += "yestral-import: " + complaint + "\n";
     outcome_.exit_status = kExitTrouble;
   }
+  // The data set's notes are told at once, while the rest of the report
+  // waits for the end; its trouble is the import's.
+  void Note(const std::string& line) override { platform::WriteErrorReport("yestral-import: " + line + "\n"); }
+  void Trouble(const std::string& line) override { Complain(line); }
 
   ImportOutcome Finish(const SourceReading& reading) {
     if (outcome_.exit_status != kExitTrouble && !reading.skipped.empty()) outcome_.exit_status = kExitSkipped;
@@ -293,49 +296,22 @@ class Import {
     return reading;
   }
 
-  std::optional<platform::WriterLock> LockDataDirectory() {
-    platform::LockFailure failure;
-    std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
-        {files_.front().name},
-        // Told at once, while the rest of the report waits for the end.
-        [](const platform::LockFailure& held) {
-          platform::WriteErrorReport("yestral-import: " + held.WaitingNote() + "\n");
-        },
-        failure);
-    if (!lock) Complain(failure.Explanation());
-    return lock;
-  }
-
   // Reads a data file the import may replace; false after a complaint. Only
   // a file that is not there yet is a new one: one that cannot be read is
   // never taken for missing.
   bool ReadDataFile(DataFile& file) {
     if (file.read) return true;
     file.read = true;
-    file.original = platform::ReadFileForReplacing(file.name, daydata::kDataFileSizeLimit);
+    file.original = dataset::ReadForReplacing(file.name);
     platform::FileBytes& bytes = file.original;
-    switch (bytes.outcome) {
-      case platform::ReadOutcome::kRead:
-        file.name = bytes.name;  // YEST.JUN is yest.jun's file
-        file.old_bytes = std::move(bytes.bytes);
-        bytes.bytes.clear();
-        return true;
-      case platform::ReadOutcome::kMissing:
-        return true;  // a new file
-      case platform::ReadOutcome::kCannotOpen:
-        Complain("cannot open " + file.name + ": " + bytes.failure + "; no file was changed");
-        return false;
-      case platform::ReadOutcome::kReadError:
-        Complain("cannot read " + file.name + ": " + bytes.failure + "; no file was changed");
-        return false;
-      case platform::ReadOutcome::kTooLarge:
-        Complain(file.name + ": too large to add to; no file was changed");
-        return false;
-      case platform::ReadOutcome::kUntrustedLink:
-        Complain(bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
-                                  " written through, and no file was changed");
-        return false;
+    if (bytes.outcome == platform::ReadOutcome::kRead) {
+      file.name = bytes.name;  // YEST.JUN is yest.jun's file
+      file.old_bytes = std::move(bytes.bytes);
+      bytes.bytes.clear();
+      return true;
     }
+    if (bytes.outcome == platform::ReadOutcome::kMissing) return true;  // a new file
+    Complain(dataset::WhyUnread(file.name, bytes, "add to") + "; no file was changed");
     return false;
   }
 
@@ -381,29 +357,6 @@ class Import {
     }
     reading.records = std::move(choice.records);
     return true;
-  }
-
-  using Staged = std::vector<std::pair<DataFile*, platform::StagedFile>>;
-
-  static void DiscardAll(const Staged& staged) {
-    for (const auto& [_, done] : staged) platform::DiscardStagedFile(done);
-  }
-
-  // The staged files put in place, in order.
-  void CommitAll(const Staged& staged) {
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-      std::string reason;
-      if (platform::CommitStagedFile(staged[i].second, &reason)) {
-        staged[i].first->written = true;
-        continue;
-      }
-      std::string written;
-      for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].first->name;
-      for (std::size_t j = i + 1; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j].second);
-      Complain("cannot replace " + staged[i].first->name + ": " + reason + "; " +
-               (i == 0 ? std::string("no file was changed") : "only these were written:" + written));
-      return;
-    }
   }
 
   const ImportOptions& options_;
