@@ -210,7 +210,7 @@ class Checker {
       LeftAsItWas(file, bytes, role);
       return;
     }
-    const check::ReplacedFile replaced = check::ReplaceDataFile(bytes, fixed.bytes);
+    const dataset::ReplacedFile replaced = dataset::Replace(bytes, fixed.bytes);
     if (!replaced.written) {
       std::string written;
       for (const std::string& name : written_) written += " " + name;
