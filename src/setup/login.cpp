@@ -1,6 +1,7 @@
 // The login block: a few marked lines at the end of ~/.profile that write
 // the bulletin and show it at every interactive login, added and removed on
 // request only.
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "setup/setup.h"
 
@@ -30,7 +31,7 @@ std::string HomeSlash(const std::string& home) {
 // The bulletin's name in the home directory's configuration, or nothing
 // when there is none.
 std::optional<std::string> ConfiguredBulletin(const std::string& home) {
-  platform::InputStream input;
+  daydata::DosTextStream input;
   if (!input.Open(HomeSlash(home) + std::string(config::kConfigurationName))) return std::nullopt;
   config::Configuration configuration = config::ReadConfiguration(input);
   const bool failed = input.ReadFailed();

@@ -345,8 +345,14 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
 
 std::optional<std::string> HomeDirectory() {
   std::optional<std::string> home = EnvironmentValue("HOME");
-  if (!home || home->empty()) return std::nullopt;
+  if (!home || !home->starts_with('/')) return std::nullopt;
   return home;
+}
+
+std::optional<IgnoredHome> HomeNotTaken() {
+  std::optional<std::string> home = EnvironmentValue("HOME");
+  if (!home || home->empty() || home->starts_with('/')) return std::nullopt;
+  return IgnoredHome{.variable = "HOME", .value = std::move(*home)};
 }
 
 std::optional<std::string> WorkingDirectory() {
