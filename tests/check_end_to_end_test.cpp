@@ -207,7 +207,18 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"no configuration",
        {},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
-       2, "", "yestral.cfg is neither in the current directory nor along PATH"},
+       2, "", "yestral.cfg is neither in the current directory nor along PATH; name the data directory with --into DIR"},
+      {"the data files of --into, and no configuration",
+       {"--into", "data"},
+       [clean](const TempDir& dir) {
+         clean(dir);
+         std::filesystem::remove(dir.path() / "yestral.cfg");
+       },
+       0, "yestral-check: no warnings in 13 files\n", ""},
+      {"--into's traps", {"--into", "data/"}, nothing, 1, "data/yest.jan:4:13: warning: B06 inside the text", ""},
+      {"--into's year", {"--year", "--into", "data"}, clean, 0, "Totals over 366 dates", ""},
+      {"--into and files", {"--into", "data", "data/yest.jun"}, nothing, 2, "", "--into"},
+      {"--into and a date", {"--into", "data", "--date", "06-07"}, nothing, 2, "", "--into"},
       {"named files", {"data/yest.jun", "data/wit.wit"}, nothing, 1, "data/wit.wit:3:85: warning: the text of W0607", ""},
       {"named clean file", {"data/wit.wit"}, clean, 0, "no warnings in 1 file", ""},
       {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,

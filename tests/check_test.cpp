@@ -564,8 +564,8 @@ TEST(CheckAgreementTest, FixLeavesNothingToFixAndASecondFixChangesNothing) {
 
 // --- The year at a glance -------------------------------------------------------------
 
-DataSet SmallDataSet() {
-  DataSet data_set;
+CheckedDataSet SmallDataSet() {
+  CheckedDataSet data_set;
   std::string june;
   for (int i = 0; i < 10; ++i) june += "S02 one of ten\n";
   june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
@@ -629,7 +629,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
   dir.Write("wit.wit", "W0201 a\nz\n");
   // January is read whole (its bytes, then the end); every read after fails.
   platform::InjectFault(platform::Fault::kRead, 2);
-  const DataSet data_set = CheckDataSet((dir.path() / "").string());
+  const CheckedDataSet data_set = CheckDataSet((dir.path() / "").string());
   platform::ClearFaults();
   ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
   ASSERT_EQ(data_set.at(1).read, ReadOutcome::kMissing);

@@ -270,16 +270,19 @@ TEST(OutputStream, WritesEveryLineFeedAsCrLf) {
   }
 }
 
-// An existing file keeps only what was written since it was created,
-// whether nothing was, a little, or more than the buffer holds (written out
-// in several flushes over the old bytes).
+// An existing file is emptied at the open: it holds only what was written
+// since, whether nothing was, a little, or more than the buffer holds
+// (written out in several flushes), also before the close.
 TEST(OutputStream, EmptiesAnExistingLongerFile) {
   const TempDir dir;
   for (const std::size_t written : {std::size_t{0}, std::size_t{4}, std::size_t{700}}) {
     const auto file = dir.Write("out.txt", std::string(1000, 'x'));
     OutputStream out(64);
     ASSERT_TRUE(out.Create(file.string()));
+    EXPECT_EQ(ReadWholeFile(file), "") << "emptied at the open";
     out.Write(std::string(written, 'n'));
+    const std::string before_close = ReadWholeFile(file);
+    EXPECT_EQ(before_close, std::string(before_close.size(), 'n')) << written << " bytes written";
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(ReadWholeFile(file), std::string(written, 'n')) << written << " bytes written";
   }

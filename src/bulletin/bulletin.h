@@ -66,9 +66,14 @@ void WriteComingUpLine(platform::OutputStream& out, const platform::LocalDay& da
 // "Sat 10 Jun", "Tue  9 Jun": weekday, day (two columns) and month.
 std::string DayLabel(const platform::LocalDay& day);
 
+// The most years an age can be; a year of birth further back is history,
+// and stands in the text without an age.
+inline constexpr int kOldestAge = 120;
+
 // The age in `year` of one born in the year that ends `text` in brackets,
 // after which only whitespace may stand: "Anna Example (1990)" is 38 in
-// 2028; nothing for another text, or for one not yet a year old.
+// 2028; nothing for another text, for one not yet a year old, or for one
+// older than kOldestAge ("(0000)", "(1490)").
 std::optional<int> AgeIn(std::string_view text, int year);
 
 // `text` without its colour sequences: ESC "[", digits and ";" (at most 30

@@ -199,7 +199,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     daydata::RecordWriteOptions options;
     // The file's own line end between the records written; a CR alone is
     // made CR LF by a line feed after it.
-    const bool crlf = daydata::HasCrLfLineEnds(bytes) || std::ranges::any_of(moving, [](const Change& change) {
+    const bool crlf = daydata::LineEndOf(bytes) == daydata::kCrLf || std::ranges::any_of(moving, [](const Change& change) {
                         return std::ranges::any_of(change.replacements, [](const Replacement& replacement) {
                           return replacement.bytes.starts_with('\n');
                         });

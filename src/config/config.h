@@ -116,7 +116,10 @@ inline constexpr std::size_t kConfigurationBytesLimit = std::size_t{1} << 20;
 // or through a relative PATH entry) counts only when it belongs to the user
 // or to root; each one passed over is named in `passed_over`. A read error
 // counts as a file that could not be opened.
-// A tool that finds none there takes the home directory's.
+// A tool that finds none there takes the home directory's, in any letter
+// case, under the same owner rule and only from a home directory that is an
+// absolute name, is the user's or root's and that no one else may write to;
+// a relative HOME is named in `passed_over` as not looked in.
 ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker = Seeker::kRun);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).

@@ -162,18 +162,35 @@ std::string PassedOverLine(const platform::PassedOver& passed) {
     case platform::PassedOver::Why::kTargetOwner:
       why = "it links to a file that belongs to " + who + ", neither to you nor to root";
       break;
+    case platform::PassedOver::Why::kDirectoryOwner:
+      why = "its directory belongs to " + who + ", neither to you nor to root";
+      break;
+    case platform::PassedOver::Why::kDirectoryWritable:
+      why = "its directory can be written by users other than you and root";
+      break;
   }
   return "passing over " + passed.place + (passed.in_current_directory ? " in the current directory" : "") + ": " +
          why;
 }
 
-// The search, with the file it found still open.
-std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
-  platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
+// The search, with the file it found still open. A tool looks in the home
+// directory last; one named by a relative HOME is not looked in, and the
+// user is told why.
+std::pair<ConfigurationSearch, platform::RawFilePtr> Search(Seeker seeker) {
+  const bool tool = seeker == Seeker::kTool;
+  std::optional<std::string> home = tool ? platform::HomeDirectory() : std::nullopt;
+  platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName, home);
   ConfigurationSearch search{
       .place = std::move(found.place), .configuration = {}, .failure = std::move(found.failure), .passed_over = {},
       .bytes = {}, .base = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
+  if (found.at_home) search.base = std::move(home);
+  if (tool && !search.place) {
+    if (const std::optional<platform::IgnoredHome> ignored = platform::HomeNotTaken()) {
+      search.passed_over.push_back("passing over the home directory: " + ignored->variable + " is \"" +
+                                   ignored->value + "\", which is not an absolute name");
+    }
+  }
   return {std::move(search), std::move(found.file)};
 }
 
@@ -185,24 +202,6 @@ void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
     search.configuration = std::move(configuration);
   }
   input.Close();
-}
-
-// ~/yestral.cfg, where a tool looks when the run's search found nothing;
-// nothing when there is no such file (or no home directory).
-std::optional<std::string> HomeConfiguration() {
-  const std::optional<std::string> home = platform::HomeDirectory();
-  if (!home || home->empty()) return std::nullopt;
-  const std::string name =
-      (home->ends_with('/') ? *home : *home + "/") + std::string(kConfigurationName);
-  if (!platform::NameExists(name)) return std::nullopt;
-  return name;
-}
-
-// The search found the home directory's `name`: its relative names are read
-// from there.
-void FoundAtHome(ConfigurationSearch& search, const std::string& name) {
-  search.place = name;
-  search.base = platform::HomeDirectory();
 }
 
 // A tool's configuration at home holds names relative to the home directory.
@@ -225,18 +224,10 @@ std::string FromBase(const std::string& name, const std::optional<std::string>& 
 }
 
 ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker) {
-  auto [search, file] = Search();
-  if (!search.place && seeker == Seeker::kTool) {
-    if (const std::optional<std::string> name = HomeConfiguration()) {
-      FoundAtHome(search, *name);
-      if (!input.Open(*name)) search.failure = "it cannot be opened for reading";
-      if (input.IsOpen()) ReadValues(search, input);
-      MakeValuesAbsolute(search);
-      return search;
-    }
-  }
+  auto [search, file] = Search(seeker);
   // What was checked is what is read: the file the search opened.
   if (search.place && input.Open(std::move(file))) ReadValues(search, input);
+  MakeValuesAbsolute(search);
   return search;
 }
 
@@ -257,17 +248,9 @@ std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& sear
 }
 
 ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
-  auto [search, file] = Search();
-  platform::FileBytes bytes;
-  if (!search.place && seeker == Seeker::kTool) {
-    const std::optional<std::string> name = HomeConfiguration();
-    if (!name) return search;
-    FoundAtHome(search, *name);
-    bytes = platform::ReadFileBytes(*name, kConfigurationBytesLimit);
-  } else {
-    if (!search.place || !file) return search;
-    bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
-  }
+  auto [search, file] = Search(seeker);
+  if (!search.place || !file) return search;
+  platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
   if (bytes.outcome == platform::ReadOutcome::kTooLarge) {
     search.failure = "it is larger than a configuration can be";
     return search;

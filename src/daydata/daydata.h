@@ -2,8 +2,10 @@
 // that finds the day's records in a data file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,35 @@ int DaysInMonth(int month);
 // "yest.jan" to "yest.dec" for months 1 to 12.
 std::string_view DayFileBaseName(int month);
 inline constexpr std::string_view kWitticismFileBaseName = "wit.wit";
+
+// The two kinds of data file: the day files of the months, and wit.wit.
+enum class DataFileKind { kDay, kWitticism };
+
+// What a file is for: its kind and, for a day file, its month (none when the
+// name does not tell; then every day from 1 to 31 is read).
+struct DataFileRole {
+  DataFileKind kind = DataFileKind::kDay;
+  std::optional<int> month;
+};
+
+// One file of a data set: prefix and base name, and its role.
+struct DataFileName {
+  std::string name;
+  DataFileRole role;
+};
+
+// The data set's files, the twelve day files from January, then wit.wit.
+inline constexpr std::size_t kDataFileCount = 13;
+inline constexpr std::size_t kWitticismFileIndex = 12;
+using DataFileNames = std::array<DataFileName, kDataFileCount>;
+
+// The data files under `prefix`, named as the run forms their names (the
+// prefix in front of the base name), with their roles.
+DataFileNames DataFilesUnder(std::string_view prefix);
+
+// The role a base name stands for: yest.jan to yest.dec and wit.wit, in any
+// letter case, as the run finds them. Nothing for any other name.
+std::optional<DataFileRole> RoleFromName(std::string_view file_name);
 
 // --- Keys --------------------------------------------------------------------
 

@@ -156,7 +156,6 @@ DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(ra
     if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != platform::kCarriageReturn) {
       lone_crs_ = true;
     }
-    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
   }
   // A file of CR line ends holds no line feed, but for one that ends it: a
   // file that does has lines of its own, and CRs inside them.

@@ -62,8 +62,6 @@ WordReading ParseWord(std::string_view word);
 
 // --- The keys some date scans a file for --------------------------------------------
 
-enum class DataFileKind { kDay, kWitticism };
-
 struct DateKey {
   std::string key;
   KeyKind kind = KeyKind::kEvent;
@@ -128,8 +126,6 @@ class DataFileText {
   // Whether the file's own line ends are CRs alone: it has CRs that no line
   // feed follows, and no line feed but perhaps its last byte.
   [[nodiscard]] bool ends_lines_with_crs() const { return ends_lines_with_crs_; }
-  // Whether some line ends with CR LF.
-  [[nodiscard]] bool ends_lines_with_crlf() const { return ends_lines_with_crlf_; }
 
   // The CRs, in file order: how many, and where CR number `i` stands.
   [[nodiscard]] std::size_t crs() const { return kept_before_cr_.size(); }
@@ -174,7 +170,6 @@ class DataFileText {
   std::size_t seen_size_ = 0;
   bool lone_crs_ = false;
   bool ends_lines_with_crs_ = false;
-  bool ends_lines_with_crlf_ = false;
 };
 
 // The two line ends a data file may have; a record writer follows the
@@ -186,6 +181,13 @@ inline constexpr std::string_view kLineFeed = "\n";
 bool HasLoneCrs(std::string_view raw);
 // Whether some line of `raw` ends with CR LF.
 bool HasCrLfLineEnds(std::string_view raw);
+// The line end of the records written into the data file `raw`, one rule for
+// --fix, the importer and setup: CR LF where some line ends with CR LF (as
+// every line does once --fix has mended a file of mixed line ends) or where
+// the lines end with CRs alone (which --fix makes CR LF); LF where they end
+// with LF alone. Nothing when no line ends at all: then the writer chooses,
+// as for a new file.
+std::optional<std::string_view> LineEndOf(std::string_view raw);
 
 // The bytes at the start of a word that show as nothing, or as a space, but
 // are part of the word to the scan: UTF-8 byte order marks and no-break

@@ -46,7 +46,16 @@ bool HasLoneCrs(std::string_view raw) {
   return false;
 }
 
-bool HasCrLfLineEnds(std::string_view raw) { return raw.find("\r\n") != std::string_view::npos; }
+bool HasCrLfLineEnds(std::string_view raw) { return raw.find(kCrLf) != std::string_view::npos; }
+
+std::optional<std::string_view> LineEndOf(std::string_view raw) {
+  if (HasCrLfLineEnds(raw)) return kCrLf;
+  if (raw.find('\n') != std::string_view::npos) return kLineFeed;
+  // Line ends of a CR alone, as old Macs wrote them: the run drops every CR,
+  // so a record ended by one never shows.
+  if (raw.find(kCarriageReturn) != std::string_view::npos) return kCrLf;
+  return std::nullopt;
+}
 
 std::size_t InvisiblePrefixSize(std::string_view word) {
   std::size_t at = 0;

@@ -153,9 +153,9 @@ class OutputStream {
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  // Creates the file, or empties an existing one, in a single open (an
-  // existing file may keep its old bytes until Close, which leaves only
-  // those written since, whenever the stream is closed). Fails
+  // Creates the file, or empties an existing one, in a single open, before
+  // anything is written: a stream stopped at any point leaves the old file
+  // (stopped before the open) or a beginning of the new bytes. Fails
   // for an empty name, a missing directory, a directory, a FIFO or socket,
   // a file that is read-only (one with no write permission bit, even for
   // root), and a file that is one of `keep`, whether reached by `name` itself

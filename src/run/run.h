@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -85,6 +86,9 @@ struct RunState {
   BirthdaysReadAhead births_ahead;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
+  // A preview's configuration, found by its tool already: Path takes it
+  // rather than looking again.
+  const config::ConfigurationSearch* found = nullptr;
   bool plain = false;              // no colours and LF line ends, for reading in a pipe
   std::optional<int> exit_status;  // set once the run has ended
 };
@@ -122,5 +126,7 @@ int RunToday();
 // and LF line ends.
 int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
                 bool plain = false);
+// A preview on standard output for the configuration its tool found.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain);
 
 }  // namespace yestral::run

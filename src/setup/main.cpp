@@ -81,9 +81,15 @@ int ParseAndRun(int argc, char** argv) {
 
   const std::optional<std::string> home = platform::HomeDirectory();
   const std::optional<std::string> working_directory = platform::WorkingDirectory();
-  if (!home || !working_directory) {
-    Complain(!home ? "HOME is not set, so there is no home directory to set up"
-                   : "cannot read the current directory");
+  if (!home) {
+    const std::optional<platform::IgnoredHome> ignored = platform::HomeNotTaken();
+    Complain(ignored ? ignored->variable + " is \"" + ignored->value +
+                           "\", which is not an absolute name, so there is no home directory to set up"
+                     : std::string("HOME is not set, so there is no home directory to set up"));
+    return setup::kExitTrouble;
+  }
+  if (!working_directory) {
+    Complain("cannot read the current directory");
     return setup::kExitTrouble;
   }
   const auto report = [](const setup::Outcome& outcome) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "bulletin/bulletin.h"
+#include "dataset/dataset.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 #include "setup/setup.h"
@@ -12,7 +13,7 @@
 namespace yestral::setup {
 namespace {
 
-constexpr std::size_t kDataFileCount = 13;
+using daydata::kDataFileCount;
 // A sample file larger than this is not one of ours.
 constexpr std::size_t kSampleSizeLimit = std::size_t{4} * 1024 * 1024;
 // A file that holds only the end word: a data file with no records yet.
@@ -21,15 +22,6 @@ constexpr std::string_view kEmptyDataFile = "z\n";
 constexpr std::size_t kBulletinSizeLimit = std::size_t{16} * 1024 * 1024;
 // A configuration is two short lines; one this large is kept as it is.
 constexpr std::size_t kConfigurationSizeLimit = std::size_t{64} * 1024;
-
-std::array<std::string, kDataFileCount> DataFileNames() {
-  std::array<std::string, kDataFileCount> names;
-  for (int month = 1; month <= 12; ++month) {
-    names.at(static_cast<std::size_t>(month - 1)) = std::string(daydata::DayFileBaseName(month));
-  }
-  names.back() = std::string(daydata::kWitticismFileBaseName);
-  return names;
-}
 
 // The entry that yestral would open for `name`: the exact one, or one that
 // differs only in letter case (YEST.JAN for yest.jan).
@@ -88,37 +80,7 @@ bool CanWrite(const std::string& file, const std::vector<std::string>& directori
          (!platform::NameExists(file) || platform::CanCreateFile(file));
 }
 
-// What this run wrote, so that a failure can take it all back and a second
-// try starts where the first one did.
-class Journal {
- public:
-  void Created(std::string name, bool directory) { entries_.push_back({std::move(name), directory, {}}); }
-  void Replaced(std::string name, std::string old_bytes) {
-    entries_.push_back({std::move(name), false, std::move(old_bytes)});
-  }
-  // Undoes everything, the last write first; false when something stays.
-  bool TakeBack() {
-    bool all = true;
-    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-      if (entry->old_bytes) {
-        all = platform::ReplaceWholeFile(entry->name, *entry->old_bytes) && all;
-      } else {
-        all = (entry->directory ? platform::RemoveEmptyDirectory(entry->name) : platform::RemoveFile(entry->name)) &&
-              all;
-      }
-    }
-    entries_.clear();
-    return all;
-  }
-
- private:
-  struct Entry {
-    std::string name;
-    bool directory = false;
-    std::optional<std::string> old_bytes;  // for a file replaced: what it held
-  };
-  std::vector<Entry> entries_;
-};
+using dataset::Journal;
 
 bool CreateDirectories(const std::vector<std::string>& directories, Journal& journal) {
   for (const std::string& directory : directories) {
@@ -142,8 +104,8 @@ std::string DataFiles(std::size_t count) { return std::to_string(count) + (count
 // The data files already there, under the names yestral would open.
 std::vector<std::string> PresentDataFiles(const Plan& plan) {
   std::vector<std::string> present;
-  for (const std::string& name : DataFileNames()) {
-    if (std::optional<std::string> entry = ExistingEntry(plan.data_directory + name)) present.push_back(*entry);
+  for (const daydata::DataFileName& file : daydata::DataFilesUnder(plan.data_directory)) {
+    if (std::optional<std::string> entry = ExistingEntry(file.name)) present.push_back(*entry);
   }
   return present;
 }
@@ -267,13 +229,13 @@ using DataFileContents = std::array<std::string, kDataFileCount>;
 std::optional<DataFileContents> DataFileBytes(bool examples, const std::string& examples_directory,
                                               std::string& error) {
   DataFileContents contents;
-  const std::array<std::string, kDataFileCount> names = DataFileNames();
+  const daydata::DataFileNames samples = daydata::DataFilesUnder(examples_directory + "/");
   for (std::size_t i = 0; i < kDataFileCount; ++i) {
     if (!examples) {
       contents.at(i) = kEmptyDataFile;
       continue;
     }
-    const std::string sample = examples_directory + "/" + names.at(i);
+    const std::string& sample = samples.at(i).name;
     platform::FileBytes bytes = platform::ReadFileBytes(sample, kSampleSizeLimit);
     if (bytes.outcome != platform::ReadOutcome::kRead) {
       error = "cannot read the sample data file " + sample + " (YESTRAL_EXAMPLES_DIR names another directory of"
@@ -365,9 +327,9 @@ std::optional<Outcome> Carry(const Writes& writes, std::size_t& written) {
                                     : "; some of what this run had written could not be removed\n")};
   };
   if (!CreateDirectories(writes.data_directories, journal)) return fail(writes.data_directory);
-  const std::array<std::string, kDataFileCount> names = DataFileNames();
+  const daydata::DataFileNames names = daydata::DataFilesUnder(writes.data_directory);
   for (std::size_t i = 0; i < kDataFileCount && !writes.data_directory.empty(); ++i) {
-    const std::string name = writes.data_directory + names.at(i);
+    const std::string& name = names.at(i).name;
     if (ExistingEntry(name)) continue;  // kept: a data file is never made over one
     if (platform::WriteNewFile(name, writes.contents.at(i)) != platform::NewFileOutcome::kWritten) return fail(name);
     journal.Created(name, false);
