@@ -29,7 +29,7 @@ class ReadConfigurationTest : public ::testing::TestWithParam<std::tuple<Configu
 
 TEST_P(ReadConfigurationTest, TakesBothValuesVerbatimWithinTheirLimits) {
   const auto& [c, capacity] = GetParam();
-  platform::InputStream input(capacity);
+  daydata::DosTextStream input(capacity);
   input.OpenBytes(c.bytes);
   const Configuration configuration = ReadConfiguration(input);
   EXPECT_EQ(configuration.path, c.path);
@@ -53,7 +53,7 @@ const ConfigurationCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadConfigurationTest,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(platform::InputStream::kDefaultCapacity, 1, 4)),
+                                            ::testing::Values(daydata::DosTextStream::kDefaultCapacity, 1, 4)),
                          [](const auto& test_info) {
                            return std::string(std::get<0>(test_info.param).name) + "_buffer" +
                                   std::to_string(std::get<1>(test_info.param));
@@ -87,8 +87,8 @@ TEST(ReadConfigurationTest, TellsWhereEachReadBeganAndWhyItStopped) {
       {"another third line", "\nout\nahead of time\n", kLineFeed, {1, 2, 1, kLineFeed, 3}, 0, "ahead of time", 0},
   };
   for (const auto& c : cases) {
-    for (const std::size_t capacity : {platform::InputStream::kDefaultCapacity, std::size_t{1}, std::size_t{5}}) {
-      platform::InputStream input(capacity);
+    for (const std::size_t capacity : {daydata::DosTextStream::kDefaultCapacity, std::size_t{1}, std::size_t{5}}) {
+      daydata::DosTextStream input(capacity);
       input.OpenBytes(c.bytes);
       const Configuration read = ReadConfiguration(input);
       const std::string where = std::string(c.what) + ", buffer " + std::to_string(capacity);
@@ -124,7 +124,7 @@ TEST(ConfigurationTextTest, ReadsBackAsWritten) {
         const std::string name(name_length, 'n');
         const std::optional<std::string> text = ConfigurationText(prefix, name, ahead);
         ASSERT_TRUE(text.has_value());
-        platform::InputStream input(1);
+        daydata::DosTextStream input(1);
         input.OpenBytes(*text);
         const Configuration read = ReadConfiguration(input);
         EXPECT_EQ(read.path, prefix);
@@ -187,7 +187,7 @@ TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   dir.Write("yestral.cfg", "data/\nout.txt\n");
   const testing::ScopedCurrentDirectory cd(dir.path());
   const testing::ScopedEnvironment path("PATH", "");
-  platform::InputStream input;
+  daydata::DosTextStream input;
   platform::InjectFault(platform::Fault::kRead);
   const ConfigurationSearch failed = FindConfiguration(input);
   platform::ClearFaults();

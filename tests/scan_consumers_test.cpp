@@ -28,7 +28,7 @@ constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .mont
 
 // The texts the run's scan shows for `key`.
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(64);  // small, so that texts cross its buffer's borders
+  daydata::DosTextStream input(64);  // small, so that texts cross its buffer's borders
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;

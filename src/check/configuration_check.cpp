@@ -19,7 +19,7 @@ const std::string kEndsNotWritten = "ends with \"Bulletin File Not Written\"";
 // Columns count the bytes as the run reads them, carriage returns left out.
 std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::optional<std::string>& place,
                                             const std::optional<std::string>& base) {
-  platform::InputStream input;
+  daydata::DosTextStream input;
   input.OpenBytes(raw);
   const config::Configuration read = config::ReadConfiguration(input);
   const config::ValueRead& prefix = read.path_read;

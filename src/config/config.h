@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::config {
@@ -67,7 +68,7 @@ struct Configuration {
 
 // Reads the values from the start of `input`, verbatim (nothing trimmed),
 // with where each read began and why it stopped.
-Configuration ReadConfiguration(platform::InputStream& input);
+Configuration ReadConfiguration(daydata::DosTextStream& input);
 
 // The days that `line` asks to look ahead: "ahead N" with N from 1 to
 // kAheadMost, written without a leading zero; nothing for any other line.
@@ -120,7 +121,7 @@ inline constexpr std::size_t kConfigurationBytesLimit = std::size_t{1} << 20;
 // case, under the same owner rule and only from a home directory that is an
 // absolute name, is the user's or root's and that no one else may write to;
 // a relative HOME is named in `passed_over` as not looked in.
-ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker = Seeker::kRun);
+ConfigurationSearch FindConfiguration(daydata::DosTextStream& input, Seeker seeker = Seeker::kRun);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).
 ConfigurationSearch FindConfigurationWithBytes(Seeker seeker = Seeker::kRun);

@@ -32,7 +32,7 @@ std::vector<Line> LinesOf(std::string_view bytes) {
 }
 
 Configuration Read(std::string_view bytes) {
-  platform::InputStream input;
+  daydata::DosTextStream input;
   input.OpenBytes(bytes);
   Configuration configuration = ReadConfiguration(input);
   input.Close();

@@ -26,7 +26,7 @@ std::optional<DataSet> Find(const FindOptions& options, Reporter& reporter) {
   if (options.with_bytes) {
     search = config::FindConfigurationWithBytes(config::Seeker::kTool);
   } else {
-    platform::InputStream input;
+    daydata::DosTextStream input;
     search = config::FindConfiguration(input, config::Seeker::kTool);
   }
   for (const std::string& line : search.passed_over) reporter.Note(line);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::daydata {
@@ -119,7 +120,7 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 // order. Stops at the end word, which is left unread (its first byte is the
 // next the stream offers), or at the end of the file. `text` is the buffer
 // the texts are taken into.
-ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
+ScanEnd ScanKeyedLines(DosTextStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
 
 // The word starts of one chunk that may begin a record of any of a family of
@@ -137,7 +138,7 @@ class SharedWordStarts {
   // the rules cost a pass of their own only where they change something.
   // Returns the chunk, as LookKeepingLineEndCrs would; empty at the end of
   // the file.
-  std::span<const char> FindInNextChunk(platform::InputStream& input);
+  std::span<const char> FindInNextChunk(DosTextStream& input);
   [[nodiscard]] std::span<const char> Chunk() const { return chunk_; }
   // Where the words of `key`'s initial and the end words are, from the start
   // of the chunk, in order.

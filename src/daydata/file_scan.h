@@ -1,9 +1,11 @@
 // The positional scan: one walk over a data file that tells, line by line,
 // what every date's keyed line scan sees there, with offsets into the file's
-// own bytes. The checker, --fix, the year at a glance, the importer and the
-// exporter read a file's records through it (the exporter still tells a
-// key's kind by its letter itself); the run's scan for one key
-// (ScanKeyedLines) gives the same matches, faster.
+// own bytes, read by the DOS text rules of dos_text.h. The checker, --fix,
+// the year at a glance, the importer and the exporter read a file's records
+// through it, and take each key's kind and date from its ScanKeys; the run's
+// scans (ScanKeyedLines, and KeyedLineScanner for the events and birthdays
+// read together) give the same matches, faster, and the differential tests
+// and the fuzz targets hold them to it.
 #pragma once
 
 #include <cstddef>

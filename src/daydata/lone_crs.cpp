@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kUtf8NoBreakSpace = "\xC2\xA0";
 constexpr char kLatin1NoBreakSpace = '\xA0';
-using platform::kCarriageReturn;
 
 // The word that begins at `at` in raw bytes, up to whitespace or `end`.
 std::string_view RawWordAt(std::string_view raw, std::size_t at, std::size_t end) {
@@ -41,7 +40,7 @@ void FindFreedEndWords(std::string_view raw, const ScannedLine& line, LoneCrRun&
 
 bool HasLoneCrs(std::string_view raw) {
   for (std::size_t cr = raw.find(kCarriageReturn); cr != std::string_view::npos; cr = raw.find(kCarriageReturn, cr + 1)) {
-    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != kCarriageReturn) return true;
+    if (CrInsideLine(raw, cr)) return true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "dataset/dataset.h"
 #include "export/export.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "dataset/dataset.h"
 #include "import/import.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
 

@@ -91,7 +91,7 @@ std::string KeyOf(const SourceRecord& record) {
 }
 
 std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(std::size_t{16} * 1024);
+  daydata::DosTextStream input(std::size_t{16} * 1024);
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;

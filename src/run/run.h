@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -80,7 +81,7 @@ struct RunState {
   int Tmonth = 0;
   int year = 0;   // the date's year; 0 when not given, for this year
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
-  platform::InputStream fpin;
+  daydata::DosTextStream fpin;
   platform::OutputStream fpout;
 
   BirthdaysReadAhead births_ahead;

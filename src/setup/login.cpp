@@ -1,6 +1,7 @@
 // The login block: a few marked lines at the end of ~/.profile that write
 // the bulletin and show it at every interactive login, added and removed on
 // request only.
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "setup/setup.h"
 
