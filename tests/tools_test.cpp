@@ -655,6 +655,14 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-import", {"vcard", "--b"}, nothing},
       {"yestral-import", {"icalendar", "--b"}, {"--birthdays"}},
       {"yestral-import", {"--b"}, {"--birthdays"}},
+      // Source words and other choices complete in any letter case, and an
+      // argument so given narrows the options as it does in lower case.
+      {"yestral-import", {"CAL"}, {"calendar"}},
+      {"yestral-import", {"Ic"}, {"icalendar"}},
+      {"yestral-import", {"ICalendar", "--b"}, {"--birthdays"}},
+      {"yestral-import", {"Fortune", "--b"}, nothing},
+      {"yestral-check", {"--kind", "W"}, {"wit"}},
+      {"yestral-check", {"--color", "=", "NE"}, {"never"}},
       {"yestral-setup", {""}, directories},
       {"yestral-setup", {"sub", ""}, nothing},
       {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},

@@ -117,18 +117,6 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 // context; empty when they are the same.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
-// What replacing a data file came to.
-struct ReplacedFile {
-  bool written = false;
-  std::string reason;                 // when not written: the system's reason
-  std::vector<std::string> not_kept;  // what of the original the new file could not keep
-};
-// Puts `bytes` in place of the data file read as `original` (with
-// platform::ReadFileForReplacing), keeping its mode, owner, ACL and
-// extended attributes where it can; refused when the file changed since it
-// was read. When not written, the file is as it was.
-ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes);
-
 // "FILE:LINE:COLUMN: fixed: what changed" and a line feed, coloured with
 // `colour`.
 std::string FormatChange(std::string_view file, const Change& change, bool colour = false);

@@ -86,6 +86,15 @@ bool AllCanBeReplaced(const std::vector<std::string>& names, std::string_view to
   return all;
 }
 
+ReplacedFile Replace(const platform::FileBytes& original, std::string_view bytes) {
+  ReplacedFile result;
+  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, bytes, &result.reason);
+  if (!staged) return result;
+  result.not_kept = std::move(staged->not_kept);
+  result.written = platform::CommitStagedFile(*staged, &result.reason);
+  return result;
+}
+
 Staging::~Staging() { DiscardAll(); }
 
 std::optional<std::size_t> Staging::Stage(std::string name, const platform::FileBytes& original,

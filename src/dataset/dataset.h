@@ -85,6 +85,19 @@ std::string WhyUnread(const std::string& name, const platform::FileBytes& bytes,
 // replaced; nothing is read. Each that cannot is told as trouble.
 bool AllCanBeReplaced(const std::vector<std::string>& names, std::string_view too_large_to, Reporter& reporter);
 
+// What replacing one data file came to.
+struct ReplacedFile {
+  bool written = false;
+  std::string reason;                 // when not written: the system's reason
+  std::vector<std::string> not_kept;  // what of the original the new file could not keep
+};
+// Puts `bytes` in place of the data file read as `original` (with
+// ReadForReplacing) at once, keeping its mode, owner, ACL and extended
+// attributes where it can; refused when the file changed since it was read.
+// When not written, the file is as it was. For a tool that mends file by
+// file, so that a failure leaves those before it mended.
+ReplacedFile Replace(const platform::FileBytes& original, std::string_view bytes);
+
 // The new bytes of several files, staged beside them and put in place all
 // together at the end; until then every file is as it was.
 class Staging {
