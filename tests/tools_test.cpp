@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -654,6 +655,14 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-import", {"vcard", "--b"}, nothing},
       {"yestral-import", {"icalendar", "--b"}, {"--birthdays"}},
       {"yestral-import", {"--b"}, {"--birthdays"}},
+      // Source words and other choices complete in any letter case, and an
+      // argument so given narrows the options as it does in lower case.
+      {"yestral-import", {"CAL"}, {"calendar"}},
+      {"yestral-import", {"Ic"}, {"icalendar"}},
+      {"yestral-import", {"ICalendar", "--b"}, {"--birthdays"}},
+      {"yestral-import", {"Fortune", "--b"}, nothing},
+      {"yestral-check", {"--kind", "W"}, {"wit"}},
+      {"yestral-check", {"--color", "=", "NE"}, {"never"}},
       {"yestral-setup", {""}, directories},
       {"yestral-setup", {"sub", ""}, nothing},
       {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},
@@ -822,6 +831,14 @@ TEST(ReadmeTest, IsShortShowsABulletinAndLinksToPagesThatExist) {
   for (const std::string command : {"make run", "make test"}) {
     EXPECT_LT(readme.find(command), readme.find("\n## ")) << command;
   }
+  // The path with one's own data, and an install line that does not go
+  // stale with the version.
+  for (const std::string command : {"yestral-setup --ahead", "yestral-import vcard", "yestral-import icalendar",
+                                    "yestral-import fortune", "yestral-check", ". ~/.profile",
+                                    "apt install ./build/package/yestral_*_amd64.deb"}) {
+    EXPECT_NE(readme.find(command), std::string::npos) << command;
+  }
+  EXPECT_FALSE(std::regex_search(readme, std::regex("yestral_[0-9]"))) << "a version in a package's name";
   for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
     const std::size_t end = readme.find_first_of(")#", at + 2);
     const std::string target = readme.substr(at + 2, end - at - 2);

@@ -284,6 +284,13 @@ int CheckFiles(const Options& options) {
   Checker checker(options);
   for (const auto& [file, role] : files) {
     if (!role) {
+      // A file that is not there is missing, whatever its name tells.
+      if (const check::FileBytes probe = platform::ReadFileBytes(file, 0);
+          probe.outcome == check::ReadOutcome::kMissing) {
+        ComplainUnread(file, probe);
+        checker.Unread();
+        continue;
+      }
       Complain(file + ": its name tells neither a day file nor the witticism file; say which with --kind day or"
                       " --kind wit");
       checker.Unread();

@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 #include <ostream>
 
 namespace yestral::cli {
@@ -44,14 +46,52 @@ bool IsControl(unsigned char code) { return code < 0x20 || code == 0x7f; }
 
 void AppendEscaped(std::string& out, unsigned char code) { fmt::format_to(std::back_inserter(out), "\\x{:02X}", code); }
 
+// The length of the UTF-8 sequence at the start of `text`, and its code
+// point; a length of 0 where the bytes are no UTF-8.
+std::pair<std::size_t, char32_t> Utf8Sequence(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || text.size() < length) return {0, 0};
+  char32_t code = lead & (0xFFU >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0U) != 0x80) return {0, 0};
+    code = (code << 6U) | (byte(i) & 0x3FU);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {length, code};
+}
+
+// Characters that show as nothing, or as a plain space, or that a terminal
+// may take as a control: a name holding them is shown with them escaped.
+bool IsInvisible(char32_t code) {
+  return (code >= 0x80 && code <= 0xA0) || code == 0xAD || (code >= 0x2000 && code <= 0x200F) ||
+         (code >= 0x2028 && code <= 0x202F) || (code >= 0x2060 && code <= 0x2064) || code == 0xFEFF;
+}
+
 void AppendPrintable(std::string& out, std::string_view text, std::string_view kept = {}) {
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (IsControl(code) && kept.find(byte) == std::string_view::npos) {
-      AppendEscaped(out, code);
-    } else {
-      out += byte;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto code = static_cast<unsigned char>(text[at]);
+    if (code < 0x80) {
+      if (IsControl(code) && kept.find(text[at]) == std::string_view::npos) {
+        AppendEscaped(out, code);
+      } else {
+        out += text[at];
+      }
+      ++at;
+      continue;
     }
+    const auto [length, point] = Utf8Sequence(text.substr(at));
+    if (length == 0 || IsInvisible(point)) {
+      for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
+        AppendEscaped(out, static_cast<unsigned char>(text[at + i]));
+      }
+      at += std::max<std::size_t>(length, 1);
+      continue;
+    }
+    out.append(text.substr(at, length));
+    at += length;
   }
 }
 

@@ -106,7 +106,8 @@ std::string Render(std::string_view file, std::size_t line, std::size_t column, 
 
 // `text` with its control bytes written as \xNN, apart from those in `kept`,
 // so that a name from a file or the command line cannot reach a terminal's
-// controls.
+// controls; so are bytes that are no UTF-8, and characters that show as
+// nothing or as a plain space (a byte order mark, a no-break space).
 std::string Printable(std::string_view text, std::string_view kept = {});
 // Bytes in double quotes, spelt as Bytes() spells them: for a word of the
 // command line or a value of the configuration in a message.
