@@ -51,8 +51,8 @@ check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 // What the data set says, told at once as the checker's own complaints.
 class Told : public dataset::Reporter {
  public:
-  void Note(const std::string& line) override { Complain(line); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
 // What a file over the format's size limit is too large for.
@@ -62,7 +62,7 @@ std::string TooLargeToCheck() {
 }
 
 void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
-  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()));
+  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()).Text());
 }
 
 // Reads a data file: as it is for a check, or with what replacing it needs
