@@ -73,6 +73,16 @@ TEST_F(ComingUpTest, AcrossJuneIntoJulyWithAges) {
                  "Sat  4 Jul Carl (2000) turns 26"});
 }
 
+// An age is one of at most 120 years; a year of 0000, or one of history,
+// stands in the text as it is.
+TEST_F(ComingUpTest, AgesOnlyFromYearsOfTheLiving) {
+  dir_.Write("yest.jun", "B28 Nil (0000)\nB28 Navigator (1451)\nB28 Oldest (1906)\nB28 Older (1905)\n"
+                         "B28 Newborn (2026)\nB28 One (2025)\nz\n");
+  ExpectSection({.month = 6, .day = 27, .year = 2026}, 1,
+                {"Sun 28 Jun Nil (0000)", "Sun 28 Jun Navigator (1451)", "Sun 28 Jun Oldest (1906) turns 120",
+                 "Sun 28 Jun Older (1905)", "Sun 28 Jun Newborn (2026)", "Sun 28 Jun One (2025) turns 1"});
+}
+
 TEST_F(ComingUpTest, AcrossDecemberIntoTheNextYearsJanuary) {
   dir_.Write("yest.dec", "B30 Dora (1980)\nB31 Eve\nz\n");
   dir_.Write("yest.jan", "B01 Finn (2000)\nB03 Gus\nB04 Too far ahead\nz\n");

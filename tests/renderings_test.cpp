@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bulletin/bulletin.h"
+#include "config/config.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -26,7 +27,7 @@ class RenderingsTest : public ::testing::Test {
     dir_.Write("yest.jan",
                "S31 a <b>bold</b> & \"quoted\" event\nS31 \x1b[31mred\x1b[0m text\x01\x7f\nB31 Ada (1815)\n"
                "B31 cut\0hidden\nz\n"s);
-    dir_.Write("yest.feb", "B01 Grace (1906)\nB02 Alan \xC2\x85 (1912)\nz\n");
+    dir_.Write("yest.feb", "B01 Grace (1926)\nB02 Alan \xC2\x85 (1912)\nz\n");
     dir_.Write("wit.wit", "W0131 A quip\nz\n");
   }
 
@@ -35,7 +36,8 @@ class RenderingsTest : public ::testing::Test {
   std::pair<std::string, Document> RunBoth() {
     EXPECT_EQ(run::RunBulletin({.month = 1, .day = 31, .year = 2027}), 0);
     Document document;
-    EXPECT_EQ(run::RunBulletin({.month = 1, .day = 31, .year = 2027}, document), 0);
+    const config::ConfigurationSearch found = config::FindConfigurationWithBytes(config::Seeker::kTool);
+    EXPECT_EQ(run::RunPreview({.month = 1, .day = 31, .year = 2027}, found, document), 0);
     return {ReadWholeFile(dir_.path() / "out.txt"), std::move(document)};
   }
 
@@ -77,7 +79,7 @@ TEST_F(RenderingsTest, ThePageShowsEachPieceInItsColourAndItsTextsAsText) {
       "<span style=\"color:#ff5555\">    A quip</span>\n",
       "<span style=\"color:#ff55ff\">  And Remember!\n   </span><span style=\"color:#ffffff\">     Pay the Mortgage\n</span>",
       "<span style=\"color:#ffff55\">  Coming up: \n</span>",
-      "<span style=\"color:#ffffff\">       Mon  1 Feb Grace (1906) turns 121</span>\n",
+      "<span style=\"color:#ffffff\">       Mon  1 Feb Grace (1926) turns 101</span>\n",
       "<span style=\"color:#ffffff\">       Tue  2 Feb Alan \xEF\xBF\xBD (1912) turns 115</span>\n",
   };
   std::size_t after = 0;

@@ -88,6 +88,12 @@ void WritePiece(Out& out, const Piece& piece, Colours colours) {
 
 }  // namespace
 
+std::string FileBeginning() {
+  std::string bytes;
+  for (const char byte : kEventsHeading) bytes += byte == '\n' ? std::string_view("\r\n") : std::string_view(&byte, 1);
+  return bytes;
+}
+
 std::span<const Span> HeadingLook(Section section) {
   switch (section) {
     case Section::kEvents:

@@ -30,6 +30,11 @@ inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember
 
 enum class Section { kEvents, kBirthdays, kWitticism, kComingUp };
 
+// The bytes every bulletin file begins with, as the run leaves them on disk
+// (each line feed written as CR LF): the events heading. A file that begins
+// so is a bulletin of an earlier run.
+std::string FileBeginning();
+
 // The bulletin file has its colours; a plain bulletin, for reading in a pipe
 // or where colour is not wanted, leaves out every colour sequence, its
 // texts' own included.
@@ -70,9 +75,14 @@ std::string ComingUpText(const platform::LocalDay& day, std::string_view text);
 // "Sat 10 Jun", "Tue  9 Jun": weekday, day (two columns) and month.
 std::string DayLabel(const platform::LocalDay& day);
 
+// The most years an age can be; a year of birth further back is history,
+// and stands in the text without an age.
+inline constexpr int kOldestAge = 120;
+
 // The age in `year` of one born in the year that ends `text` in brackets,
 // after which only whitespace may stand: "Anna Example (1990)" is 38 in
-// 2028; nothing for another text, or for one not yet a year old.
+// 2028; nothing for another text, for one not yet a year old, or for one
+// older than kOldestAge ("(0000)", "(1490)").
 std::optional<int> AgeIn(std::string_view text, int year);
 
 // --- The look --------------------------------------------------------------------

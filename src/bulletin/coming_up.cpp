@@ -60,7 +60,8 @@ std::optional<int> AgeIn(std::string_view text, int year) {
     if (digit < '0' || digit > '9') return std::nullopt;
     born = born * 10 + (digit - '0');
   }
-  if (born >= year) return std::nullopt;
+  // A year of 0000, or a historical one, is no one's age.
+  if (born >= year || year - born > kOldestAge) return std::nullopt;
   return year - born;
 }
 

@@ -4,6 +4,7 @@
 #include "check/check.h"
 #include "cli/command_line.h"
 #include "config/config.h"
+#include "dataset/dataset.h"
 #include "mail/mail.h"
 #include "platform/platform.h"
 #include "run/run.h"
@@ -30,41 +31,24 @@ struct Options {
   daydata::Encoding encoding = daydata::Encoding::kUtf8;
 };
 
-// Where the data files are: --into's directory, or the configuration's as
-// the tools find it. Nothing once the user was told why not.
-struct DataPlace {
-  std::optional<std::string> prefix;         // --into's, for the run
-  std::string data_prefix;                   // of the data files
-  std::optional<std::string> configuration;  // where yestral.cfg was found
+// What the data set says, told at once in the program's own words.
+class Told : public dataset::Reporter {
+ public:
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
-
-std::optional<DataPlace> FindDataPlace(const std::string& into) {
-  if (!into.empty()) {
-    std::string prefix = into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
-    return DataPlace{.prefix = prefix, .data_prefix = prefix, .configuration = std::nullopt};
-  }
-  platform::InputStream input;
-  const config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
-  for (const std::string& line : search.passed_over) Complain(line);
-  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
-    Complain(*why);
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
-  return DataPlace{.prefix = std::nullopt, .data_prefix = search.configuration->path, .configuration = search.place};
-}
 
 // Writes `bytes` to the file `name` ("-": standard output) as they are;
 // false once the user was told why not. A name that yestral reads is refused,
 // as the bulletin's would be.
-bool WriteOut(const std::string& name, std::string_view bytes, const DataPlace& place) {
+bool WriteOut(const std::string& name, std::string_view bytes, const dataset::DataSet& data_set) {
   platform::OutputStream out;
   out.SetLineFeedsOnly(true);
   if (name == "-") {
     out.AttachStandardOutput();
   } else {
     const std::optional<config::BulletinRefusal> refusal =
-        config::RefuseBulletin(name, place.data_prefix, place.configuration);
+        config::RefuseBulletin(name, data_set.prefix(), data_set.configuration());
     if (refusal == config::BulletinRefusal::kNamesAnInput || refusal == config::BulletinRefusal::kNamesAConfiguration) {
       Complain("will not write the page to " + name + ": " + std::string(config::RefusalReason(*refusal)));
       return false;
@@ -118,12 +102,15 @@ int Deliver(const Options& options) {
     return mail::kExitFailed;
   }
   const platform::LocalDay day{.year = date->year != 0 ? date->year : *this_year, .month = date->month, .day = date->day};
-  const std::optional<DataPlace> place = FindDataPlace(options.into);
-  if (!place) return mail::kExitFailed;
+  Told told;
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = options.into}, told);
+  if (!data_set) return mail::kExitFailed;
 
   // The preview's run, its pieces kept: the run has told what ended it.
   bulletin::Document pieces;
-  if (run::RunBulletin(*date, pieces, place->prefix) != run::kExitComplete) {
+  const int ran = data_set->search() ? run::RunPreview(*date, *data_set->search(), pieces)
+                                     : run::RunPreviewOfFiles(*date, data_set->prefix(), pieces);
+  if (ran != run::kExitComplete) {
     Complain("the bulletin of " + mail::DateWords(day) + " could not be made; nothing was delivered");
     return mail::kExitFailed;
   }
@@ -131,7 +118,7 @@ int Deliver(const Options& options) {
   const std::string subject = "Yestral bulletin for " + mail::DateWords(day);
   int status = mail::kExitDone;
 
-  if (!options.html.empty() && !WriteOut(options.html, bulletin::HtmlPage(document, subject), *place)) {
+  if (!options.html.empty() && !WriteOut(options.html, bulletin::HtmlPage(document, subject), *data_set)) {
     status = mail::kExitFailed;
   }
   if (options.print || !options.to.empty()) {
@@ -150,7 +137,7 @@ int Deliver(const Options& options) {
                                 .html = bulletin::HtmlPage(document, subject)};
     const std::string text = mail::MessageText(message);
     if (options.print) {
-      if (!WriteOut("-", text, *place)) status = mail::kExitFailed;
+      if (!WriteOut("-", text, *data_set)) status = mail::kExitFailed;
     } else {
       // The addresses travel in the headers (-t), never on the command
       // line; -oi keeps a line of a lone "." from ending the message.

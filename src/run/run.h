@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "bulletin/bulletin.h"
+#include "config/config.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -81,7 +83,7 @@ struct RunState {
   int Tmonth = 0;
   int year = 0;   // the date's year; 0 when not given, for this year
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
-  platform::InputStream fpin;
+  daydata::DosTextStream fpin;
   platform::OutputStream fpout;
   // What the stages tell the bulletin's pieces to: fpout's rendering, or the
   // caller's sink.
@@ -93,6 +95,9 @@ struct RunState {
   BirthdaysReadAhead births_ahead;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
+  // A preview's configuration, found by its tool already: Path takes it
+  // rather than looking again.
+  const config::ConfigurationSearch* found = nullptr;
   bool plain = false;              // no colours and LF line ends, for reading in a pipe
   std::optional<int> exit_status;  // set once the run has ended
 };
@@ -130,11 +135,14 @@ int RunToday();
 // and LF line ends.
 int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
                 bool plain = false);
+// A preview on standard output for the configuration its tool found.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain);
 
-// The preview's run, with its pieces told to `sink` instead of written, and
-// its messages on standard error. With `prefix`, the data files are those
-// under it, and no configuration is looked for (no look-ahead, no bulletin
-// file to ask the rule about).
-int RunBulletin(platform::LocalDate date, bulletin::Sink& sink, const std::optional<std::string>& prefix = std::nullopt);
+// The same run with its pieces told to `sink` instead of written, and its
+// messages on standard error.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bulletin::Sink& sink);
+// The same for the data files under `prefix`, with no configuration: no
+// look-ahead, and no bulletin file to ask the rule about.
+int RunPreviewOfFiles(platform::LocalDate date, const std::string& prefix, bulletin::Sink& sink);
 
 }  // namespace yestral::run

@@ -134,6 +134,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   // The day file is searched while its next blocks are read.
   state.fpin.SetReadAhead(true);
   state.CfgPath.reset();
+  state.found = nullptr;
   state.path.clear();
   state.path2.clear();
   state.filename.clear();
@@ -165,7 +166,8 @@ void Path() {
   // A preview is a tool's, and finds the configuration as the tools do.
   const config::Seeker seeker =
       state.target == BulletinTarget::kConfiguredFile ? config::Seeker::kRun : config::Seeker::kTool;
-  config::ConfigurationSearch search = config::FindConfiguration(state.fpin, seeker);
+  config::ConfigurationSearch search =
+      state.found != nullptr ? *state.found : config::FindConfiguration(state.fpin, seeker);
   // A preview is run by a tool that has found the configuration, and told
   // of one passed over, already.
   if (state.target == BulletinTarget::kConfiguredFile) {
@@ -285,6 +287,7 @@ int RunStages() {
   const bool failure_still_unreported = state.fpout.IsOpen() && !state.fpout.Failed();
   if (!state.fpout.Close() && failure_still_unreported) EndRun(kBulletinNotWritten);
   state.fpin.Close();
+  state.found = nullptr;
   return state.exit_status.value_or(kExitComplete);
 }
 
@@ -295,10 +298,23 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
   return RunStages();
 }
 
-int RunBulletin(platform::LocalDate date, bulletin::Sink& sink, const std::optional<std::string>& prefix) {
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain) {
+  ResetRunState(date, BulletinTarget::kStandardOutput, plain);
+  state.found = &found;
+  return RunStages();
+}
+
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bulletin::Sink& sink) {
   ResetRunState(date, BulletinTarget::kSink, true);
+  state.found = &found;
   state.pieces = &sink;
+  return RunStages();
+}
+
+int RunPreviewOfFiles(platform::LocalDate date, const std::string& prefix, bulletin::Sink& sink) {
+  ResetRunState(date, BulletinTarget::kSink, true);
   state.given_prefix = prefix;
+  state.pieces = &sink;
   return RunStages();
 }
 
