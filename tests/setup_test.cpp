@@ -516,6 +516,24 @@ TEST(SetupTest, AFailedReplacementLeavesTheOldConfigurations) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(Snapshot(h), before);
   }
+  // A change of an existing setup too: both configurations as they were.
+  {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    fs::create_directories(h + "/.local/bin");
+    { std::ofstream(h + "/yestral.cfg") << "home/\nhome.txt\n"; }
+    { std::ofstream(h + "/.local/bin/yestral.cfg") << "path/\npath.txt\n"; }
+    const auto before = Snapshot(h);
+    setup::Request request = RequestOf(false);
+    request.ahead = 7;
+    platform::InjectFault(platform::Fault::kStage, 1);
+    const setup::Outcome failed = setup::Setup(request, SurroundingsOf(h));
+    platform::ClearFaults();
+    EXPECT_EQ(failed.status, 2) << failed.errors;
+    EXPECT_EQ(Snapshot(h), before);
+    EXPECT_EQ(setup::Setup(request, SurroundingsOf(h)).status, 0);
+    EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), "path/\npath.txt\nahead 7\n");
+  }
 }
 
 #endif  // YESTRAL_FAULT_SEAM
