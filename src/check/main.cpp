@@ -31,7 +31,7 @@ void Complain(const std::string& message) {
 
 struct Options {
   std::vector<std::string> files;
-  std::optional<check::FileKind> kind;
+  std::optional<daydata::DataFileKind> kind;
   std::string into;  // the data directory, instead of the configuration's
   check::Encoding encoding = check::Encoding::kUtf8;
   bool colour = false;  // diagnostics coloured
@@ -51,8 +51,8 @@ check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 // What the data set says, told at once as the checker's own complaints.
 class Told : public dataset::Reporter {
  public:
-  void Note(const std::string& line) override { Complain(line); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
 // What a file over the format's size limit is too large for.
@@ -62,7 +62,7 @@ std::string TooLargeToCheck() {
 }
 
 void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
-  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()));
+  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()).Text());
 }
 
 // Reads a data file: as it is for a check, or with what replacing it needs
@@ -260,7 +260,7 @@ class Checker {
 };
 
 int CheckFiles(const Options& options) {
-  const std::optional<check::FileKind> kind = options.kind;
+  const std::optional<daydata::DataFileKind> kind = options.kind;
   // A file named twice, in whatever way, is checked (and mended) once.
   std::vector<platform::FileIdentity> seen;
   std::vector<std::pair<std::string, std::optional<check::FileRole>>> files;
@@ -427,7 +427,7 @@ int ParseAndRun(int argc, char** argv) {
   }
   options.files = files.values;
   options.into = into.text;
-  if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
+  if (kind.choice) options.kind = *kind.choice == 0 ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   // The preview is shown, not written: no colour is added to it when asked
