@@ -429,6 +429,29 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a bulletin that is a directory", "\nout\n",
        "f:2:1: warning: the bulletin \"out\" is refused: it is a directory; the run ends with \"Bulletin File Not"
        " Written\"\n"},
+      // Columns count the bytes on disk, the CRs the run drops included.
+      {"CRs inside a long bulletin name", "data/\r\n\r\r\r" + std::string(40, 'n') + "\r\n",
+       "f:2:35: warning: the bulletin name is 40 bytes long, but the run reads only 31; the bulletin is written to \"" +
+           std::string(31, 'n') + "\"\n"},
+      {"a CR inside a long prefix", prefix22 + "\rq1234567\ntoday.txt\n",
+       "f:1:25: warning: the data prefix is 30 bytes long, but the run reads only 23; it takes the rest of this line,"
+       " from here, as the bulletin name\n"},
+      // Bytes no one sees are findings, and are shown escaped.
+      {"a byte order mark on line 1", "\xEF\xBB\xBF\r\ntoday.txt\r\n",
+       "f:1:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 1 and is read as part of the data prefix,"
+       " \"\\xEF\\xBB\\xBF\", so every data file the run opens has a name that begins with it\n"},
+      {"a byte order mark on line 2", "\n\xEF\xBB\xBFtoday.txt\n",
+       "f:2:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 2 and is read as part of the bulletin name,"
+       " \"\\xEF\\xBB\\xBFtoday.txt\", so the bulletin is written to a file whose name begins with it\n"},
+      {"a blank after the bulletin name", "\ntoday.txt \r\n",
+       "f:2:10: warning: the bulletin name \"today.txt \" ends with blanks, which the run keeps: the bulletin is"
+       " written to a file whose name ends with them, not to \"today.txt\"\n"},
+      {"a tab and a no-break space after the prefix", "data/\t\xC2\xA0\ntoday.txt\n",
+       "f:1:6: warning: the data prefix \"data/\\x09\\xC2\\xA0\" ends with blanks, which the run keeps: the names of"
+       " its data files have them, as \"data/\\x09\\xC2\\xA0yest.jan\"\n"},
+      {"a byte that is no ASCII on line 3", "\ntoday.txt\nah\xC3\xA9 3\n",
+       "f:3:1: warning: line 3 is \"ah\\xC3\\xA9 3\", but the run takes only \"ahead N\" there, with N from 1 to 31,"
+       " for a \"Coming up\" section of the next N days' birthdays; it makes none and reads the line no further\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -564,8 +587,8 @@ TEST(CheckAgreementTest, FixLeavesNothingToFixAndASecondFixChangesNothing) {
 
 // --- The year at a glance -------------------------------------------------------------
 
-DataSet SmallDataSet() {
-  DataSet data_set;
+CheckedDataSet SmallDataSet() {
+  CheckedDataSet data_set;
   std::string june;
   for (int i = 0; i < 10; ++i) june += "S02 one of ten\n";
   june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
@@ -629,7 +652,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
   dir.Write("wit.wit", "W0201 a\nz\n");
   // January is read whole (its bytes, then the end); every read after fails.
   platform::InjectFault(platform::Fault::kRead, 2);
-  const DataSet data_set = CheckDataSet((dir.path() / "").string());
+  const CheckedDataSet data_set = CheckDataSet((dir.path() / "").string());
   platform::ClearFaults();
   ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
   ASSERT_EQ(data_set.at(1).read, ReadOutcome::kMissing);

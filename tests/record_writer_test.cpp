@@ -326,7 +326,7 @@ bool CutsACharacter(std::string_view body) {
   return false;
 }
 
-std::vector<std::string> ScanFor(platform::InputStream& input, std::string_view file, std::string_view key) {
+std::vector<std::string> ScanFor(daydata::DosTextStream& input, std::string_view file, std::string_view key) {
   input.OpenBytes(file);
   std::vector<std::string> found;
   std::string text;
@@ -343,7 +343,7 @@ std::vector<std::string> ScanFor(platform::InputStream& input, std::string_view 
 TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
   std::mt19937 random(20261222);
   TextMaker maker(random);
-  platform::InputStream input(61);  // small, so that words and texts cross buffer borders
+  daydata::DosTextStream input(61);  // small, so that words and texts cross buffer borders
   for (int month = 1; month <= 12; ++month) {
     for (const check::FileKind kind : {check::FileKind::kDay, check::FileKind::kWitticism}) {
       const check::FileRole role{.kind = kind, .month = kind == check::FileKind::kDay ? std::optional(month) : std::nullopt};

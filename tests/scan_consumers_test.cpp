@@ -28,7 +28,7 @@ constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .mont
 
 // The texts the run's scan shows for `key`.
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(64);  // small, so that texts cross its buffer's borders
+  daydata::DosTextStream input(64);  // small, so that texts cross its buffer's borders
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;
@@ -128,7 +128,7 @@ TEST(ScanConsumers, TheYearAtAGlanceCountsWhatTheRunShows) {
     // The witticisms of the generated files fall in January to March.
     const std::string march = TrapFile(seed, TrapFileKind::kDay);
     const std::string witticisms = TrapFile(seed + 1000, TrapFileKind::kWitticism);
-    check::DataSet data_set;
+    check::CheckedDataSet data_set;
     for (int month = 1; month <= 12; ++month) {
       check::DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
       file.role = {.kind = check::FileKind::kDay, .month = month};

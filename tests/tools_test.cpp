@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -427,7 +428,7 @@ TEST(ColourTest, ImportNotesAreColouredWhenAsked) {
   EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "moving"}).output.find(note),
             std::string::npos);
   EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"})
-                .output.find(cli::HighlightDiagnostics(note)),
+                .output.find("\x1b[1mmoving:1:\x1b[0m \x1b[1;36mnote:\x1b[0m skipped: the date moves from year to year\n"),
             std::string::npos);
   // --color=always is asked for in so many words: NO_COLOR does not undo it.
   EXPECT_EQ(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"}, {"NO_COLOR=1"})
@@ -489,11 +490,38 @@ TEST(ExportOptionsTest, IntoColourAndTheSystemsReason) {
 }
 #endif
 
-TEST(ColourTest, HighlightingTouchesOnlyDiagnosticLines) {
-  EXPECT_EQ(cli::HighlightDiagnostics("a:1: note: b: warning: c\nsummary line\n"),
-            "\x1b[1ma:1:\x1b[0m \x1b[1;36mnote:\x1b[0m b: warning: c\nsummary line\n");
-  EXPECT_EQ(cli::HighlightDiagnostics("f:3:1: fixed: joined"), "\x1b[1mf:3:1:\x1b[0m \x1b[1;32mfixed:\x1b[0m joined");
-  EXPECT_EQ(cli::HighlightDiagnostics(""), "");
+TEST(FindingTest, TheRendererBuildsThePlaceAndColoursByTheParts) {
+  using cli::Severity;
+  struct Case {
+    cli::Finding finding;
+    bool colour;
+    std::string_view rendered;
+  };
+  const std::vector<Case> cases = {
+      // A name that looks like a finding is coloured as a name: only the
+      // finding's own severity gets its colour.
+      {{.file = "a: note: b", .line = 1, .column = 1, .severity = Severity::kWarning, .message = "c: note: d"},
+       true,
+       "\x1b[1ma: note: b:1:1:\x1b[0m \x1b[1;35mwarning:\x1b[0m c: note: d\n"},
+      {{.file = "f", .line = 3, .column = 1, .severity = Severity::kFixed, .message = "joined"},
+       true,
+       "\x1b[1mf:3:1:\x1b[0m \x1b[1;32mfixed:\x1b[0m joined\n"},
+      {{.file = "f", .line = 3, .severity = Severity::kNote, .message = "line only"}, false, "f:3: note: line only\n"},
+      {{.file = "f", .severity = Severity::kNote, .message = "the file"}, false, "f: note: the file\n"},
+      // Control bytes of names and words never reach the terminal; bytes are
+      // quoted, each one outside printable ASCII as \xNN.
+      {{.file = "e\x1b[31m", .line = 2, .column = 5, .message = "key " + cli::Word("S0\xC3\xA9\t\"") + " in " +
+                                                                        cli::FileName("x\ny")},
+       false,
+       "e\\x1B[31m:2:5: warning: key \"S0\\xC3\\xA9\\x09\\x22\" in x\\x0Ay\n"},
+      {{.file = "f", .line = 1, .column = 1, .message = cli::Word(std::string(30, 'z'))},
+       false,
+       "f:1:1: warning: \"zzzzzzzzzzzzzzzzzzzzzzzz...\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::Render(c.finding, c.colour), c.rendered) << c.finding.message.Text();
+  EXPECT_EQ(cli::Counted(1, "file", "files"), "1 file");
+  EXPECT_EQ(cli::Count(2, "file", "files").Text(), "2 files");
+  EXPECT_EQ(cli::Quoted("ah\xC3\xA9 3"), "\"ah\\xC3\\xA9 3\"");
 }
 
 // --- Encodings --------------------------------------------------------------------------------
@@ -627,6 +655,14 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-import", {"vcard", "--b"}, nothing},
       {"yestral-import", {"icalendar", "--b"}, {"--birthdays"}},
       {"yestral-import", {"--b"}, {"--birthdays"}},
+      // Source words and other choices complete in any letter case, and an
+      // argument so given narrows the options as it does in lower case.
+      {"yestral-import", {"CAL"}, {"calendar"}},
+      {"yestral-import", {"Ic"}, {"icalendar"}},
+      {"yestral-import", {"ICalendar", "--b"}, {"--birthdays"}},
+      {"yestral-import", {"Fortune", "--b"}, nothing},
+      {"yestral-check", {"--kind", "W"}, {"wit"}},
+      {"yestral-check", {"--color", "=", "NE"}, {"never"}},
       {"yestral-setup", {""}, directories},
       {"yestral-setup", {"sub", ""}, nothing},
       {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},
@@ -795,6 +831,14 @@ TEST(ReadmeTest, IsShortShowsABulletinAndLinksToPagesThatExist) {
   for (const std::string command : {"make run", "make test"}) {
     EXPECT_LT(readme.find(command), readme.find("\n## ")) << command;
   }
+  // The path with one's own data, and an install line that does not go
+  // stale with the version.
+  for (const std::string command : {"yestral-setup --ahead", "yestral-import vcard", "yestral-import icalendar",
+                                    "yestral-import fortune", "yestral-check", ". ~/.profile",
+                                    "apt install ./build/package/yestral_*_amd64.deb"}) {
+    EXPECT_NE(readme.find(command), std::string::npos) << command;
+  }
+  EXPECT_FALSE(std::regex_search(readme, std::regex("yestral_[0-9]"))) << "a version in a package's name";
   for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
     const std::size_t end = readme.find_first_of(")#", at + 2);
     const std::string target = readme.substr(at + 2, end - at - 2);

@@ -37,6 +37,12 @@ void WritePiece(platform::OutputStream& out, std::string_view piece, Colours col
 
 }  // namespace
 
+std::string FileBeginning() {
+  std::string bytes;
+  for (const char byte : kEventsHeading) bytes += byte == '\n' ? std::string_view("\r\n") : std::string_view(&byte, 1);
+  return bytes;
+}
+
 void WriteHeading(platform::OutputStream& out, Section section, Colours colours) {
   WritePiece(out, PiecesOf(section).heading, colours);
 }

@@ -27,6 +27,11 @@ inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember
 
 enum class Section { kEvents, kBirthdays, kWitticism };
 
+// The bytes every bulletin file begins with, as the run leaves them on disk
+// (each line feed written as CR LF): the events heading. A file that begins
+// so is a bulletin of an earlier run.
+std::string FileBeginning();
+
 // The bulletin file has its colours; a plain bulletin, for reading in a pipe
 // or where colour is not wanted, leaves out every colour sequence, its
 // texts' own included.

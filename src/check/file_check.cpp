@@ -33,8 +33,9 @@ class FileCheck {
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
       : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
-    // The file's own line end between the records written.
-    write_options_.line_end = text_.ends_lines_with_crlf() ? daydata::kCrLf : daydata::kLineFeed;
+    // The file's own line end between the records written, by the data
+    // files' one rule.
+    write_options_.line_end = daydata::LineEndOf(bytes).value_or(daydata::kLineFeed);
     write_options_.no_break_space = encoding;
   }
 
@@ -151,9 +152,9 @@ class FileCheck {
     if (IsLive(line.word) && line.word < line.word_end) {
       CheckLine(line);
     } else if (record && line.word >= live_end_) {
-      const std::string name = shape == KeyShape::kKey && line.meant.tail == KeyTail::kNone && !line.meant.lower_case
-                                   ? line.meant.Key()
-                                   : msg::Quoted(UpToNul(line.meant_bytes));
+      const Message name = shape == KeyShape::kKey && line.meant.tail == KeyTail::kNone && !line.meant.lower_case
+                               ? Message(line.meant.Key())
+                               : Message(msg::Word(UpToNul(line.meant_bytes)));
       if (end_word_ && line.word > *end_word_) after_end_word_.Add(name, line.number);
       if (const auto ctrl_z = text_.ctrl_z(); ctrl_z && line.word > text_.Offset(*ctrl_z)) {
         after_ctrl_z_.Add(name, line.number);
@@ -198,7 +199,7 @@ class FileCheck {
       found_.Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
       return;
     }
-    if (const std::string why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
+    if (Message why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
       found_.Add(line.meant_word, why);
       return;
     }
@@ -232,10 +233,10 @@ class FileCheck {
     if (text.size() <= daydata::kTextLimit) return;
     const std::size_t cut = text_.Offset(text_.Index(line.word_end) + daydata::kTextLimit);
     found_.Add(cut, [&] {
-      std::string message = msg::TextTooLong(key, text.size());
+      Message message = msg::TextTooLong(key, text.size());
       if (const auto next = after_cuts_.find(line.word); next != after_cuts_.end()) {
         message += next->second.match ? "; there " + key + " starts another record"
-                                      : "; there " + msg::Quoted(WordAt(next->second.at)) + " ends the scan";
+                                      : "; there " + msg::Word(WordAt(next->second.at)) + " ends the scan";
       }
       return message;
     });
@@ -263,7 +264,7 @@ class FileCheck {
       found_.AddChange(0, removed, {removal}, true);
       return;
     }
-    found_.AddChange(0, removed + "; " + msg::Quoted(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
+    found_.AddChange(0, removed + "; " + msg::Word(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
               {{.begin = 0, .end = marks, .bytes = std::string(NoBreakSpace())}}, true);
   }
   // Whether a word at `at` that begins with "z", made a word of its own by a

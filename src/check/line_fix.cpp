@@ -13,9 +13,9 @@ namespace msg = messages;
 
 // "\"zoo\" joined to the word before it with a no-break space": the words
 // the record writer joined, as its pieces show them, the first few named.
-std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
+Message JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
   constexpr std::size_t kNamedAtMost = 4;
-  std::vector<std::string> words;
+  std::vector<Message> words;
   std::size_t joined = 0;
   for (const std::string_view piece : written.pieces) {
     for (std::size_t at = piece.find(no_break_space); at != std::string_view::npos;
@@ -24,12 +24,12 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
       const std::size_t end = std::min(WordEnd(piece, begin), piece.find(no_break_space, begin));
       const std::string_view word = piece.substr(begin, end - begin);
       if (!daydata::NeedsJoining(word)) continue;
-      if (++joined <= kNamedAtMost) words.push_back(msg::Quoted(word));
+      if (++joined <= kNamedAtMost) words.emplace_back(msg::Word(word));
     }
   }
   if (words.empty()) return "words joined with no-break spaces";
-  if (joined > kNamedAtMost) words.push_back(std::to_string(joined - kNamedAtMost) + " more");
-  return msg::JoinedList(words) + (joined == 1 ? " joined to the word before it with a no-break space"
+  if (joined > kNamedAtMost) words.emplace_back(std::to_string(joined - kNamedAtMost) + " more");
+  return msg::Joined(words) + (joined == 1 ? " joined to the word before it with a no-break space"
                                                : " joined to the words before them with no-break spaces");
 }
 
@@ -59,10 +59,10 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
   end = daydata::WithoutTrailingCrs(text.raw(), line.word_end, end);
   const bool space_needed = meant.tail == KeyTail::kGlued || meant.tail == KeyTail::kRunIn;
-  std::vector<std::string> what;
-  if (meant.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, key_end)) + " written " + key);
+  std::vector<Message> what;
+  if (meant.lower_case) what.push_back("key " + msg::Word(bytes(line.meant_word, key_end)) + " written " + key);
   if (meant.tail == KeyTail::kPunctuation) {
-    what.push_back(msg::Quoted(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
+    what.push_back(msg::Word(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
   }
   if (space_needed) what.push_back("space put after the key " + key);
   // The text as it would stand, made only when the writer is needed: the
@@ -87,7 +87,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
     if (written.changes.cut) what.emplace_back("a word too long for a line cut");
     if (what.empty()) what.emplace_back("record " + key + " written again");
     return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
-                   .description = msg::JoinedList(what)};
+                   .description = msg::Joined(what)};
   }
   if (what.empty()) return std::nullopt;
   std::string word = key;
@@ -95,7 +95,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   // A word that ends the line ends before the CRs of its line end, which stay.
   return LineFix{.begin = line.meant_word, .end = std::min(line.word_end, std::max(line.content_end, key_end)),
                  .bytes = std::move(word),
-                 .description = msg::JoinedList(what)};
+                 .description = msg::Joined(what)};
 }
 
 }  // namespace yestral::check

@@ -13,7 +13,7 @@ namespace {
 // The bytes of the file as read, taken in order, with the position reached.
 class ConfigurationReader {
  public:
-  explicit ConfigurationReader(platform::InputStream& input) : input_(input) {}
+  explicit ConfigurationReader(daydata::DosTextStream& input) : input_(input) {}
 
   // One value: bytes until a line feed (taken, not kept), the end, or
   // `limit` kept bytes, whose next byte stays unread.
@@ -81,7 +81,7 @@ class ConfigurationReader {
     }
   }
 
-  platform::InputStream& input_;
+  daydata::DosTextStream& input_;
   std::size_t offset_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 1;
@@ -89,7 +89,7 @@ class ConfigurationReader {
 
 }  // namespace
 
-Configuration ReadConfiguration(platform::InputStream& input) {
+Configuration ReadConfiguration(daydata::DosTextStream& input) {
   ConfigurationReader reader(input);
   Configuration configuration;
   configuration.path_read = reader.Read(configuration.path, kPrefixLimit);
@@ -194,7 +194,7 @@ std::pair<ConfigurationSearch, platform::RawFilePtr> Search(Seeker seeker) {
   return {std::move(search), std::move(found.file)};
 }
 
-void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
+void ReadValues(ConfigurationSearch& search, daydata::DosTextStream& input) {
   Configuration configuration = ReadConfiguration(input);
   if (input.ReadFailed()) {
     search.failure = "a read from it failed";
@@ -223,7 +223,7 @@ std::string FromBase(const std::string& name, const std::optional<std::string>& 
   return (base->ends_with('/') ? *base : *base + "/") + name;
 }
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker) {
+ConfigurationSearch FindConfiguration(daydata::DosTextStream& input, Seeker seeker) {
   auto [search, file] = Search(seeker);
   // What was checked is what is read: the file the search opened.
   if (search.place && input.Open(std::move(file))) ReadValues(search, input);
@@ -260,7 +260,7 @@ ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
     return search;
   }
   search.bytes = std::move(bytes.bytes);
-  platform::InputStream input;
+  daydata::DosTextStream input;
   input.OpenBytes(*search.bytes);
   ReadValues(search, input);
   MakeValuesAbsolute(search);

@@ -64,15 +64,14 @@ ExportOutcome RunExport(const ExportOptions& options) {
   std::vector<Entry> witticism_entries;
   // Every file is read before the first event is made: a file that cannot
   // be read ends the export with nothing written.
-  for (int month = 1; month <= 12; ++month) {
-    const std::optional<platform::FileBytes> file =
-        ReadDataFile(options.prefix + std::string(daydata::DayFileBaseName(month)), outcome);
-    if (file) Take(ReadShownEntries(file->bytes, file->name, month, options.encoding), day_entries, outcome);
-  }
-  if (options.witticisms) {
-    const std::optional<platform::FileBytes> file =
-        ReadDataFile(options.prefix + std::string(daydata::kWitticismFileBaseName), outcome);
-    if (file) Take(ReadShownEntries(file->bytes, file->name, std::nullopt, options.encoding), witticism_entries, outcome);
+  for (const daydata::DataFileName& data_file : daydata::DataFilesUnder(options.prefix)) {
+    const bool witticisms = data_file.role.kind == daydata::DataFileKind::kWitticism;
+    if (witticisms && !options.witticisms) continue;
+    const std::optional<platform::FileBytes> file = ReadDataFile(data_file.name, outcome);
+    if (file) {
+      Take(ReadShownEntries(file->bytes, file->name, data_file.role.month, options.encoding),
+           witticisms ? witticism_entries : day_entries, outcome);
+    }
   }
   if (!outcome.unread.empty()) {
     outcome.notes.clear();

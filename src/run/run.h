@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/config.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -80,12 +82,15 @@ struct RunState {
   int Tmonth = 0;
   int year = 0;   // the date's year; 0 when not given, for this year
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
-  platform::InputStream fpin;
+  daydata::DosTextStream fpin;
   platform::OutputStream fpout;
 
   BirthdaysReadAhead births_ahead;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
+  // A preview's configuration, found by its tool already: Path takes it
+  // rather than looking again.
+  const config::ConfigurationSearch* found = nullptr;
   bool plain = false;              // no colours and LF line ends, for reading in a pipe
   std::optional<int> exit_status;  // set once the run has ended
 };
@@ -123,5 +128,7 @@ int RunToday();
 // and LF line ends.
 int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
                 bool plain = false);
+// A preview on standard output for the configuration its tool found.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain);
 
 }  // namespace yestral::run

@@ -61,7 +61,7 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   plan.home_configuration = {.file = home_slash + std::string(config::kConfigurationName),
                              .prefix = FromHome(plan.data_directory, home_slash),
                              .bulletin = FromHome(plan.bulletin, home_slash),
-                             .ahead = request.ahead};
+                             .ahead = request.ahead.value_or(0)};
   if (const std::string problems = LimitProblems(plan.home_configuration); !problems.empty()) {
     // The default named is that of the name which is too long.
     const bool prefix_too_long = plan.home_configuration.prefix.size() > config::kPrefixMost;
@@ -78,7 +78,7 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   const ConfigurationFile everywhere{.file = configuration_directory + "/" + std::string(config::kConfigurationName),
                                      .prefix = plan.data_directory,
                                      .bulletin = plan.bulletin,
-                                     .ahead = request.ahead};
+                                     .ahead = request.ahead.value_or(0)};
   if (LimitProblems(everywhere).empty()) plan.search_path_configuration = everywhere;
   plan.configuration_directory_on_search_path =
       std::ranges::any_of(surroundings.search_path, [&](const std::string& entry) {
