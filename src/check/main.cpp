@@ -369,7 +369,8 @@ int CheckConfiguredFiles(const Options& options) {
 // here once: the run takes it rather than looking again.
 int WriteBulletin(platform::LocalDate date, const Options& options) {
   Told told;
-  const std::optional<dataset::DataSet> data_set = dataset::Find({}, told);
+  // A preview is of a configuration's bulletin: no other way is named.
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = {}, .with_bytes = false, .otherwise = {}}, told);
   if (!data_set) return kExitTrouble;
   // The run itself, with its messages on standard error and its status, 0 or
   // 1: it asks the same rule for the bulletin as when it writes the file.
