@@ -32,7 +32,7 @@ void Complain(const std::string& message) {
 
 struct Options {
   std::vector<std::string> files;
-  std::optional<check::FileKind> kind;
+  std::optional<daydata::DataFileKind> kind;
   std::string into;  // the data directory, instead of the configuration's
   check::Encoding encoding = check::Encoding::kUtf8;
   bool colour = false;  // diagnostics coloured
@@ -261,7 +261,7 @@ class Checker {
 };
 
 int CheckFiles(const Options& options) {
-  const std::optional<check::FileKind> kind = options.kind;
+  const std::optional<daydata::DataFileKind> kind = options.kind;
   // A file named twice, in whatever way, is checked (and mended) once.
   std::vector<platform::FileIdentity> seen;
   std::vector<std::pair<std::string, std::optional<check::FileRole>>> files;
@@ -370,7 +370,8 @@ int CheckConfiguredFiles(const Options& options) {
 // here once: the run takes it rather than looking again.
 int WriteBulletin(platform::LocalDate date, const Options& options) {
   Told told;
-  const std::optional<dataset::DataSet> data_set = dataset::Find({}, told);
+  // A preview is of a configuration's bulletin: no other way is named.
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = {}, .with_bytes = false, .otherwise = {}}, told);
   if (!data_set) return kExitTrouble;
   // Without a year the days ahead are this year's; 29 February is not one
   // of a common year's, and the days ahead begin on 1 March.
@@ -438,7 +439,7 @@ int ParseAndRun(int argc, char** argv) {
   }
   options.files = files.values;
   options.into = into.text;
-  if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
+  if (kind.choice) options.kind = *kind.choice == 0 ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   // The preview is shown, not written: no colour is added to it when asked

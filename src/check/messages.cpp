@@ -137,9 +137,9 @@ Message NotAKey(std::string_view word, daydata::KeyKind kind) {
          "; this record is never shown";
 }
 
-Message WrongKind(const daydata::WordReading& key, FileKind kind) {
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind) {
   const std::string name = key.Key();
-  if (kind == FileKind::kDay) {
+  if (kind == daydata::DataFileKind::kDay) {
     return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
                   " never shown; it belongs in wit.wit";
   }
@@ -147,8 +147,8 @@ Message WrongKind(const daydata::WordReading& key, FileKind kind) {
          " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
 }
 
-Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month) {
-  const bool witticism = kind == FileKind::kWitticism;
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month) {
+  const bool witticism = kind == daydata::DataFileKind::kWitticism;
   const int month = witticism ? key.Month() : file_month;
   const int day = key.Day();
   std::string why;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "bulletin/bulletin.h"
+#include "cli/finding.h"
 #include "dataset/dataset.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
@@ -99,7 +100,7 @@ struct ConfigurationTarget {
   std::string text;  // what it will hold
 };
 
-std::string DataFiles(std::size_t count) { return std::to_string(count) + (count == 1 ? " data file" : " data files"); }
+std::string DataFiles(std::size_t count) { return cli::Counted(count, "data file", "data files"); }
 
 // The data files already there, under the names yestral would open.
 std::vector<std::string> PresentDataFiles(const Plan& plan) {
