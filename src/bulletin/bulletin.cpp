@@ -7,7 +7,6 @@
 namespace yestral::bulletin {
 namespace {
 
-constexpr char kEscape = '\x1b';
 // ESC "[" and the parameters: a longer run is no colour sequence of ours.
 constexpr std::size_t kLongestColour = 32;
 
@@ -81,7 +80,7 @@ void WritePiece(Out& out, const Piece& piece, Colours colours) {
       WriteSpans(out, ReminderLook(piece.day_of_month), colours);
       return;
     case Piece::Kind::kComingUp:
-      WriteLineOf(out, Section::kComingUp, ComingUpText(piece.day, piece.text), colours);
+      for (const std::string& line : ComingUpLines(piece.entry)) WriteLineOf(out, Section::kComingUp, line, colours);
       return;
   }
 }
@@ -177,12 +176,11 @@ void Document::Reminder(int day_of_month) {
   piece.day_of_month = day_of_month;
 }
 
-void Document::ComingUp(const platform::LocalDay& day, std::string_view text) {
+void Document::ComingUp(const ComingUpEntry& entry) {
   Piece& piece = pieces.emplace_back();
   piece.kind = Piece::Kind::kComingUp;
   piece.section = Section::kComingUp;
-  piece.text = UpToNul(text);
-  piece.day = day;
+  piece.entry = entry;
 }
 
 void Replay(const Document& document, Sink& sink) {
@@ -198,7 +196,7 @@ void Replay(const Document& document, Sink& sink) {
         sink.Reminder(piece.day_of_month);
         break;
       case Piece::Kind::kComingUp:
-        sink.ComingUp(piece.day, piece.text);
+        sink.ComingUp(piece.entry);
         break;
     }
   }
@@ -212,8 +210,8 @@ void FileRendering::Record(Section section, std::string_view text) {
 
 void FileRendering::Reminder(int day_of_month) { WriteSpans(out_, ReminderLook(day_of_month), colours_); }
 
-void FileRendering::ComingUp(const platform::LocalDay& day, std::string_view text) {
-  WriteLineOf(out_, Section::kComingUp, ComingUpText(day, text), colours_);
+void FileRendering::ComingUp(const ComingUpEntry& entry) {
+  for (const std::string& line : ComingUpLines(entry)) WriteLineOf(out_, Section::kComingUp, line, colours_);
 }
 
 std::string PlainText(const Document& document) {
@@ -234,16 +232,20 @@ void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colour
   FileRendering(out, colours).Reminder(day_of_month);
 }
 
+std::size_t ColourSequenceLength(std::string_view text) {
+  if (!text.starts_with("\x1b[")) return 0;
+  const std::size_t end = text.find_first_not_of("0123456789;", 2);
+  if (end == std::string_view::npos || text[end] != 'm' || end > kLongestColour) return 0;
+  return end + 1;
+}
+
 std::string WithoutColours(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    if (text[at] == kEscape && text.substr(at + 1).starts_with('[')) {
-      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-      if (end != std::string_view::npos && text[end] == 'm' && end - at <= kLongestColour) {
-        at = end + 1;
-        continue;
-      }
+    if (const std::size_t colour = ColourSequenceLength(text.substr(at))) {
+      at += colour;
+      continue;
     }
     kept += text[at++];
   }

@@ -102,7 +102,7 @@ std::string HtmlPage(const Document& document, std::string_view title) {
         AddSpans(html, ReminderLook(piece.day_of_month));
         break;
       case Piece::Kind::kComingUp:
-        AddLine(html, Section::kComingUp, ComingUpText(piece.day, piece.text));
+        for (const std::string& line : ComingUpLines(piece.entry)) AddLine(html, Section::kComingUp, line);
         break;
     }
   }

@@ -106,7 +106,10 @@ std::string Utf8Of(std::string_view bytes, daydata::Encoding encoding) {
 }
 
 bulletin::Document InUtf8(bulletin::Document document, daydata::Encoding encoding) {
-  for (bulletin::Piece& piece : document.pieces) piece.text = Utf8Of(piece.text, encoding);
+  for (bulletin::Piece& piece : document.pieces) {
+    piece.text = Utf8Of(piece.text, encoding);
+    for (std::string& record : piece.entry.records) record = Utf8Of(record, encoding);
+  }
   return document;
 }
 
