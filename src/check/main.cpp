@@ -2,6 +2,7 @@
 // of any date, or shows the year at a glance.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "check/check.h"
@@ -372,6 +373,16 @@ int WriteBulletin(platform::LocalDate date, const Options& options) {
   // A preview is of a configuration's bulletin: no other way is named.
   const std::optional<dataset::DataSet> data_set = dataset::Find({.into = {}, .with_bytes = false, .otherwise = {}}, told);
   if (!data_set) return kExitTrouble;
+  // Without a year the days ahead are this year's; 29 February is not one
+  // of a common year's, and the days ahead begin on 1 March.
+  const std::optional<config::Configuration>& configuration = data_set->search()->configuration;
+  if (date.year == 0 && date.month == 2 && date.day == 29 && configuration && configuration->ahead > 0) {
+    const std::optional<int> year = platform::CurrentLocalYear();
+    if (year && !std::chrono::year{*year}.is_leap()) {
+      Complain(std::to_string(*year) + " has no 29 February: Coming up goes on to 1 March, with the weekdays and ages of " +
+               std::to_string(*year));
+    }
+  }
   // The run itself, with its messages on standard error and its status, 0 or
   // 1: it asks the same rule for the bulletin as when it writes the file.
   return run::RunPreview(date, *data_set->search(), options.plain);

@@ -468,6 +468,7 @@ Outcome Change(const Request& request, const Surroundings& surroundings, const s
   }
   // What is not named stays as the setup has it: the home directory's
   // configuration, or the other one where that is all there is.
+  if (existing.empty()) return Refuse("the configuration " + places.front() + " went away while it was read\n");
   const config::Configuration& now = existing.front().file.configuration;
   Request filled = request;
   if (!filled.directory) filled.directory = config::FromBase(now.path, home);
