@@ -239,10 +239,10 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"a date no calendar has", {"--date", "2027-02-29"}, nothing, 2, "", "2027-02-29"},
       {"plain without a date", {"--plain"}, nothing, 2, "", "--date"},
       {"a date and files", {"--date", "06-07", "data/yest.jun"}, nothing, 2, "", "--date and a FILE cannot be given together"},
-      {"a date without configuration",
+      {"a date without configuration, which --into cannot stand for",
        {"--date", "06-07"},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
-       2, "", "yestral.cfg"},
+       2, "", "yestral.cfg is neither in the current directory nor along PATH\n"},
   };
   for (const StatusCase& c : cases) {
     TempDir dir;

@@ -29,8 +29,8 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 using namespace std::string_literals;
 
-constexpr FileRole kJune{.kind = FileKind::kDay, .month = 6};
-constexpr FileRole kWitticisms{.kind = FileKind::kWitticism, .month = std::nullopt};
+constexpr FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 using testing::DosLineEnds;
 
@@ -110,14 +110,14 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:1: warning: S00 matches no date: days count from 01; this record is never shown\n", std::nullopt},
       {"day 32", "B32 nobody\nz\n", kJune,
        "f:1:1: warning: B32 matches no date: no month has a day 32; this record is never shown\n", std::nullopt},
-      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = FileKind::kDay, .month = 4},
+      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 4},
        "f:1:1: warning: S31 matches no date: April has 30 days; this record is never shown\n", std::nullopt},
       {"month 13", "W1301 never\nz\n", kWitticisms,
        "f:1:1: warning: W1301 matches no date: there is no month 13; this record is never shown\n", std::nullopt},
       {"30 February", "W0230 never\nz\n", kWitticisms,
        "f:1:1: warning: W0230 matches no date: February has 28 days, 29 in leap years; this record is never shown\n",
        std::nullopt},
-      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = FileKind::kDay, .month = 2},
+      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 2},
        "f:1:1: note: S29 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
       {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms,
        "f:1:1: note: W0229 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
@@ -343,7 +343,7 @@ TEST(CheckDataFileTest, HiddenRecordsAreCountedForTheirKeys) {
 // place, warnings and notes alike, and counts every other one by its kind,
 // those found after the lines (the missing end word) too.
 TEST(CheckDataFileTest, OnlyTheFirstThousandFindingsAreKeptAndTheRestCounted) {
-  constexpr FileRole kFebruary{.kind = FileKind::kDay, .month = 2};
+  constexpr FileRole kFebruary{.kind = daydata::DataFileKind::kDay, .month = 2};
   std::string bytes;
   for (int i = 0; i < 1500; ++i) bytes += "s01 a\nS29 b\n";
   for (const FileReport& report : {CheckDataFile(bytes, kFebruary), FindTraps(bytes, kFebruary)}) {
@@ -546,7 +546,7 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
     std::vector<std::unique_ptr<ShownTexts>> day_files;
     for (int month = 1; month <= 12; ++month) {
       dir.Write(std::string(daydata::DayFileBaseName(month)), fixture.day_file);
-      const FileRole role{.kind = FileKind::kDay, .month = month};
+      const FileRole role{.kind = daydata::DataFileKind::kDay, .month = month};
       day_files.push_back(std::make_unique<ShownTexts>(fixture.day_file, role));
       // The report counts what the same reading shows.
       const FileReport report = CheckDataFile(fixture.day_file, role);
@@ -588,7 +588,7 @@ CheckedDataSet SmallDataSet() {
   june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
   for (int month = 1; month <= 12; ++month) {
     DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-    file.role = {.kind = FileKind::kDay, .month = month};
+    file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
     file.read = ReadOutcome::kRead;
     file.report = CheckDataFile(month == 6 ? june : "z\n", file.role);
   }
@@ -679,7 +679,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
 TEST(RoleFromNameTest, BaseNamesTellTheKindAndMonth) {
   const auto role = [](std::string_view name) {
     const std::optional<FileRole> found = RoleFromName(name);
-    return found ? std::pair(found->kind == FileKind::kDay ? "day" : "wit", found->month.value_or(0))
+    return found ? std::pair(found->kind == daydata::DataFileKind::kDay ? "day" : "wit", found->month.value_or(0))
                  : std::pair("none", 0);
   };
   EXPECT_EQ(role("data/yest.jun"), std::pair("day", 6));

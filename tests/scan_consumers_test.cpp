@@ -23,8 +23,8 @@ namespace {
 using testing::TrapFile;
 using testing::TrapFileKind;
 
-constexpr check::FileRole kJune{.kind = check::FileKind::kDay, .month = 6};
-constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .month = std::nullopt};
+constexpr check::FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr check::FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 // The texts the run's scan shows for `key`.
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
@@ -122,7 +122,7 @@ TEST(ScanConsumers, TheYearAtAGlanceCountsWhatTheRunShows) {
     check::CheckedDataSet data_set;
     for (int month = 1; month <= 12; ++month) {
       check::DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-      file.role = {.kind = check::FileKind::kDay, .month = month};
+      file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
       file.read = check::ReadOutcome::kRead;
       file.report = check::CheckDataFile(month == 3 ? march : "z\n", file.role);
     }

@@ -23,7 +23,6 @@ namespace yestral::check {
 // What a file is for, as daydata names it: its kind and, for a day file, its
 // month (none when the name does not tell; then every day from 1 to 31 is
 // checked).
-using FileKind = daydata::DataFileKind;
 using FileRole = daydata::DataFileRole;
 using daydata::RoleFromName;
 

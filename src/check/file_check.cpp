@@ -195,7 +195,7 @@ class FileCheck {
       found_.Add(line.meant_word, [&] { return msg::KeyGlued(word, key_name); });
     }
     const bool witticism_key = meant.kind == daydata::KeyKind::kWitticism;
-    if (witticism_key != (role_.kind == FileKind::kWitticism)) {
+    if (witticism_key != (role_.kind == daydata::DataFileKind::kWitticism)) {
       found_.Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
       return;
     }
@@ -205,7 +205,7 @@ class FileCheck {
     }
     const std::optional<std::size_t> key = keys_.FindMeant(meant);
     if (!key) return;  // the day is past the end of this file's month
-    if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
+    if (meant.Day() == 29 && (role_.kind == daydata::DataFileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
       found_.Add(line.meant_word, [&] { return msg::LeapDayOnly(key_name); }, Severity::kNote);
     }
     const bool matches = line.meant_word == line.word && meant.IsExactKey();
@@ -383,7 +383,7 @@ std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& ro
 }
 
 Finding MissingFileFinding(const FileRole& role) {
-  if (role.kind == FileKind::kWitticism) {
+  if (role.kind == daydata::DataFileKind::kWitticism) {
     return {.position = {},
             .message = "the run cannot open this file: every bulletin ends after its birthdays, without a witticism"
                        " or the reminder",

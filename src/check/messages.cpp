@@ -67,7 +67,7 @@ Message RecordList::Named() const {
 }
 
 std::string CountOfRecords(std::size_t count) {
-  return count == 1 ? "the record after it is" : "the " + std::to_string(count) + " records after it are";
+  return count == 1 ? "the record after it is" : fmt::format("the {} records after it are", count);
 }
 
 Message RecordsAfterEndWord(std::string_view end_word, const RecordList& after) {
@@ -97,14 +97,14 @@ Message LoneCarriageReturns(std::size_t count, std::size_t left) {
                            " change what the bulletin shows"
                          : "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
                            " reads what stands around them as one; --fix leaves the file's " +
-                               std::to_string(count) + " such CRs, since line ends there would change what the"
-                               " bulletin shows";
+                               fmt::format("{} such CRs, since line ends there would change what the bulletin shows",
+                                           count);
     return message;
   }
   message = "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
             " this one";
-  if (count > 1) message += "; the file has " + std::to_string(count) + " such line ends";
-  if (left > 0) message += ", " + std::to_string(left) + " of them inside words or texts, where --fix leaves them";
+  if (count > 1) message += fmt::format("; the file has {} such line ends", count);
+  if (left > 0) message += fmt::format(", {} of them inside words or texts, where --fix leaves them", left);
   return message;
 }
 
@@ -137,9 +137,9 @@ Message NotAKey(std::string_view word, daydata::KeyKind kind) {
          "; this record is never shown";
 }
 
-Message WrongKind(const daydata::WordReading& key, FileKind kind) {
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind) {
   const std::string name = key.Key();
-  if (kind == FileKind::kDay) {
+  if (kind == daydata::DataFileKind::kDay) {
     return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
                   " never shown; it belongs in wit.wit";
   }
@@ -147,8 +147,8 @@ Message WrongKind(const daydata::WordReading& key, FileKind kind) {
          " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
 }
 
-Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month) {
-  const bool witticism = kind == FileKind::kWitticism;
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month) {
+  const bool witticism = kind == daydata::DataFileKind::kWitticism;
   const int month = witticism ? key.Month() : file_month;
   const int day = key.Day();
   std::string why;
@@ -157,10 +157,10 @@ Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_mont
   } else if (day == 0) {
     why = "days count from 01";
   } else if (day > 31) {
-    why = "no month has a day " + std::to_string(day);
+    why = fmt::format("no month has a day {}", day);
   } else if (month != 0 && day > DaysInMonth(month)) {
-    why = std::string(MonthName(month)) + " has " +
-          (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysInMonth(month)) + " days");
+    why = month == 2 ? "February has 28 days, 29 in leap years"
+                     : fmt::format("{} has {} days", MonthName(month), DaysInMonth(month));
   }
   if (why.empty()) return why;
   return key.Key() + " matches no date: " + why + "; this record is never shown";
@@ -175,8 +175,9 @@ Message NoText(std::string_view key) {
 }
 
 Message TextTooLong(std::string_view key, std::size_t length) {
-  return "the text of " + std::string(key) + " is " + std::to_string(length) +
-         " bytes long: the bulletin shows its first 79, and the rest, from here, is read again as words";
+  return fmt::format("the text of {} is {} bytes long: the bulletin shows its first {}, and the rest, from here, is"
+                     " read again as words",
+                     key, length, daydata::kTextLimit);
 }
 
 Message EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,

@@ -51,9 +51,9 @@ Message KeyInLowerCase(std::string_view word, std::string_view key);
 Message KeyGlued(std::string_view word, std::string_view key);
 Message KeyRunIn(std::string_view word, std::string_view key);
 Message NotAKey(std::string_view word, daydata::KeyKind kind);
-Message WrongKind(const daydata::WordReading& key, FileKind kind);
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind);
 // Empty when some date has the key's month and day.
-Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month);
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month);
 Message LeapDayOnly(std::string_view key);
 Message NoText(std::string_view key);
 Message TextTooLong(std::string_view key, std::size_t length);

@@ -21,8 +21,8 @@ void Complain(const std::string& message) {
 // What the data set says, told at once.
 class Told : public dataset::Reporter {
  public:
-  void Note(const std::string& line) override { Complain(line); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
 // Why the calendar may not go to `output`: it would take the place of a file

@@ -77,7 +77,8 @@ struct RunState {
   std::string text;
   int Day = 0;  // 1 to 31; its last digit once the key digits are formed
   int TDay = 0;
-  int RDay = 0;  // the day of the month, kept whole for the reminder
+  int RDay = 0;    // the day of the month, kept whole for the reminder
+  int RMonth = 0;  // the month, kept whole for the days ahead
   int Tmonth = 0;
   int year = 0;   // the date's year; 0 when not given, for this year
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none

@@ -146,6 +146,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.month = date.month;
   state.Day = date.day;
   state.RDay = date.day;
+  state.RMonth = date.month;
   state.TDay = state.Tmonth = 0;
   state.year = date.year;
   state.ahead = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/finding.h"
 #include "setup/setup.h"
 
 namespace yestral::setup {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::string_view kBulletinNameInHome = "today.txt";
 constexpr std::string_view kDataDirectoryInHome = "yestral";
 
-std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::size_t count) { return cli::Counted(count, "byte", "bytes"); }
 
 // `name` (absolute and tidy) as the home directory's configuration holds it:
 // relative to the home directory where it lies below it, as it is elsewhere.

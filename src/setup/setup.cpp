@@ -5,6 +5,7 @@
 #include <array>
 
 #include "bulletin/bulletin.h"
+#include "cli/finding.h"
 #include "dataset/dataset.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
@@ -99,7 +100,7 @@ struct ConfigurationTarget {
   std::string text;  // what it will hold
 };
 
-std::string DataFiles(std::size_t count) { return std::to_string(count) + (count == 1 ? " data file" : " data files"); }
+std::string DataFiles(std::size_t count) { return cli::Counted(count, "data file", "data files"); }
 
 // The data files already there, under the names yestral would open.
 std::vector<std::string> PresentDataFiles(const Plan& plan) {
@@ -467,6 +468,7 @@ Outcome Change(const Request& request, const Surroundings& surroundings, const s
   }
   // What is not named stays as the setup has it: the home directory's
   // configuration, or the other one where that is all there is.
+  if (existing.empty()) return Refuse("the configuration " + places.front() + " went away while it was read\n");
   const config::Configuration& now = existing.front().file.configuration;
   Request filled = request;
   if (!filled.directory) filled.directory = config::FromBase(now.path, home);
