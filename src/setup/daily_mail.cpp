@@ -71,10 +71,11 @@ Outcome SetUpMail(const std::string& home, const std::optional<std::string>& con
        {std::vector<std::string>{"--user", "daemon-reload"}, std::vector<std::string>{"--user", "enable", "--now", timer}}) {
     const platform::ProgramOutcome ran = platform::RunProgram(systemctl, arguments, "");
     if (!ran.started || ran.exit_status != 0) {
-      const std::string why = !ran.started ? "cannot run systemctl: " + ran.failure : "systemctl could not turn it on";
-      return {.status = kExitTrouble,
-              .output = output,
-              .errors = why + "; turn the timer on in your session with: " + turn_on + "\n"};
+      std::string why = !ran.started ? "cannot run systemctl: " + ran.failure : "systemctl could not turn it on";
+      why += "; turn the timer on in your session with: ";
+      why += turn_on;
+      why += '\n';
+      return {.status = kExitTrouble, .output = output, .errors = why};
     }
   }
   output += "Turned on " + timer + ": every morning at 7:00 (or at the next start after that) yestral-mail mails" +
