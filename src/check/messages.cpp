@@ -121,22 +121,39 @@ std::string ByteOrderMark(const Line& line, std::string_view first_word) {
                                            : std::string("this record is never shown"));
 }
 
-std::string LoneCarriageReturns(std::size_t count, std::size_t left) {
-  std::string message;
-  if (left == count) {
-    message = count == 1 ? "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
-                           " reads what stands around it as one; --fix leaves it, since a line end there would"
-                           " change what the bulletin shows"
-                         : "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
-                           " reads what stands around them as one; --fix leaves the file's " +
-                               std::to_string(count) + " such CRs, since line ends there would change what the"
-                               " bulletin shows";
-    return message;
+std::string LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped) {
+  constexpr std::string_view kInside =
+      "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops ";
+  if (left == count && dropped == left) {
+    // Those in a record that --fix writes again go with the rest of its bytes.
+    return count == 1 ? std::string(kInside) +
+                            "it and reads what stands around it as one; --fix drops it too, when it writes the record"
+                            " again"
+                      : std::string(kInside) + "CRs and reads what stands around them as one; --fix drops the file's " +
+                            std::to_string(count) + " such CRs too, when it writes their records again";
   }
-  message = "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
-            " this one";
+  if (left == count) {
+    if (count == 1) {
+      return std::string(kInside) +
+             "it and reads what stands around it as one; --fix leaves it, since a line end there would change what"
+             " the bulletin shows";
+    }
+    std::string message = std::string(kInside) + "CRs and reads what stands around them as one; --fix ";
+    if (dropped > 0) {
+      message += "drops the " + std::to_string(dropped) + " in records that it writes again, and leaves the other " +
+                 std::to_string(left - dropped);
+    } else {
+      message += "leaves the file's " + std::to_string(count) + " such CRs";
+    }
+    return message + ", since line ends there would change what the bulletin shows";
+  }
+  std::string message =
+      "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into this one";
   if (count > 1) message += "; the file has " + std::to_string(count) + " such line ends";
   if (left > 0) message += ", " + std::to_string(left) + " of them inside words or texts, where --fix leaves them";
+  if (dropped > 0) {
+    message += " (but for the " + std::to_string(dropped) + " in records that it writes again, which it drops)";
+  }
   return message;
 }
 
