@@ -24,7 +24,7 @@ const std::string& ShortLineFile(bool dos) {
 }
 
 void ScanFor(benchmark::State& state, const char* key, const std::string& file = DayFile()) {
-  yestral::platform::InputStream input;
+  yestral::daydata::DosTextStream input;
   std::string text;
   std::size_t found = 0;
   for (auto _ : state) {

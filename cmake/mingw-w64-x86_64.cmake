@@ -18,3 +18,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Header-only libraries that Debian packages for the host alone.
 set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-packages CACHE PATH "CLI11 for the cross build")
+set(fmt_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-packages CACHE PATH "fmt for the cross build")

@@ -29,7 +29,7 @@ Outcome RunScan(std::string_view bytes, std::string_view key) {
   // One stream for every scan: a page-aligned buffer for each of the
   // hundreds of keys of every input would only feed the sanitizer's
   // quarantine.
-  static platform::InputStream input(kCapacity);
+  static daydata::DosTextStream input(kCapacity);
   input.Close();
   input.OpenBytes(bytes);
   Outcome outcome;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  platform::InputStream input(7);  // a small buffer, so that reads cross its borders
+  daydata::DosTextStream input(7);  // a small buffer, so that reads cross its borders
   input.OpenBytes(bytes);
   const config::Configuration run = config::ReadConfiguration(input);
 

@@ -10,7 +10,7 @@
 namespace {
 
 yestral::config::Configuration Read(std::string_view bytes, std::size_t capacity) {
-  yestral::platform::InputStream input(capacity);
+  yestral::daydata::DosTextStream input(capacity);
   input.OpenBytes(bytes);
   return yestral::config::ReadConfiguration(input);
 }
@@ -25,7 +25,7 @@ bool FreeOfLineEnds(std::string_view value) { return value.find_first_of("\r\n")
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const yestral::config::Configuration whole = Read(bytes, yestral::platform::InputStream::kDefaultCapacity);
+  const yestral::config::Configuration whole = Read(bytes, yestral::daydata::DosTextStream::kDefaultCapacity);
   Require(whole.path.size() <= yestral::config::kPrefixLimit);
   Require(whole.outfile.size() <= yestral::config::kBulletinNameLimit);
   Require(FreeOfLineEnds(whole.path) && FreeOfLineEnds(whole.outfile));

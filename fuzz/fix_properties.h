@@ -73,7 +73,7 @@ inline std::string WordsOf(std::string_view text) {
 
 inline bool Says(const std::vector<check::Change>& changes, std::string_view what) {
   return std::ranges::any_of(changes,
-                             [what](const check::Change& change) { return change.description.find(what) != std::string::npos; });
+                             [what](const check::Change& change) { return change.description.Text().find(what) != std::string::npos; });
 }
 
 // What --fix of `bytes` breaks of its promises, in a few words; empty when

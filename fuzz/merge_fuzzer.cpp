@@ -24,7 +24,7 @@ std::string AsShown(std::string_view text) {
 }
 
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(256);
+  daydata::DosTextStream input(256);
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;

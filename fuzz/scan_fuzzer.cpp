@@ -29,7 +29,7 @@ void Require(bool condition) {
 // search with `partner` (or alone, when it is empty).
 std::pair<std::vector<std::string>, bool> SharedScan(std::string_view bytes, std::string_view key,
                                                      std::string_view partner, std::size_t capacity) {
-  yestral::platform::InputStream input(capacity);
+  yestral::daydata::DosTextStream input(capacity);
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   using yestral::testing::ScanWithBuffer;
   const yestral::testing::ScanResult whole =
-      ScanWithBuffer(bytes, key, yestral::platform::InputStream::kDefaultCapacity);
+      ScanWithBuffer(bytes, key, yestral::daydata::DosTextStream::kDefaultCapacity);
   for (const std::string& text : whole.texts) {
     Require(text.size() <= yestral::daydata::kTextLimit);
     Require(text.find_first_of("\r\n") == std::string::npos);
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (key.size() >= 3) {
     const std::string partner = key.front() == 'W' ? std::string() : (key.front() == 'S' ? "B" : "S") + std::string(key.substr(1));
     const std::pair expected(whole.texts, whole.end == yestral::daydata::ScanEnd::kEndWord);
-    Require(SharedScan(bytes, key, partner, yestral::platform::InputStream::kDefaultCapacity) == expected);
+    Require(SharedScan(bytes, key, partner, yestral::daydata::DosTextStream::kDefaultCapacity) == expected);
     for (const std::size_t capacity : kCapacities) Require(SharedScan(bytes, key, partner, capacity) == expected);
   }
   return 0;

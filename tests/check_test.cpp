@@ -28,8 +28,8 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 using namespace std::string_literals;
 
-constexpr FileRole kJune{.kind = FileKind::kDay, .month = 6};
-constexpr FileRole kWitticisms{.kind = FileKind::kWitticism, .month = std::nullopt};
+constexpr FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 using testing::DosLineEnds;
 
@@ -109,14 +109,14 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:1: warning: S00 matches no date: days count from 01; this record is never shown\n", std::nullopt},
       {"day 32", "B32 nobody\nz\n", kJune,
        "f:1:1: warning: B32 matches no date: no month has a day 32; this record is never shown\n", std::nullopt},
-      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = FileKind::kDay, .month = 4},
+      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 4},
        "f:1:1: warning: S31 matches no date: April has 30 days; this record is never shown\n", std::nullopt},
       {"month 13", "W1301 never\nz\n", kWitticisms,
        "f:1:1: warning: W1301 matches no date: there is no month 13; this record is never shown\n", std::nullopt},
       {"30 February", "W0230 never\nz\n", kWitticisms,
        "f:1:1: warning: W0230 matches no date: February has 28 days, 29 in leap years; this record is never shown\n",
        std::nullopt},
-      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = FileKind::kDay, .month = 2},
+      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 2},
        "f:1:1: note: S29 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
       {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms,
        "f:1:1: note: W0229 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
@@ -363,7 +363,7 @@ TEST(CheckDataFileTest, HiddenRecordsAreCountedForTheirKeys) {
 // place, warnings and notes alike, and counts every other one by its kind,
 // those found after the lines (the missing end word) too.
 TEST(CheckDataFileTest, OnlyTheFirstThousandFindingsAreKeptAndTheRestCounted) {
-  constexpr FileRole kFebruary{.kind = FileKind::kDay, .month = 2};
+  constexpr FileRole kFebruary{.kind = daydata::DataFileKind::kDay, .month = 2};
   std::string bytes;
   for (int i = 0; i < 1500; ++i) bytes += "s01 a\nS29 b\n";
   for (const FileReport& report : {CheckDataFile(bytes, kFebruary), FindTraps(bytes, kFebruary)}) {
@@ -450,6 +450,29 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a bulletin that is a directory", "\nout\n",
        "f:2:1: warning: the bulletin \"out\" is refused: it is a directory; the run ends with \"Bulletin File Not"
        " Written\"\n"},
+      // Columns count the bytes on disk, the CRs the run drops included.
+      {"CRs inside a long bulletin name", "data/\r\n\r\r\r" + std::string(40, 'n') + "\r\n",
+       "f:2:35: warning: the bulletin name is 40 bytes long, but the run reads only 31; the bulletin is written to \"" +
+           std::string(31, 'n') + "\"\n"},
+      {"a CR inside a long prefix", prefix22 + "\rq1234567\ntoday.txt\n",
+       "f:1:25: warning: the data prefix is 30 bytes long, but the run reads only 23; it takes the rest of this line,"
+       " from here, as the bulletin name\n"},
+      // Bytes no one sees are findings, and are shown escaped.
+      {"a byte order mark on line 1", "\xEF\xBB\xBF\r\ntoday.txt\r\n",
+       "f:1:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 1 and is read as part of the data prefix,"
+       " \"\\xEF\\xBB\\xBF\", so every data file the run opens has a name that begins with it\n"},
+      {"a byte order mark on line 2", "\n\xEF\xBB\xBFtoday.txt\n",
+       "f:2:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 2 and is read as part of the bulletin name,"
+       " \"\\xEF\\xBB\\xBFtoday.txt\", so the bulletin is written to a file whose name begins with it\n"},
+      {"a blank after the bulletin name", "\ntoday.txt \r\n",
+       "f:2:10: warning: the bulletin name \"today.txt \" ends with blanks, which the run keeps: the bulletin is"
+       " written to a file whose name ends with them, not to \"today.txt\"\n"},
+      {"a tab and a no-break space after the prefix", "data/\t\xC2\xA0\ntoday.txt\n",
+       "f:1:6: warning: the data prefix \"data/\\x09\\xC2\\xA0\" ends with blanks, which the run keeps: the names of"
+       " its data files have them, as \"data/\\x09\\xC2\\xA0yest.jan\"\n"},
+      {"a byte that is no ASCII on line 3", "\ntoday.txt\nah\xC3\xA9 3\n",
+       "f:3:1: warning: line 3 is \"ah\\xC3\\xA9 3\", but the run takes only \"ahead N\" there, with N from 1 to 31,"
+       " for a \"Coming up\" section of the next N days' birthdays; it makes none and reads the line no further\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -550,7 +573,7 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
     std::vector<std::unique_ptr<ShownTexts>> day_files;
     for (int month = 1; month <= 12; ++month) {
       dir.Write(std::string(daydata::DayFileBaseName(month)), fixture.day_file);
-      const FileRole role{.kind = FileKind::kDay, .month = month};
+      const FileRole role{.kind = daydata::DataFileKind::kDay, .month = month};
       day_files.push_back(std::make_unique<ShownTexts>(fixture.day_file, role));
       // The report counts what the same reading shows.
       const FileReport report = CheckDataFile(fixture.day_file, role);
@@ -585,14 +608,14 @@ TEST(CheckAgreementTest, FixLeavesNothingToFixAndASecondFixChangesNothing) {
 
 // --- The year at a glance -------------------------------------------------------------
 
-DataSet SmallDataSet() {
-  DataSet data_set;
+CheckedDataSet SmallDataSet() {
+  CheckedDataSet data_set;
   std::string june;
   for (int i = 0; i < 10; ++i) june += "S02 one of ten\n";
   june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
   for (int month = 1; month <= 12; ++month) {
     DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-    file.role = {.kind = FileKind::kDay, .month = month};
+    file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
     file.read = ReadOutcome::kRead;
     file.report = CheckDataFile(month == 6 ? june : "z\n", file.role);
   }
@@ -650,7 +673,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
   dir.Write("wit.wit", "W0201 a\nz\n");
   // January is read whole (its bytes, then the end); every read after fails.
   platform::InjectFault(platform::Fault::kRead, 2);
-  const DataSet data_set = CheckDataSet((dir.path() / "").string());
+  const CheckedDataSet data_set = CheckDataSet((dir.path() / "").string());
   platform::ClearFaults();
   ASSERT_EQ(data_set.at(0).read, ReadOutcome::kRead);
   ASSERT_EQ(data_set.at(1).read, ReadOutcome::kMissing);
@@ -683,7 +706,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
 TEST(RoleFromNameTest, BaseNamesTellTheKindAndMonth) {
   const auto role = [](std::string_view name) {
     const std::optional<FileRole> found = RoleFromName(name);
-    return found ? std::pair(found->kind == FileKind::kDay ? "day" : "wit", found->month.value_or(0))
+    return found ? std::pair(found->kind == daydata::DataFileKind::kDay ? "day" : "wit", found->month.value_or(0))
                  : std::pair("none", 0);
   };
   EXPECT_EQ(role("data/yest.jun"), std::pair("day", 6));

@@ -29,7 +29,7 @@ class ReadConfigurationTest : public ::testing::TestWithParam<std::tuple<Configu
 
 TEST_P(ReadConfigurationTest, TakesBothValuesVerbatimWithinTheirLimits) {
   const auto& [c, capacity] = GetParam();
-  platform::InputStream input(capacity);
+  daydata::DosTextStream input(capacity);
   input.OpenBytes(c.bytes);
   const Configuration configuration = ReadConfiguration(input);
   EXPECT_EQ(configuration.path, c.path);
@@ -53,7 +53,7 @@ const ConfigurationCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadConfigurationTest,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(platform::InputStream::kDefaultCapacity, 1, 4)),
+                                            ::testing::Values(daydata::DosTextStream::kDefaultCapacity, 1, 4)),
                          [](const auto& test_info) {
                            return std::string(std::get<0>(test_info.param).name) + "_buffer" +
                                   std::to_string(std::get<1>(test_info.param));
@@ -87,8 +87,8 @@ TEST(ReadConfigurationTest, TellsWhereEachReadBeganAndWhyItStopped) {
       {"another third line", "\nout\nahead of time\n", kLineFeed, {1, 2, 1, kLineFeed, 3}, 0, "ahead of time", 0},
   };
   for (const auto& c : cases) {
-    for (const std::size_t capacity : {platform::InputStream::kDefaultCapacity, std::size_t{1}, std::size_t{5}}) {
-      platform::InputStream input(capacity);
+    for (const std::size_t capacity : {daydata::DosTextStream::kDefaultCapacity, std::size_t{1}, std::size_t{5}}) {
+      daydata::DosTextStream input(capacity);
       input.OpenBytes(c.bytes);
       const Configuration read = ReadConfiguration(input);
       const std::string where = std::string(c.what) + ", buffer " + std::to_string(capacity);
@@ -124,7 +124,7 @@ TEST(ConfigurationTextTest, ReadsBackAsWritten) {
         const std::string name(name_length, 'n');
         const std::optional<std::string> text = ConfigurationText(prefix, name, ahead);
         ASSERT_TRUE(text.has_value());
-        platform::InputStream input(1);
+        daydata::DosTextStream input(1);
         input.OpenBytes(*text);
         const Configuration read = ReadConfiguration(input);
         EXPECT_EQ(read.path, prefix);
@@ -142,13 +142,54 @@ TEST(ConfigurationTextTest, ReadsBackAsWritten) {
   EXPECT_EQ(ConfigurationText("d/", "out", kAheadMost + 1), std::nullopt);
 }
 
+// One line changed, every other byte kept: the line's own line end, the
+// file's for a line added, the lines after it, a last line without a line feed.
+TEST(WithLineTest, ChangesOneLineAndKeepsEveryOtherByte) {
+  using enum ConfigurationLine;
+  const struct {
+    std::string bytes;
+    ConfigurationLine line;
+    std::string value;
+    std::optional<std::string> changed;
+  } cases[] = {
+      {"mine/\nbull.txt\n", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
+      {"mine/\r\nbull.txt\r\n", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
+      {"mine/\nbull.txt", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
+      // A line added ends as daydata's rule ends the records added to a file.
+      {"mine/\r\nbull.txt", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
+      {"mine/\r\nbull.txt\r\nahead 3\r\nmy notes\r\n", kAhead, "ahead 12", "mine/\r\nbull.txt\r\nahead 12\r\nmy notes\r\n"},
+      {"mine/\nbull.txt\nahead 3", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7"},
+      // The look-ahead line removed: gone at the end, left empty before others.
+      {"mine/\nbull.txt\nahead 3\n", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\nbull.txt\nahead 3", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\nbull.txt\nahead 3\nmy notes\n", kAhead, "", "mine/\nbull.txt\n\nmy notes\n"},
+      {"mine/\nbull.txt\n", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\r\nbull.txt\r\nahead 3\r\n", kPrefix, "/home/ann/d/", "/home/ann/d/\r\nbull.txt\r\nahead 3\r\n"},
+      {"mine/\nbull.txt\nahead 3\n", kBulletin, "b.txt", "mine/\nb.txt\nahead 3\n"},
+      {"mine/\n", kBulletin, "b.txt", "mine/\nb.txt\n"},
+      // What would not read back as meant is refused.
+      {"mine/\nbull.txt\n", kPrefix, std::string(kPrefixLimit, 'p'), std::nullopt},
+      {"mine/\nbull.txt\n", kBulletin, std::string(kBulletinNameLimit + 1, 'b'), std::nullopt},
+      {"mine/\nbull.txt\n", kBulletin, "b\r.txt", std::nullopt},
+      {"mine/\nbull.txt\n", kAhead, "ahead 32", std::nullopt},
+      {"mine/\nbull.txt\n\x1a", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7"},
+      {"mine/\x1a\nbull.txt\n", kAhead, "ahead 7", std::nullopt},
+      {std::string(30, 'p') + "\nbull.txt\n", kBulletin, "b.txt", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithLine(c.bytes, c.line, c.value), c.changed) << ::testing::PrintToString(c.bytes) << " " << c.value;
+  }
+  EXPECT_EQ(AheadLine(7), "ahead 7");
+  EXPECT_EQ(AheadLine(0), "");
+}
+
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   const testing::TempDir dir;
   dir.Write("yestral.cfg", "data/\nout.txt\n");
   const testing::ScopedCurrentDirectory cd(dir.path());
   const testing::ScopedEnvironment path("PATH", "");
-  platform::InputStream input;
+  daydata::DosTextStream input;
   platform::InjectFault(platform::Fault::kRead);
   const ConfigurationSearch failed = FindConfiguration(input);
   platform::ClearFaults();

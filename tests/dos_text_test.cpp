@@ -1,5 +1,6 @@
-// DOS text files: opening, the letter-case fallback, CR LF on writing, and
-// every way a bulletin file can fail to be written.
+// DOS text files: opening, the letter-case fallback, the bytes handed up as
+// they stand and read by the DOS text rules, CR LF on writing, and every way
+// a bulletin file can fail to be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,16 +11,19 @@
 #include <string_view>
 #include <utility>
 
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
 namespace yestral::platform {
 namespace {
 
+using daydata::DosTextStream;
+using daydata::kCtrlZ;
 using testing::ReadWholeFile;
 using testing::TempDir;
 
-std::string ReadAll(InputStream& input) {
+std::string ReadAll(DosTextStream& input) {
   std::string bytes;
   for (auto chunk = input.Look(); !chunk.empty(); chunk = input.Look()) {
     bytes.append(chunk.data(), chunk.size());
@@ -28,9 +32,9 @@ std::string ReadAll(InputStream& input) {
   return bytes;
 }
 
-TEST(InputStream, DropsCarriageReturnsAndEndsAtCtrlZ) {
-  for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, InputStream::kDefaultCapacity}) {
-    InputStream input(capacity);
+TEST(DosTextStream, DropsCarriageReturnsAndEndsAtCtrlZ) {
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, DosTextStream::kDefaultCapacity}) {
+    DosTextStream input(capacity);
     input.OpenBytes("a\r\nb\r\r\rc\rd\n\x1atail");
     EXPECT_EQ(ReadAll(input), "a\nbcd\n") << "buffer " << capacity;
   }
@@ -54,11 +58,11 @@ const std::string kCrInputs[] = {
     "S\r07 a\r\r\nz\r\n", "\r\n\x1a\r\nafter", "ab\r\ncd\r\n\r\ref\r\n", "", "unix\nab\x1a\ncd\n", "unix\x1a",
 };
 
-TEST(InputStream, KeepsOnlyCrsThatStandBeforeALineFeed) {
+TEST(DosTextStream, KeepsOnlyCrsThatStandBeforeALineFeed) {
   for (const std::string& bytes : kCrInputs) {
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                                       InputStream::kDefaultCapacity}) {
-      InputStream input(capacity);
+                                       DosTextStream::kDefaultCapacity}) {
+      DosTextStream input(capacity);
       input.OpenBytes(bytes);
       std::string read;
       for (auto chunk = input.LookKeepingLineEndCrs(); !chunk.empty(); chunk = input.LookKeepingLineEndCrs()) {
@@ -80,7 +84,7 @@ TEST(InputStream, KeepsOnlyCrsThatStandBeforeALineFeed) {
 // A reader of the bytes as read applies the rules only where a byte would
 // change, as it finds one; what it reads is then what the plain reading
 // gives, CRs before LFs aside.
-TEST(InputStream, RulesAppliedOnlyWhereAByteWouldChangeGiveThePlainReading) {
+TEST(DosTextStream, RulesAppliedOnlyWhereAByteWouldChangeGiveThePlainReading) {
   const auto changed_by_rules = [](std::string_view chunk) {
     for (std::size_t at = 0; at < chunk.size(); ++at) {
       if (chunk[at] == kCtrlZ) return true;
@@ -90,8 +94,8 @@ TEST(InputStream, RulesAppliedOnlyWhereAByteWouldChangeGiveThePlainReading) {
   };
   for (const std::string& bytes : kCrInputs) {
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                                       InputStream::kDefaultCapacity}) {
-      InputStream input(capacity);
+                                       DosTextStream::kDefaultCapacity}) {
+      DosTextStream input(capacity);
       input.OpenBytes(bytes);
       std::string read;
       for (;;) {
@@ -110,9 +114,9 @@ TEST(InputStream, RulesAppliedOnlyWhereAByteWouldChangeGiveThePlainReading) {
   }
 }
 
-TEST(InputStream, LookDropsTheCrsThatLookKeepingLineEndCrsKept) {
-  for (const std::size_t capacity : {std::size_t{4}, InputStream::kDefaultCapacity}) {
-    InputStream input(capacity);
+TEST(DosTextStream, LookDropsTheCrsThatLookKeepingLineEndCrsKept) {
+  for (const std::size_t capacity : {std::size_t{4}, DosTextStream::kDefaultCapacity}) {
+    DosTextStream input(capacity);
     input.OpenBytes("ab\r\ncd\r\nef");
     ASSERT_FALSE(input.LookKeepingLineEndCrs().empty());
     input.Consume(1);
@@ -122,7 +126,7 @@ TEST(InputStream, LookDropsTheCrsThatLookKeepingLineEndCrsKept) {
 
 // ReadBoundedLine reads what the plain reading holds up to the line feed or
 // the limit, with a CR put at every place, and leaves the rest unread.
-TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
+TEST(DosTextStream, BoundedLinesDropCrsWhereverTheyStand) {
   const std::string base = "abc\ndefgh\n\nij";
   for (const std::string_view crs : {"\r", "\r\r"}) {
     for (std::size_t at = 0; at <= base.size(); ++at) {
@@ -136,8 +140,8 @@ TEST(InputStream, BoundedLinesDropCrsWhereverTheyStand) {
         const bool line_feed_taken = line_feed < plain.size() && line_feed < limit;
         const std::string expected_rest = plain.substr(expected_line.size() + (line_feed_taken ? 1 : 0));
         for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                                           InputStream::kDefaultCapacity}) {
-          InputStream input(capacity);
+                                           DosTextStream::kDefaultCapacity}) {
+          DosTextStream input(capacity);
           input.OpenBytes(bytes);
           std::string line;
           input.ReadBoundedLine(line, limit);
@@ -165,16 +169,16 @@ std::string LargeDosText() {
 // Reading ahead in a second thread offers what reading in turn offers: the
 // same bytes with the same rules applied, up to the Ctrl-Z; closed half-way,
 // the stream stops its thread and opens the next file as usual.
-TEST(InputStream, ReadingAheadGivesWhatReadingInTurnGives) {
+TEST(DosTextStream, ReadingAheadGivesWhatReadingInTurnGives) {
   const TempDir dir;
   const std::string bytes = LargeDosText();
   const std::string name = dir.Write("yest.jun", bytes).string();
-  InputStream in_turn;
+  DosTextStream in_turn;
   ASSERT_TRUE(in_turn.Open(name));
   const std::string expected = ReadAll(in_turn);
   ASSERT_EQ(expected, PlainReading(bytes));
 
-  InputStream ahead;
+  DosTextStream ahead;
   ahead.SetReadAhead(true);
   ASSERT_TRUE(ahead.Open(name));
   EXPECT_EQ(ReadAll(ahead), expected);
@@ -191,11 +195,11 @@ TEST(InputStream, ReadingAheadGivesWhatReadingInTurnGives) {
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 // A read that fails ahead of the reader ends the stream where it failed:
 // what came before it is offered, then the failure is told.
-TEST(InputStream, AReadErrorAheadEndsTheStreamWhereItStruck) {
+TEST(DosTextStream, AReadErrorAheadEndsTheStreamWhereItStruck) {
   const TempDir dir;
   const std::string bytes = LargeDosText();
   const std::string name = dir.Write("yest.jun", bytes).string();
-  InputStream ahead;
+  DosTextStream ahead;
   ahead.SetReadAhead(true);
   ASSERT_TRUE(ahead.Open(name));
   InjectFault(Fault::kRead, 3);
@@ -207,10 +211,10 @@ TEST(InputStream, AReadErrorAheadEndsTheStreamWhereItStruck) {
   EXPECT_EQ(read, PlainReading(bytes).substr(0, read.size())) << "the bytes before the failure, in order";
 }
 
-TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
+TEST(DosTextStream, AReadErrorEndsTheStreamAndIsRemembered) {
   const TempDir dir;
   const std::string name = dir.Write("day.txt", "ab\r\ncd\r\nef\r\n").string();
-  InputStream input(4);
+  DosTextStream input(4);
   ASSERT_TRUE(input.Open(name));
   InjectFault(Fault::kRead, 1);
   EXPECT_EQ(ReadAll(input), "ab\n") << "what came before the error is kept";
@@ -223,11 +227,41 @@ TEST(InputStream, AReadErrorEndsTheStreamAndIsRemembered) {
 }
 #endif  // YESTRAL_FAULT_SEAM
 
-TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
+// The platform's stream knows nothing of the DOS text rules: every CR and
+// Ctrl-Z comes up as it stands, in chunks of at most the capacity, read
+// ahead or not.
+TEST(ByteInput, HandsUpTheBytesAsTheyStand) {
+  const TempDir dir;
+  const std::string bytes = LargeDosText() + "S07 a\rb\x1a after\r";
+  const std::string name = dir.Write("yest.jun", bytes).string();
+  for (const bool ahead : {false, true}) {
+    ByteInput input(3);
+    input.SetReadAhead(ahead);
+    ASSERT_TRUE(input.Open(name));
+    std::string read;
+    for (std::span<char> chunk = input.ReadChunk(); !chunk.empty(); chunk = input.ReadChunk()) {
+      if (!ahead) {
+        ASSERT_LE(chunk.size(), 3U);
+      }
+      read.append(chunk.data(), chunk.size());
+    }
+    EXPECT_FALSE(input.ReadFailed());
+    EXPECT_EQ(read, bytes) << (ahead ? "read ahead" : "read in turn");
+  }
+  ByteInput memory(2);
+  memory.OpenBytes("a\r\x1a");
+  std::string read;
+  for (std::span<char> chunk = memory.ReadChunk(); !chunk.empty(); chunk = memory.ReadChunk()) {
+    read.append(chunk.data(), chunk.size());
+  }
+  EXPECT_EQ(read, "a\r\x1a");
+}
+
+TEST(DosTextStream, OpensFilesButNotDirectoriesOrMissingNames) {
   const TempDir dir;
   dir.Write("data/file.txt", "one\r\ntwo\n");
   std::filesystem::create_directory(dir.path() / "adir");
-  InputStream input;
+  DosTextStream input;
   EXPECT_FALSE(input.Open((dir.path() / "missing").string()));
   EXPECT_FALSE(input.Open((dir.path() / "adir").string()));
   ASSERT_TRUE(input.Open((dir.path() / "data/file.txt").string()));
@@ -238,13 +272,13 @@ TEST(InputStream, OpensFilesButNotDirectoriesOrMissingNames) {
   EXPECT_EQ(ReadAll(input), "one\ntwo\n") << "a new open starts at the beginning";
 }
 
-TEST(InputStream, FindsANameThatDiffersOnlyInLetterCase) {
+TEST(DosTextStream, FindsANameThatDiffersOnlyInLetterCase) {
   const TempDir dir;
   dir.Write("DATA/YEST.JUN", "upper");
   dir.Write("DATA/Wit.Wit", "mixed");
   dir.Write("DATA/yest.jul", "exact");
   dir.Write("DATA/YEST.JUL", "variant");
-  InputStream input;
+  DosTextStream input;
   ASSERT_TRUE(input.Open((dir.path() / "DATA/yest.jun").string()));
   EXPECT_EQ(ReadAll(input), "upper");
   input.Close();
@@ -270,16 +304,19 @@ TEST(OutputStream, WritesEveryLineFeedAsCrLf) {
   }
 }
 
-// An existing file keeps only what was written since it was created,
-// whether nothing was, a little, or more than the buffer holds (written out
-// in several flushes over the old bytes).
+// An existing file is emptied at the open: it holds only what was written
+// since, whether nothing was, a little, or more than the buffer holds
+// (written out in several flushes), also before the close.
 TEST(OutputStream, EmptiesAnExistingLongerFile) {
   const TempDir dir;
   for (const std::size_t written : {std::size_t{0}, std::size_t{4}, std::size_t{700}}) {
     const auto file = dir.Write("out.txt", std::string(1000, 'x'));
     OutputStream out(64);
     ASSERT_TRUE(out.Create(file.string()));
+    EXPECT_EQ(ReadWholeFile(file), "") << "emptied at the open";
     out.Write(std::string(written, 'n'));
+    const std::string before_close = ReadWholeFile(file);
+    EXPECT_EQ(before_close, std::string(before_close.size(), 'n')) << written << " bytes written";
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(ReadWholeFile(file), std::string(written, 'n')) << written << " bytes written";
   }

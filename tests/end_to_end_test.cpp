@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -590,6 +591,37 @@ TEST_F(EndToEndTest, DanglingLinkAsTheBulletinCreatesItsTarget) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(Bulletin("target.txt"), Expected({.events = {" Event"}}, 7));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
+}
+
+// A run stopped while it writes (here by the file size limit, as a killed or
+// crashed run would be) over a longer old bulletin leaves a beginning of the
+// new bulletin: the old one was emptied at the open, so none of its bytes
+// follows the new ones.
+TEST_F(EndToEndTest, RunStoppedWhileWritingLeavesABeginningOfTheNewBulletin) {
+  dir_.Write("yestral.cfg", "\ntoday.txt\n");
+  std::string day_file;
+  std::vector<std::string> events;
+  for (int i = 0; i < 300; ++i) {
+    events.push_back(" Event number " + std::to_string(i));
+    day_file += "S07" + events.back() + "\n";
+  }
+  dir_.Write("yest.jun", day_file + "z\n");
+  dir_.Write("wit.wit", "z\n");
+  const std::string complete = Expected({.events = events}, 7);
+  constexpr std::size_t kLimit = 1000;
+  ASSERT_GT(complete.size(), 2 * kLimit);
+  dir_.Write("today.txt", std::string(3 * complete.size(), 'o'));
+  std::vector<std::string> words = AtMoment(Noon(6, 7), {YESTRAL_PROGRAM});
+  words.insert(words.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(kLimit), "--"});
+  const ProcessOutcome stopped = RunProcess(dir_.path(), words, {"PATH=", "TZ=UTC"});
+  EXPECT_NE(stopped.status, 0);
+  const std::string left = Bulletin();
+  EXPECT_LE(left.size(), kLimit);
+  EXPECT_TRUE(std::string_view(complete).starts_with(left))
+      << left.size() << " bytes left, ending in " << left.substr(left.size() - std::min<std::size_t>(left.size(), 40));
+  // The next run, undisturbed, writes the whole bulletin.
+  EXPECT_EQ(Run(Noon(6, 7)).status, 0);
+  EXPECT_EQ(Bulletin(), complete);
 }
 
 TEST_F(EndToEndTest, FifoOrSocketAsTheBulletinIsRefusedWithoutWaiting) {

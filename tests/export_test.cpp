@@ -454,7 +454,8 @@ TEST_F(ExportProgramTest, HelpVersionAndWrongUsage) {
   const ProcessOutcome nowhere =
       RunProcess(dir_.path(), {YESTRAL_EXPORT_PROGRAM, "icalendar"}, {"PATH=", "HOME=" + dir_.path().string()});
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_EQ(nowhere.errors, "yestral-export: yestral.cfg is neither in the current directory nor along PATH\n");
+  EXPECT_EQ(nowhere.errors, "yestral-export: yestral.cfg is neither in the current directory nor along PATH;"
+                            " name the data directory with --into DIR\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Finding the configuration file in the current directory and along PATH.
+// Finding the configuration file in the current directory, along PATH and
+// in the home directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +188,91 @@ TEST_F(FileSearchTest, PathEntriesAreTakenWhoeverOwnsThem) {
   const ScopedCurrentDirectory cd(here_);
   const ScopedEnvironment path("PATH", Abs("bin").c_str());
   EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, Abs("bin") + "/yestral.cfg");
+}
+
+// The home directory is looked in last, and under the current directory's
+// owner rule; on top of it the directory must be the user's (or root's) and
+// closed to others' writing. Its name is found in any letter case.
+TEST_F(FileSearchTest, HomeIsLookedInLastUnderTheOwnerRule) {
+  constexpr uid_t kOtherUser = 4242;
+  const uid_t self = ::geteuid();
+  const auto other_target = dir_.Write("other-target", "");
+  if (::chown(other_target.c_str(), kOtherUser, kOtherUser) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  const std::filesystem::path home = dir_.path() / "home";
+  using Why = PassedOver::Why;
+  const struct {
+    const char* name;
+    const char* entry;
+    bool link;           // to the other user's file, else a plain file
+    uid_t owner;         // of the entry (the link itself for a link)
+    uid_t home_owner;
+    mode_t home_mode;
+    std::optional<Why> why;  // none: taken
+  } cases[] = {
+      {"own file", "yestral.cfg", false, self, self, 0700, std::nullopt},
+      {"another letter case", "Yestral.CFG", false, self, self, 0755, std::nullopt},
+      {"file of another user", "yestral.cfg", false, kOtherUser, self, 0700, Why::kOwner},
+      {"link of another user", "yestral.cfg", true, kOtherUser, self, 0700, Why::kLinkOwner},
+      {"own link to a file of another user", "yestral.cfg", true, self, self, 0700, Why::kTargetOwner},
+      {"home others can write", "yestral.cfg", false, self, self, 0757, Why::kDirectoryWritable},
+      {"home its group can write", "yestral.cfg", false, self, self, 0770, Why::kDirectoryWritable},
+      {"home of another user", "yestral.cfg", false, self, kOtherUser, 0700, Why::kDirectoryOwner},
+  };
+  const ScopedCurrentDirectory cd(here_);
+  const ScopedEnvironment path("PATH", Abs("empty").c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::filesystem::path entry = home / c.entry;
+    if (c.link) {
+      std::filesystem::create_symlink(other_target, entry);
+    } else {
+      dir_.Write(std::filesystem::path("home") / c.entry, "at home\n");
+    }
+    ASSERT_EQ(::lchown(entry.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(home.c_str(), c.home_owner, c.home_owner), 0);
+    ASSERT_EQ(::chmod(home.c_str(), c.home_mode), 0);
+    const SearchResult result = OpenOnSearchPath("yestral.cfg", home.string());
+    if (c.why) {
+      EXPECT_EQ(result.place, std::nullopt);
+      EXPECT_EQ(result.file, nullptr);
+      ASSERT_EQ(result.passed_over.size(), 1U);
+      EXPECT_EQ(result.passed_over[0].place, entry.string());
+      EXPECT_EQ(result.passed_over[0].why, *c.why);
+    } else {
+      EXPECT_EQ(result.place, entry.string());
+      EXPECT_TRUE(result.at_home);
+      EXPECT_NE(result.file, nullptr);
+      EXPECT_TRUE(result.passed_over.empty());
+    }
+  }
+  ASSERT_EQ(::chown(home.c_str(), self, self), 0);
+  // Without a home, or with a relative one, nothing there is looked at.
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg").place, std::nullopt);
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg", "../home").place, std::nullopt);
+  EXPECT_EQ(OpenOnSearchPath("yestral.cfg", home.string()).place, (home / "yestral.cfg").string());
+}
+
+// A home that is the current directory does not take the entry the current
+// directory passed over, under any of the names that reach it.
+TEST_F(FileSearchTest, EntryPassedOverIsNotTakenAtHome) {
+  const auto planted = dir_.Write("here/yestral.cfg", "");
+  if (::chown(planted.c_str(), 4242, 4242) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  const ScopedCurrentDirectory cd(here_);
+  const ScopedEnvironment path("PATH", "");
+  for (const std::string& home : {here_.string(), Abs("here/../here"), std::string(".")}) {
+    SCOPED_TRACE(home);
+    const SearchResult result = OpenOnSearchPath("yestral.cfg", home);
+    EXPECT_EQ(result.place, std::nullopt);
+    EXPECT_EQ(result.file, nullptr);
+    ASSERT_EQ(result.passed_over.size(), 1U);
+    EXPECT_TRUE(result.passed_over[0].in_current_directory);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,37 @@ class ImportProgramTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// --fix and the importer write records with one line end, decided from the
+// file by one rule: CR LF where some line ends with CR LF (a file of mixed
+// line ends, which --fix leaves as they are), LF in a file of LFs.
+TEST_F(ImportProgramTest, TheImporterAndTheFixWriteTheSameLineEnds) {
+  const TempDir& dir = dir_;
+  const std::string long_text(100, 'x');
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"yest.jun", "S01 first\nS02 " + long_text + " end\r\nz\n"},  // mixed, an LF line first
+      {"yest.jul", "S01 first\nS02 " + long_text + " end\nz\n"},
+      {"yest.aug", "S01 first\r\nS02 " + long_text + " end\r\nz\r\n"},
+  };
+  for (const auto& [name, bytes] : files) dir.Write("data/" + name, bytes);
+  const ProcessOutcome fix = RunProcess(dir.path(), {YESTRAL_CHECK_PROGRAM, "--fix", "--into", "data"}, {"PATH="});
+  EXPECT_NE(fix.output.find("data/yest.jun:2:"), std::string::npos) << fix.output << fix.errors;
+  dir.Write("cal", "06/07\tJune\n07/07\tJuly\n08/07\tAugust\n");
+  const ProcessOutcome import = Import({"calendar", "--into", "data", "cal"});
+  ASSERT_EQ(import.status, 0) << import.errors;
+  for (const auto& [name, bytes] : files) {
+    const std::string mended = ReadWholeFile(dir.path() / "data" / name);
+    const bool crlf = name != "yest.jul";
+    // The lines --fix wrapped the long text into, and the imported record.
+    const std::string wrapped = mended.substr(mended.find("S02"));
+    const std::size_t written_lines = static_cast<std::size_t>(std::ranges::count(wrapped, '\n')) - 1;
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(wrapped.substr(0, wrapped.rfind("z")), '\r')),
+              crlf ? written_lines : 0)
+        << name << ":\n" << mended;
+    EXPECT_NE(mended.find(crlf ? " end\r\nS07 " : " end\nS07 "), std::string::npos) << name << ":\n" << mended;
+    EXPECT_GE(written_lines, 3U) << name << ":\n" << mended;
+  }
+}
+
 TEST_F(ImportProgramTest, RecordsGoWhereTheConfigurationSaysAndTheBulletinShowsThem) {
   dir_.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
   dir_.Write("data/yest.jun", "S01 already here\r\nz\r\n");

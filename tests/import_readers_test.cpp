@@ -471,6 +471,11 @@ TEST(Vcard, BirthdayFormsNamesFoldingAndEscapes) {
            Card("FN:Real Year\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1950-03-16\r\n") +
            Card("FN:Vera Four\r\nBDAY:--0315\r\n"),
        {"03-15 B Ann Apple", "03-16 B Real Year (1950)", "03-15 B Vera Four"}},
+      {"placeholder years with no word of them: 0000, 1604 and earlier; 1605 is a year",
+       Card("FN:Zero Year\r\nBDAY:0000-04-01\r\n") + Card("FN:Bare Apple\r\nBDAY:16040402\r\n") +
+           Card("FN:Early\r\nBDAY:1500-04-03T000000Z\r\n") + Card("FN:Zero Leap\r\nBDAY:0000-02-29\r\n") +
+           Card("FN:Late Enough\r\nBDAY:1605-04-04\r\n"),
+       {"04-01 B Zero Year", "04-02 B Bare Apple", "04-03 B Early", "02-29 B Zero Leap", "04-04 B Late Enough (1605)"}},
       {"a byte order mark first, and a last card left open",
        "\xEF\xBB\xBF" + Card("FN:Bom\r\nBDAY:--0101\r\n") + "BEGIN:VCARD\r\nFN:Open\r\nBDAY:--0202\r\n",
        {"01-01 B Bom"},

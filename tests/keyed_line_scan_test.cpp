@@ -37,7 +37,7 @@ using testing::ScanWithBuffer;
 // Small buffers cross every border; 67, 100 and 131 bytes also leave whole
 // blocks of the exact vector test inside a chunk, with a border after them,
 // and 300 and 700 bytes whole blocks of the looser test before it.
-const std::size_t kCapacities[] = {platform::InputStream::kDefaultCapacity, 1, 2, 3, 5, 64, 67, 100, 131, 300, 700};
+const std::size_t kCapacities[] = {daydata::DosTextStream::kDefaultCapacity, 1, 2, 3, 5, 64, 67, 100, 131, 300, 700};
 
 struct ScanCase {
   const char* name;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(KeyedLineScan, LeavesEverythingAfterTheEndWordUnread) {
-  for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, platform::InputStream::kDefaultCapacity}) {
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, daydata::DosTextStream::kDefaultCapacity}) {
     const ScanResult result = ScanWithBuffer("S07 a\nzed rest\nS07 b\n", "S07", capacity);
     EXPECT_EQ(result.unread, "zed rest\nS07 b\n") << "buffer " << capacity;
   }
@@ -124,7 +124,7 @@ TEST(KeyedLineScan, LeavesEverythingAfterTheEndWordUnread) {
 
 TEST(KeyedLineScan, HugeWordIsPassedOverWithoutMatching) {
   const std::string bytes = "S07" + std::string(3'000'000, 'x') + " S07 after\nz\n";
-  EXPECT_EQ(ScanWithBuffer(bytes, "S07", platform::InputStream::kDefaultCapacity).texts,
+  EXPECT_EQ(ScanWithBuffer(bytes, "S07", daydata::DosTextStream::kDefaultCapacity).texts,
             std::vector<std::string>{" after"});
   const std::string nul_tail = "S07\0"s + std::string(1'000'000, 'x') + " text\nz\n";
   EXPECT_EQ(ScanWithBuffer(nul_tail, "S07", 7).texts, std::vector<std::string>{" text"});
@@ -169,7 +169,7 @@ TEST(KeyedLineScan, RandomFilesGiveWhatAPlainReadingGives) {
   for (int round = 0; round < 3000; ++round) {
     std::string bytes(random() % (round % 4 == 0 ? 1500 : 200), ' ');
     for (char& byte : bytes) byte = kAlphabet[random() % kAlphabet.size()];
-    if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), platform::kCtrlZ), bytes.end());
+    if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), daydata::kCtrlZ), bytes.end());
     if (round % 4 == 0) {
       // A long file reaches far only with its end word, if any, far in.
       bytes.erase(std::remove(bytes.begin(), bytes.end(), daydata::kEndWordInitial), bytes.end());
@@ -197,7 +197,7 @@ struct TwoScans {
 // file for events and birthdays at once, each searching a chunk on its own
 // or both sharing one search of it.
 TwoScans ScanTogether(std::string_view bytes, std::size_t capacity, bool shared) {
-  platform::InputStream input(capacity);
+  daydata::DosTextStream input(capacity);
   input.OpenBytes(bytes);
   TwoScans found;
   std::string event_text;
@@ -275,7 +275,7 @@ TEST_P(WordStartSearchBuildTest, GivesWhatAPlainReadingGives) {
     bool dos_text_changes = false;
     for (std::size_t at = 0; at < chunk.size(); ++at) {
       const bool lone_cr = chunk[at] == '\r' && (at + 1 == chunk.size() || chunk[at + 1] != '\n');
-      dos_text_changes = dos_text_changes || lone_cr || chunk[at] == platform::kCtrlZ;
+      dos_text_changes = dos_text_changes || lone_cr || chunk[at] == daydata::kCtrlZ;
     }
     return std::pair(offsets, dos_text_changes);
   };
@@ -289,7 +289,7 @@ TEST_P(WordStartSearchBuildTest, GivesWhatAPlainReadingGives) {
     // the one byte that changes everything is found wherever it stands.
     if (round % 3 != 0) {
       std::replace(chunk.begin(), chunk.end(), '\r', ' ');
-      if (round % 3 == 1) chunk[random() % chunk.size()] = (round % 2 == 0) ? '\r' : platform::kCtrlZ;
+      if (round % 3 == 1) chunk[random() % chunk.size()] = (round % 2 == 0) ? '\r' : daydata::kCtrlZ;
     }
     const WordStartPattern& pattern = patterns[static_cast<std::size_t>(round) % std::size(patterns)];
     const auto expected = reference(chunk, pattern);

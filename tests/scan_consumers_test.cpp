@@ -23,12 +23,12 @@ namespace {
 using testing::TrapFile;
 using testing::TrapFileKind;
 
-constexpr check::FileRole kJune{.kind = check::FileKind::kDay, .month = 6};
-constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .month = std::nullopt};
+constexpr check::FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr check::FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 // The texts the run's scan shows for `key`.
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(64);  // small, so that texts cross its buffer's borders
+  daydata::DosTextStream input(64);  // small, so that texts cross its buffer's borders
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;
@@ -128,10 +128,10 @@ TEST(ScanConsumers, TheYearAtAGlanceCountsWhatTheRunShows) {
     // The witticisms of the generated files fall in January to March.
     const std::string march = TrapFile(seed, TrapFileKind::kDay);
     const std::string witticisms = TrapFile(seed + 1000, TrapFileKind::kWitticism);
-    check::DataSet data_set;
+    check::CheckedDataSet data_set;
     for (int month = 1; month <= 12; ++month) {
       check::DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-      file.role = {.kind = check::FileKind::kDay, .month = month};
+      file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
       file.read = check::ReadOutcome::kRead;
       file.report = check::CheckDataFile(month == 3 ? march : "z\n", file.role);
     }

@@ -20,7 +20,7 @@ struct ScanResult {
 };
 
 inline ScanResult ScanWithBuffer(std::string_view bytes, std::string_view key, std::size_t capacity) {
-  platform::InputStream input(capacity);
+  daydata::DosTextStream input(capacity);
   input.OpenBytes(bytes);
   ScanResult result;
   std::string text;
@@ -38,7 +38,7 @@ inline ScanResult ScanWithBuffer(std::string_view bytes, std::string_view key, s
 inline ScanResult ReferenceScan(std::string_view file, std::string_view key) {
   std::string bytes;
   for (const char byte : file) {
-    if (byte == platform::kCtrlZ) break;
+    if (byte == daydata::kCtrlZ) break;
     if (byte != '\r') bytes += byte;
   }
   ScanResult result;

@@ -2,12 +2,17 @@
 // wrong usages told in the tools' own words, colour only where a person
 // looks, the names of the encodings, and names from files shown escaped.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -299,6 +304,68 @@ TEST(ConfigurationAtHomeTest, ToolsStartedBelowTheHomeUseItsConfiguration) {
   EXPECT_FALSE(std::filesystem::exists(downloads / "today.txt"));
 }
 
+// Another user's yestral.cfg, planted in the directory the tools start in
+// and in the home, is passed over with its reason and then used under no
+// other name: not through a relative HOME, not as ~/yestral.cfg.
+TEST(ConfigurationAtHomeTest, AnotherUsersConfigurationIsPassedOverWhereverItIs) {
+  constexpr unsigned kOtherUser = 4242;
+  const TempDir dir;
+  const std::string planted_text = "theirs/\ntoday.txt\n";
+  const std::filesystem::path planted = dir.Write("shared/yestral.cfg", planted_text);
+  if (::chown(planted.c_str(), kOtherUser, kOtherUser) != 0) {
+    GTEST_SKIP() << "cannot give a file to another user here (needs root): " << std::strerror(errno);
+  }
+  dir.Write("shared/theirs/wit.wit", "z\n");
+  dir.Write("shared/fortunes", "A fortune.\n%\n");
+  const std::filesystem::path home = dir.path() / "home";
+  dir.Write("home/YESTRAL.CFG", planted_text);
+  ASSERT_EQ(::chown((home / "YESTRAL.CFG").c_str(), kOtherUser, kOtherUser), 0);
+  const std::string foreign = ": it belongs to user 4242, neither to you nor to root\n";
+  const struct {
+    const char* name;
+    std::string home;
+    std::string passed;  // the lines after the current directory's
+  } cases[] = {
+      {"relative home", ".", "passing over the home directory: HOME is \".\", which is not an absolute name\n"},
+      {"the current directory as home", (dir.path() / "shared").string(), ""},
+      {"a home of its own", home.string(), "passing over " + (home / "YESTRAL.CFG").string() + foreign},
+  };
+  // Each line of `lines` as the tool `program` tells it.
+  const auto told = [](const std::string& program, const std::string& lines) {
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at) + 1;
+      out += program + ": " + lines.substr(at, end - at);
+      at = end;
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> environment = {"PATH=", "HOME=" + c.home, "TZ=UTC"};
+    const std::string passed = "passing over yestral.cfg in the current directory" + foreign + c.passed;
+    const ProcessOutcome imported =
+        testing::RunProcess(dir.path() / "shared", {YESTRAL_IMPORT_PROGRAM, "fortune", "fortunes"}, environment);
+    EXPECT_NE(imported.status, 0);
+    EXPECT_TRUE(imported.errors.starts_with(told("yestral-import", passed))) << imported.errors;
+    EXPECT_EQ(ReadWholeFile(dir.path() / "shared/theirs/wit.wit"), "z\n");
+    const ProcessOutcome checked = testing::RunProcess(dir.path() / "shared", {YESTRAL_CHECK_PROGRAM}, environment);
+    EXPECT_NE(checked.status, 0);
+    EXPECT_TRUE(checked.errors.starts_with(told("yestral-check", passed))) << checked.errors;
+  }
+  // The same file of the user's own, in a home that others may write to.
+  ASSERT_EQ(::chown((home / "YESTRAL.CFG").c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+  const ProcessOutcome checked =
+      testing::RunProcess(dir.path() / "shared", {YESTRAL_CHECK_PROGRAM}, {"PATH=", "HOME=" + home.string()});
+  EXPECT_NE(checked.status, 0);
+  EXPECT_NE(checked.errors.find("yestral-check: passing over " + (home / "YESTRAL.CFG").string() +
+                                ": its directory can be written by users other than you and root\n"),
+            std::string::npos)
+      << checked.errors;
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+}
+
 // --- Colour ---------------------------------------------------------------------------------
 
 TEST(ColourTest, NoColorShowsThePreviewPlainAndLeavesTheBulletinItsBytes) {
@@ -361,7 +428,7 @@ TEST(ColourTest, ImportNotesAreColouredWhenAsked) {
   EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "moving"}).output.find(note),
             std::string::npos);
   EXPECT_NE(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"})
-                .output.find(cli::HighlightDiagnostics(note)),
+                .output.find("\x1b[1mmoving:1:\x1b[0m \x1b[1;36mnote:\x1b[0m skipped: the date moves from year to year\n"),
             std::string::npos);
   // --color=always is asked for in so many words: NO_COLOR does not undo it.
   EXPECT_EQ(RunTool(dir, YESTRAL_IMPORT_PROGRAM, {"calendar", "--dry-run", "--color=always", "moving"}, {"NO_COLOR=1"})
@@ -423,11 +490,38 @@ TEST(ExportOptionsTest, IntoColourAndTheSystemsReason) {
 }
 #endif
 
-TEST(ColourTest, HighlightingTouchesOnlyDiagnosticLines) {
-  EXPECT_EQ(cli::HighlightDiagnostics("a:1: note: b: warning: c\nsummary line\n"),
-            "\x1b[1ma:1:\x1b[0m \x1b[1;36mnote:\x1b[0m b: warning: c\nsummary line\n");
-  EXPECT_EQ(cli::HighlightDiagnostics("f:3:1: fixed: joined"), "\x1b[1mf:3:1:\x1b[0m \x1b[1;32mfixed:\x1b[0m joined");
-  EXPECT_EQ(cli::HighlightDiagnostics(""), "");
+TEST(FindingTest, TheRendererBuildsThePlaceAndColoursByTheParts) {
+  using cli::Severity;
+  struct Case {
+    cli::Finding finding;
+    bool colour;
+    std::string_view rendered;
+  };
+  const std::vector<Case> cases = {
+      // A name that looks like a finding is coloured as a name: only the
+      // finding's own severity gets its colour.
+      {{.file = "a: note: b", .line = 1, .column = 1, .severity = Severity::kWarning, .message = "c: note: d"},
+       true,
+       "\x1b[1ma: note: b:1:1:\x1b[0m \x1b[1;35mwarning:\x1b[0m c: note: d\n"},
+      {{.file = "f", .line = 3, .column = 1, .severity = Severity::kFixed, .message = "joined"},
+       true,
+       "\x1b[1mf:3:1:\x1b[0m \x1b[1;32mfixed:\x1b[0m joined\n"},
+      {{.file = "f", .line = 3, .severity = Severity::kNote, .message = "line only"}, false, "f:3: note: line only\n"},
+      {{.file = "f", .severity = Severity::kNote, .message = "the file"}, false, "f: note: the file\n"},
+      // Control bytes of names and words never reach the terminal; bytes are
+      // quoted, each one outside printable ASCII as \xNN.
+      {{.file = "e\x1b[31m", .line = 2, .column = 5, .message = "key " + cli::Word("S0\xC3\xA9\t\"") + " in " +
+                                                                        cli::FileName("x\ny")},
+       false,
+       "e\\x1B[31m:2:5: warning: key \"S0\\xC3\\xA9\\x09\\x22\" in x\\x0Ay\n"},
+      {{.file = "f", .line = 1, .column = 1, .message = cli::Word(std::string(30, 'z'))},
+       false,
+       "f:1:1: warning: \"zzzzzzzzzzzzzzzzzzzzzzzz...\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::Render(c.finding, c.colour), c.rendered) << c.finding.message.Text();
+  EXPECT_EQ(cli::Counted(1, "file", "files"), "1 file");
+  EXPECT_EQ(cli::Count(2, "file", "files").Text(), "2 files");
+  EXPECT_EQ(cli::Quoted("ah\xC3\xA9 3"), "\"ah\\xC3\\xA9 3\"");
 }
 
 // --- Encodings --------------------------------------------------------------------------------
@@ -561,6 +655,14 @@ TEST(CompletionTest, CompletesValuesSourcesAndFileNamesAsEachTakesThem) {
       {"yestral-import", {"vcard", "--b"}, nothing},
       {"yestral-import", {"icalendar", "--b"}, {"--birthdays"}},
       {"yestral-import", {"--b"}, {"--birthdays"}},
+      // Source words and other choices complete in any letter case, and an
+      // argument so given narrows the options as it does in lower case.
+      {"yestral-import", {"CAL"}, {"calendar"}},
+      {"yestral-import", {"Ic"}, {"icalendar"}},
+      {"yestral-import", {"ICalendar", "--b"}, {"--birthdays"}},
+      {"yestral-import", {"Fortune", "--b"}, nothing},
+      {"yestral-check", {"--kind", "W"}, {"wit"}},
+      {"yestral-check", {"--color", "=", "NE"}, {"never"}},
       {"yestral-setup", {""}, directories},
       {"yestral-setup", {"sub", ""}, nothing},
       {"yestral-setup", {"--bulletin", "h"}, {"hist.cal"}},
@@ -729,6 +831,14 @@ TEST(ReadmeTest, IsShortShowsABulletinAndLinksToPagesThatExist) {
   for (const std::string command : {"make run", "make test"}) {
     EXPECT_LT(readme.find(command), readme.find("\n## ")) << command;
   }
+  // The path with one's own data, and an install line that does not go
+  // stale with the version.
+  for (const std::string command : {"yestral-setup --ahead", "yestral-import vcard", "yestral-import icalendar",
+                                    "yestral-import fortune", "yestral-check", ". ~/.profile",
+                                    "apt install ./build/package/yestral_*_amd64.deb"}) {
+    EXPECT_NE(readme.find(command), std::string::npos) << command;
+  }
+  EXPECT_FALSE(std::regex_search(readme, std::regex("yestral_[0-9]"))) << "a version in a package's name";
   for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
     const std::size_t end = readme.find_first_of(")#", at + 2);
     const std::string target = readme.substr(at + 2, end - at - 2);

@@ -4,7 +4,6 @@
 namespace yestral::bulletin {
 namespace {
 
-constexpr char kEscape = '\x1b';
 // ESC "[" and the parameters: a longer run is no colour sequence of ours.
 constexpr std::size_t kLongestColour = 32;
 
@@ -38,6 +37,12 @@ void WritePiece(platform::OutputStream& out, std::string_view piece, Colours col
 
 }  // namespace
 
+std::string FileBeginning() {
+  std::string bytes;
+  for (const char byte : kEventsHeading) bytes += byte == '\n' ? std::string_view("\r\n") : std::string_view(&byte, 1);
+  return bytes;
+}
+
 void WriteHeading(platform::OutputStream& out, Section section, Colours colours) {
   WritePiece(out, PiecesOf(section).heading, colours);
 }
@@ -57,16 +62,20 @@ void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colour
   if (day_of_month >= 27) WritePiece(out, kLateReminder, colours);
 }
 
+std::size_t ColourSequenceLength(std::string_view text) {
+  if (!text.starts_with("\x1b[")) return 0;
+  const std::size_t end = text.find_first_not_of("0123456789;", 2);
+  if (end == std::string_view::npos || text[end] != 'm' || end > kLongestColour) return 0;
+  return end + 1;
+}
+
 std::string WithoutColours(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    if (text[at] == kEscape && text.substr(at + 1).starts_with('[')) {
-      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-      if (end != std::string_view::npos && text[end] == 'm' && end - at <= kLongestColour) {
-        at = end + 1;
-        continue;
-      }
+    if (const std::size_t colour = ColourSequenceLength(text.substr(at))) {
+      at += colour;
+      continue;
     }
     kept += text[at++];
   }

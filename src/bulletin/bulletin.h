@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,6 +27,11 @@ inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember
 
 enum class Section { kEvents, kBirthdays, kWitticism };
 
+// The bytes every bulletin file begins with, as the run leaves them on disk
+// (each line feed written as CR LF): the events heading. A file that begins
+// so is a bulletin of an earlier run.
+std::string FileBeginning();
+
 // The bulletin file has its colours; a plain bulletin, for reading in a pipe
 // or where colour is not wanted, leaves out every colour sequence, its
 // texts' own included.
@@ -45,30 +51,59 @@ void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colour
 //
 // With the configuration's look-ahead, the bulletin ends, after the
 // reminder, with the birthdays of the next days, tomorrow first, in the
-// birthdays' colours: each line the day as "Sat 10 Jun" and the record's
-// text, and "turns 38" after a text that ends in a bracketed year of birth.
+// birthdays' colours. It reads as a list:
+//   - an entry's first line is the day as "Sat 10 Jun" and the text of its
+//     first record; each record that goes on with it (a continuation) has a
+//     line of its own below, blanks in place of the day, so that its mark
+//     shows as a hanging indent under the text;
+//   - "turns 38" follows the entry's year of birth, where its text ends in
+//     one in brackets: once, at the end of the entry;
+//   - no line passes kComingUpColumns: a longer one is wrapped at a blank
+//     (a word wider than the room is cut), and goes on on a line of its own
+//     that begins under the column where its text began. The year and the
+//     age stay together.
 
 inline constexpr std::string_view kComingUpHeading = "\n\033[1;33;40m  Coming up: \n";
 inline constexpr std::string_view kComingUpLinePrefix = "\033[1;37;40m       ";
+inline constexpr std::size_t kComingUpColumns = 80;
+
+// One birthday ahead: its day, and the texts of its records as read (each
+// from its separating blank on), the first and then those that go on with
+// it.
+struct ComingUpEntry {
+  platform::LocalDay day;
+  std::vector<std::string> records;
+};
+
+// The entry's lines as every rendering shows them, each as it stands after
+// the section's line prefix (kComingUpLinePrefix), without a line end. Each
+// record's text ends at its first NUL byte.
+std::vector<std::string> ComingUpLines(const ComingUpEntry& entry);
 
 void WriteComingUpHeading(platform::OutputStream& out, Colours colours);
 
-// One birthday on `day`: the prefix, the day, the text up to its first NUL
-// byte, the age where the text gives a year of birth, and a line feed.
-void WriteComingUpLine(platform::OutputStream& out, const platform::LocalDay& day, std::string_view text,
-                       Colours colours);
+// The entry's lines, each after the prefix and ended by a line feed.
+void WriteComingUpEntry(platform::OutputStream& out, const ComingUpEntry& entry, Colours colours);
 
 // "Sat 10 Jun", "Tue  9 Jun": weekday, day (two columns) and month.
 std::string DayLabel(const platform::LocalDay& day);
 
+// The most years an age can be; a year of birth further back is history,
+// and stands in the text without an age.
+inline constexpr int kOldestAge = 120;
+
 // The age in `year` of one born in the year that ends `text` in brackets,
 // after which only whitespace may stand: "Anna Example (1990)" is 38 in
-// 2028; nothing for another text, or for one not yet a year old.
+// 2028; nothing for another text, for one not yet a year old, or for one
+// older than kOldestAge ("(0000)", "(1490)").
 std::optional<int> AgeIn(std::string_view text, int year);
 
 // `text` without its colour sequences: ESC "[", digits and ";" (at most 30
 // of them), then "m". A bare ESC, and anything that only begins like a
 // colour sequence, stays as it is.
 std::string WithoutColours(std::string_view text);
+// The bytes of the colour sequence that `text` begins with; 0 when it begins
+// with none.
+std::size_t ColourSequenceLength(std::string_view text);
 
 }  // namespace yestral::bulletin

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/finding.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 
@@ -19,18 +20,11 @@ namespace yestral::check {
 
 // --- One data file -----------------------------------------------------------
 
-enum class FileKind { kDay, kWitticism };
-
-// What a file is for: its kind and, for a day file, its month (none when the
-// name does not tell; then every day from 1 to 31 is checked).
-struct FileRole {
-  FileKind kind = FileKind::kDay;
-  std::optional<int> month;
-};
-
-// The role a base name stands for: yest.jan to yest.dec and wit.wit, in any
-// letter case, as the run finds them. Nothing for any other name.
-std::optional<FileRole> RoleFromName(std::string_view file_name);
+// What a file is for, as daydata names it: its kind and, for a day file, its
+// month (none when the name does not tell; then every day from 1 to 31 is
+// checked).
+using FileRole = daydata::DataFileRole;
+using daydata::RoleFromName;
 
 // Line and column from 1, counted in the file's original bytes (CRs and
 // everything after a Ctrl-Z included), as editors count them.
@@ -42,25 +36,24 @@ struct Position {
 
 // A warning: the bulletin loses something. A note: nothing is lost, but a
 // record shows less often than its author may think.
-enum class Severity { kWarning, kNote };
+using Severity = cli::Severity;
+using Message = cli::Message;
 
+// A finding of one file: cli::Finding without the file's name, which the
+// report of the file holds once.
 struct Finding {
   Position position;
-  std::string message;
+  Message message;
   Severity severity = Severity::kWarning;
 };
 
 // Bytes [begin, end) of a file, as on disk, replaced by `bytes`.
-struct Replacement {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::string bytes;
-};
+using Replacement = cli::FixIt;
 
 // A change --fix makes, with what it says about it.
 struct Change {
   Position position;
-  std::string description;
+  Message description;
   std::vector<Replacement> replacements;  // in file order, none overlapping
   bool moves_lines = false;               // a byte order mark or line ends: mended before the lines
 };
@@ -123,20 +116,9 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 // context; empty when they are the same.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
-// What replacing a data file came to.
-struct ReplacedFile {
-  bool written = false;
-  std::string reason;                 // when not written: the system's reason
-  std::vector<std::string> not_kept;  // what of the original the new file could not keep
-};
-// Puts `bytes` in place of the data file read as `original` (with
-// platform::ReadFileForReplacing), keeping its mode, owner, ACL and
-// extended attributes where it can; refused when the file changed since it
-// was read. When not written, the file is as it was.
-ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes);
-
-// "FILE:LINE:COLUMN: fixed: what changed" and a line feed.
-std::string FormatChange(std::string_view file, const Change& change);
+// "FILE:LINE:COLUMN: fixed: what changed" and a line feed, coloured with
+// `colour`.
+std::string FormatChange(std::string_view file, const Change& change, bool colour = false);
 
 // --- The configuration file ----------------------------------------------------
 
@@ -164,25 +146,22 @@ struct DataFile {
 };
 
 // The twelve day files, January first, then the witticism file.
-using DataSet = std::array<DataFile, 13>;
-
-// The data files under the configured prefix, named as the run forms their
-// names, with their roles; not read yet.
-DataSet DataFilesUnder(const std::string& prefix);
+using CheckedDataSet = std::array<DataFile, 13>;
 
 // Reads and checks every data file under the configured prefix.
-DataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
+CheckedDataSet CheckDataSet(const std::string& prefix, Encoding encoding = Encoding::kUtf8);
 
 // A year at a glance: for every date, how many events, birthdays and
 // witticisms its bulletin shows, with empty dates and hidden records marked,
 // then the totals. A date whose day file the run cannot open shows nothing;
 // one whose files could not be checked is marked unknown. Fits in 80 columns.
-std::string FormatYear(const DataSet& data_set);
+std::string FormatYear(const CheckedDataSet& data_set);
 
 // --- Output ----------------------------------------------------------------------
 
-// "FILE:LINE:COLUMN: warning: message" (or "note:") and a line feed.
-std::string FormatFinding(std::string_view file, const Finding& finding);
+// "FILE:LINE:COLUMN: warning: message" (or "note:") and a line feed,
+// coloured with `colour`.
+std::string FormatFinding(std::string_view file, const Finding& finding, bool colour = false);
 
 // What a check found, for its last line.
 struct Summary {
@@ -194,8 +173,7 @@ struct Summary {
 };
 std::string FormatSummary(const Summary& summary);
 
-// "1 file", "2 files": `count` and the noun that goes with it.
-std::string CountOf(std::size_t count, std::string_view one, std::string_view many);
+using cli::Counted;
 
 // --- Dates ---------------------------------------------------------------------
 

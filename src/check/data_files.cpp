@@ -2,15 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 
 #include "check.h"
 #include "daydata/daydata.h"
 
 namespace yestral::check {
 namespace {
-
-using platform::EqualIgnoringAsciiCase;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -34,32 +31,13 @@ std::string_view MonthName(int month) {
   return kMonthNames.at(static_cast<std::size_t>(month - 1));
 }
 
-std::optional<FileRole> RoleFromName(std::string_view file_name) {
-  const std::string base = std::filesystem::path(file_name).filename().string();
-  if (EqualIgnoringAsciiCase(base, daydata::kWitticismFileBaseName)) return FileRole{.kind = FileKind::kWitticism, .month = std::nullopt};
-  for (int month = 1; month <= 12; ++month) {
-    if (EqualIgnoringAsciiCase(base, daydata::DayFileBaseName(month))) {
-      return FileRole{.kind = FileKind::kDay, .month = month};
-    }
-  }
-  return std::nullopt;
-}
-
-DataSet DataFilesUnder(const std::string& prefix) {
-  DataSet data_set;
+CheckedDataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
+  CheckedDataSet data_set;
+  const daydata::DataFileNames names = daydata::DataFilesUnder(prefix);
   for (std::size_t i = 0; i < data_set.size(); ++i) {
-    DataFile& file = data_set[i];
-    const bool witticisms = i == 12;
-    const int month = static_cast<int>(i) + 1;
-    file.name = prefix + std::string(witticisms ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(month));
-    file.role = witticisms ? FileRole{.kind = FileKind::kWitticism, .month = std::nullopt} : FileRole{.kind = FileKind::kDay, .month = month};
-  }
-  return data_set;
-}
-
-DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
-  DataSet data_set = DataFilesUnder(prefix);
-  for (DataFile& file : data_set) {
+    DataFile& file = data_set.at(i);
+    file.name = names.at(i).name;
+    file.role = names.at(i).role;
     FileBytes bytes = platform::ReadFileBytes(file.name, daydata::kDataFileSizeLimit);
     file.read = bytes.outcome;
     if (bytes.outcome != ReadOutcome::kMissing && !bytes.name.empty()) file.name = std::move(bytes.name);
@@ -68,38 +46,24 @@ DataSet CheckDataSet(const std::string& prefix, Encoding encoding) {
   return data_set;
 }
 
-std::string FormatChange(std::string_view file, const Change& change) {
-  // One of these for every change of a file full of traps: built in place.
-  const std::string line = std::to_string(change.position.line);
-  const std::string column = std::to_string(change.position.column);
-  constexpr std::string_view kFixed = ": fixed: ";
-  std::string out;
-  out.reserve(file.size() + line.size() + column.size() + kFixed.size() + change.description.size() + 3);
-  out.append(file).append(":").append(line).append(":").append(column).append(kFixed).append(change.description);
-  out += '\n';
-  return out;
+std::string FormatChange(std::string_view file, const Change& change, bool colour) {
+  return cli::Render(file, change.position.line, change.position.column, Severity::kFixed, change.description, colour);
 }
 
-std::string FormatFinding(std::string_view file, const Finding& finding) {
-  return std::string(file) + ":" + std::to_string(finding.position.line) + ":" +
-         std::to_string(finding.position.column) +
-         (finding.severity == Severity::kNote ? ": note: " : ": warning: ") + finding.message + "\n";
-}
-
-std::string CountOf(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+std::string FormatFinding(std::string_view file, const Finding& finding, bool colour) {
+  return cli::Render(file, finding.position.line, finding.position.column, finding.severity, finding.message, colour);
 }
 
 std::string FormatSummary(const Summary& summary) {
   std::string out = "yestral-check: ";
   if (summary.warnings == 0) {
-    out += "no warnings in " + CountOf(summary.files, "file", "files");
+    out += "no warnings in " + Counted(summary.files, "file", "files");
   } else {
-    out += CountOf(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
-           " of " + CountOf(summary.files, "file", "files");
+    out += Counted(summary.warnings, "warning", "warnings") + " in " + std::to_string(summary.files_with_warnings) +
+           " of " + Counted(summary.files, "file", "files");
   }
-  if (summary.notes > 0) out += ", " + CountOf(summary.notes, "note", "notes");
-  if (summary.unread > 0) out += "; " + CountOf(summary.unread, "file", "files") + " could not be checked";
+  if (summary.notes > 0) out += ", " + Counted(summary.notes, "note", "notes");
+  if (summary.unread > 0) out += "; " + Counted(summary.unread, "file", "files") + " could not be checked";
   return out + "\n";
 }
 

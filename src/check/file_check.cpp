@@ -34,8 +34,9 @@ class FileCheck {
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
       : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
         has_nul_(bytes.find('\0') != std::string_view::npos) {
-    // The file's own line end between the records written.
-    write_options_.line_end = text_.ends_lines_with_crlf() ? daydata::kCrLf : daydata::kLineFeed;
+    // The file's own line end between the records written, by the data
+    // files' one rule.
+    write_options_.line_end = daydata::LineEndOf(bytes).value_or(daydata::kLineFeed);
     write_options_.no_break_space = encoding;
   }
 
@@ -152,9 +153,9 @@ class FileCheck {
     if (IsLive(line.word) && line.word < line.word_end) {
       CheckLine(line);
     } else if (record && line.word >= live_end_) {
-      const std::string name = shape == KeyShape::kKey && line.meant.tail == KeyTail::kNone && !line.meant.lower_case
-                                   ? line.meant.Key()
-                                   : msg::Quoted(UpToNul(line.meant_bytes));
+      const Message name = shape == KeyShape::kKey && line.meant.tail == KeyTail::kNone && !line.meant.lower_case
+                               ? Message(line.meant.Key())
+                               : Message(msg::Word(UpToNul(line.meant_bytes)));
       if (end_word_ && line.word > *end_word_) after_end_word_.Add(name, line.number);
       if (const auto ctrl_z = text_.ctrl_z(); ctrl_z && line.word > text_.Offset(*ctrl_z)) {
         after_ctrl_z_.Add(name, line.number);
@@ -198,17 +199,17 @@ class FileCheck {
       found_.Add(line.meant_word, [&] { return msg::KeyGlued(word, key_name); });
     }
     const bool witticism_key = meant.kind == daydata::KeyKind::kWitticism;
-    if (witticism_key != (role_.kind == FileKind::kWitticism)) {
+    if (witticism_key != (role_.kind == daydata::DataFileKind::kWitticism)) {
       found_.Add(line.meant_word, [&] { return msg::WrongKind(meant, role_.kind); });
       return;
     }
-    if (const std::string why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
+    if (Message why = msg::NoSuchDate(meant, role_.kind, role_.month.value_or(0)); !why.empty()) {
       found_.Add(line.meant_word, why);
       return;
     }
     const std::optional<std::size_t> key = keys_.FindMeant(meant);
     if (!key) return;  // the day is past the end of this file's month
-    if (meant.Day() == 29 && (role_.kind == FileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
+    if (meant.Day() == 29 && (role_.kind == daydata::DataFileKind::kWitticism ? meant.Month() == 2 : role_.month == 2)) {
       found_.Add(line.meant_word, [&] { return msg::LeapDayOnly(key_name); }, Severity::kNote);
     }
     const bool matches = line.meant_word == line.word && meant.IsExactKey();
@@ -236,10 +237,10 @@ class FileCheck {
     if (text.size() <= daydata::kTextLimit) return;
     const std::size_t cut = text_.Offset(text_.Index(line.word_end) + daydata::kTextLimit);
     found_.Add(cut, [&] {
-      std::string message = msg::TextTooLong(key, text.size());
+      Message message = msg::TextTooLong(key, text.size());
       if (const auto next = after_cuts_.find(line.word); next != after_cuts_.end()) {
         message += next->second.match ? "; there " + key + " starts another record"
-                                      : "; there " + msg::Quoted(WordAt(next->second.at)) + " ends the scan";
+                                      : "; there " + msg::Word(WordAt(next->second.at)) + " ends the scan";
       }
       return message;
     });
@@ -271,7 +272,7 @@ class FileCheck {
       found_.AddChange(0, removed, {removal}, true);
       return;
     }
-    found_.AddChange(0, removed + "; " + msg::Quoted(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
+    found_.AddChange(0, removed + "; " + msg::Word(WordAt(marks)) + " kept from ending the scan with a no-break space before it",
               {{.begin = 0, .end = marks, .bytes = std::string(NoBreakSpace())}}, true);
   }
   // Whether a word at `at` that begins with "z", made a word of its own by a
@@ -391,7 +392,7 @@ std::vector<Change> LineMovingChanges(std::string_view bytes, const FileRole& ro
 }
 
 Finding MissingFileFinding(const FileRole& role) {
-  if (role.kind == FileKind::kWitticism) {
+  if (role.kind == daydata::DataFileKind::kWitticism) {
     return {.position = {},
             .message = "the run cannot open this file: every bulletin ends after its birthdays, without a witticism"
                        " or the reminder",

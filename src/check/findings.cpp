@@ -12,7 +12,7 @@ constexpr std::size_t kChangesAtMost = 100000;  // proposed by one check
 
 }  // namespace
 
-void FindingList::Add(std::size_t at, std::string message, Severity severity) {
+void FindingList::Add(std::size_t at, Message message, Severity severity) {
   if (LeftOut(at, severity)) return;
   findings_.push_back({at, std::move(message), severity});
   if (findings_.size() >= 2 * kFindingsKept) KeepFirstFindings();
@@ -42,7 +42,7 @@ bool FindingList::LeftOut(std::size_t at, Severity severity) {
 
 bool FindingList::RoomForChanges() const { return changes_.size() < kChangesAtMost; }
 
-void FindingList::AddChange(std::size_t at, std::string description, std::vector<Replacement> replacements,
+void FindingList::AddChange(std::size_t at, Message description, std::vector<Replacement> replacements,
                             bool moves_lines) {
   changes_.push_back({at, std::move(description), std::move(replacements), moves_lines});
 }

@@ -17,17 +17,17 @@ namespace yestral::check {
 class FindingList {
  public:
   // A finding at the offset `at`; one sure to be left out is only counted.
-  void Add(std::size_t at, std::string message, Severity severity = Severity::kWarning);
+  void Add(std::size_t at, Message message, Severity severity = Severity::kWarning);
   // The same, with the message made only when the finding may be kept.
   template <std::invocable MakeMessage>
   void Add(std::size_t at, MakeMessage make_message, Severity severity = Severity::kWarning) {
-    if (!LeftOut(at, severity)) Add(at, std::string(make_message()), severity);
+    if (!LeftOut(at, severity)) Add(at, Message(make_message()), severity);
   }
 
   // Whether another change may be proposed: the rest waits for the next
   // round of --fix.
   [[nodiscard]] bool RoomForChanges() const;
-  void AddChange(std::size_t at, std::string description, std::vector<Replacement> replacements,
+  void AddChange(std::size_t at, Message description, std::vector<Replacement> replacements,
                  bool moves_lines = false);
 
   // The findings (by line, then column) and the changes (in file order) at
@@ -37,12 +37,12 @@ class FindingList {
  private:
   struct PendingFinding {
     std::size_t at;  // offset in the file
-    std::string message;
+    Message message;
     Severity severity;
   };
   struct PendingChange {
     std::size_t at;
-    std::string description;
+    Message description;
     std::vector<Replacement> replacements;
     bool moves_lines = false;
   };

@@ -199,7 +199,7 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
     daydata::RecordWriteOptions options;
     // The file's own line end between the records written; a CR alone is
     // made CR LF by a line feed after it.
-    const bool crlf = daydata::HasCrLfLineEnds(bytes) || std::ranges::any_of(moving, [](const Change& change) {
+    const bool crlf = daydata::LineEndOf(bytes) == daydata::kCrLf || std::ranges::any_of(moving, [](const Change& change) {
                         return std::ranges::any_of(change.replacements, [](const Replacement& replacement) {
                           return replacement.bytes.starts_with('\n');
                         });
@@ -214,15 +214,6 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   // What is left.
   fixed.report = changes_left ? CheckDataFile(fixed.bytes, role, encoding) : FindTraps(fixed.bytes, role, encoding);
   return fixed;
-}
-
-ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes) {
-  ReplacedFile result;
-  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, bytes, &result.reason);
-  if (!staged) return result;
-  result.not_kept = std::move(staged->not_kept);
-  result.written = platform::CommitStagedFile(*staged, &result.reason);
-  return result;
 }
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {

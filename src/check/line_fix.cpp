@@ -13,9 +13,9 @@ namespace msg = messages;
 
 // "\"zoo\" joined to the word before it with a no-break space": the words
 // the record writer joined, as its pieces show them, the first few named.
-std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
+Message JoinedWords(const daydata::WrittenRecords& written, std::string_view no_break_space) {
   constexpr std::size_t kNamedAtMost = 4;
-  std::vector<std::string> words;
+  std::vector<Message> words;
   std::size_t joined = 0;
   for (const std::string_view piece : written.pieces) {
     for (std::size_t at = piece.find(no_break_space); at != std::string_view::npos;
@@ -24,22 +24,22 @@ std::string JoinedWords(const daydata::WrittenRecords& written, std::string_view
       const std::size_t end = std::min(WordEnd(piece, begin), piece.find(no_break_space, begin));
       const std::string_view word = piece.substr(begin, end - begin);
       if (!daydata::NeedsJoining(word)) continue;
-      if (++joined <= kNamedAtMost) words.push_back(msg::Quoted(word));
+      if (++joined <= kNamedAtMost) words.emplace_back(msg::Word(word));
     }
   }
   if (words.empty()) return "words joined with no-break spaces";
-  if (joined > kNamedAtMost) words.push_back(std::to_string(joined - kNamedAtMost) + " more");
-  return msg::JoinedList(words) + (joined == 1 ? " joined to the word before it with a no-break space"
+  if (joined > kNamedAtMost) words.emplace_back(std::to_string(joined - kNamedAtMost) + " more");
+  return msg::Joined(words) + (joined == 1 ? " joined to the word before it with a no-break space"
                                                : " joined to the words before them with no-break spaces");
 }
 
 // The CRs inside the bytes a fix writes again: the scan drops them, and so
 // does the new line, so the fix says so.
-void TellDroppedCrs(std::string_view replaced, std::vector<std::string>& what) {
+void TellDroppedCrs(std::string_view replaced, std::vector<Message>& what) {
   const auto crs = static_cast<std::size_t>(std::ranges::count(replaced, '\r'));
   if (crs == 0) return;
-  what.push_back(crs == 1 ? std::string("a CR without a line feed dropped, as the run drops it")
-                          : std::to_string(crs) + " CRs without a line feed dropped, as the run drops them");
+  what.emplace_back(crs == 1 ? Message("a CR without a line feed dropped, as the run drops it")
+                             : cli::Count(crs, "CR", "CRs") + " without a line feed dropped, as the run drops them");
 }
 
 }  // namespace
@@ -68,10 +68,10 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   if (const auto ctrl_z = text.ctrl_z(); ctrl_z && text.Index(line.end) > *ctrl_z) end = text.Offset(*ctrl_z);
   end = daydata::WithoutTrailingCrs(text.raw(), line.word_end, end);
   const bool space_needed = meant.tail == KeyTail::kGlued || meant.tail == KeyTail::kRunIn;
-  std::vector<std::string> what;
-  if (meant.lower_case) what.push_back("key " + msg::Quoted(bytes(line.meant_word, key_end)) + " written " + key);
+  std::vector<Message> what;
+  if (meant.lower_case) what.push_back("key " + msg::Word(bytes(line.meant_word, key_end)) + " written " + key);
   if (meant.tail == KeyTail::kPunctuation) {
-    what.push_back(msg::Quoted(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
+    what.push_back(msg::Word(bytes(key_end, line.word_end)) + " after the key " + key + " dropped");
   }
   if (space_needed) what.push_back("space put after the key " + key);
   // The text as it would stand, made only when the writer is needed: the
@@ -97,7 +97,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
     if (what.empty()) what.emplace_back("record " + key + " written again");
     TellDroppedCrs(text.raw().substr(line.meant_word, end - line.meant_word), what);
     return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
-                   .description = msg::JoinedList(what)};
+                   .description = msg::Joined(what)};
   }
   if (what.empty()) return std::nullopt;
   std::string word = key;
@@ -106,7 +106,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   const std::size_t word_end = std::min(line.word_end, std::max(line.content_end, key_end));
   TellDroppedCrs(text.raw().substr(line.meant_word, word_end - line.meant_word), what);
   return LineFix{.begin = line.meant_word, .end = word_end, .bytes = std::move(word),
-                 .description = msg::JoinedList(what)};
+                 .description = msg::Joined(what)};
 }
 
 }  // namespace yestral::check

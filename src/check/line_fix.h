@@ -21,7 +21,7 @@ struct LineFix {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::string bytes;
-  std::string description;
+  Message description;
 };
 
 // Whether a record's text holds a word that would end the scan or match a

@@ -55,10 +55,9 @@ void LoneCrMends::Report(FindingList& found, bool no_changes, std::size_t live_e
   }
   found.Add(*first_, messages::LoneCarriageReturns(live_runs_, live_runs_ - mended, dropped_runs_));
   if (mended == 0 || no_changes) return;
-  std::string description =
-      std::to_string(mended) + (mended == 1 ? " line end" : " line ends") + " of a CR alone made CR LF";
+  std::string description = Counted(mended, "line end", "line ends") + " of a CR alone made CR LF";
   if (defused > 0) {
-    description += "; " + CountOf(defused, "word", "words") +
+    description += "; " + Counted(defused, "word", "words") +
                    " beginning with \"z\" after them kept from ending the scan with a no-break space";
   }
   found.AddChange(first_mended, std::move(description), std::move(line_feeds), true);

@@ -2,10 +2,12 @@
 // of any date, or shows the year at a glance.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "check/check.h"
 #include "config/config.h"
+#include "dataset/dataset.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
@@ -30,8 +32,8 @@ void Complain(const std::string& message) {
 
 struct Options {
   std::vector<std::string> files;
-  std::optional<check::FileKind> kind;
-  std::string date;
+  std::optional<daydata::DataFileKind> kind;
+  std::string into;  // the data directory, instead of the configuration's
   check::Encoding encoding = check::Encoding::kUtf8;
   bool colour = false;  // diagnostics coloured
   bool plain = false;
@@ -47,60 +49,42 @@ bool Writes(const Options& options) { return options.fix && !options.dry_run; }
 
 check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 
+// What the data set says, told at once as the checker's own complaints.
+class Told : public dataset::Reporter {
+ public:
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
+};
+
+// What a file over the format's size limit is too large for.
+std::string TooLargeToCheck() {
+  return "check (more than " + std::to_string(daydata::kDataFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) +
+         " GiB)";
+}
+
 void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
-  switch (bytes.outcome) {
-    case check::ReadOutcome::kTooLarge:
-      Complain(file + ": too large to check (more than " +
-               std::to_string(daydata::kDataFileSizeLimit / (std::size_t{1024} * 1024 * 1024)) + " GiB)");
-      break;
-    case check::ReadOutcome::kReadError:
-      Complain("cannot read " + file + ": " + bytes.failure);
-      break;
-    case check::ReadOutcome::kUntrustedLink:
-      Complain(bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
-                                " written through");
-      break;
-    default:
-      Complain("cannot open " + file + ": " + bytes.failure);
-      break;
-  }
+  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()).Text());
 }
 
 // Reads a data file: as it is for a check, or with what replacing it needs
 // to know for --fix.
 check::FileBytes ReadDataFile(const Options& options, const std::string& name) {
-  return Writes(options) ? platform::ReadFileForReplacing(name, daydata::kDataFileSizeLimit)
+  return Writes(options) ? dataset::ReadForReplacing(name)
                          : platform::ReadFileBytes(name, daydata::kDataFileSizeLimit);
 }
 
-// Every file --fix may replace, opened before the first is replaced, so
-// that none is written when one of them cannot even be opened; one that
-// fails later (a full disk, a change by another program) leaves those
-// before it mended. Nothing is read here: with a limit of 0 bytes a file
-// that holds any is "too large", which is no fault now.
-bool AllCanBeReplaced(const std::vector<std::string>& names) {
-  bool all = true;
-  for (const std::string& name : names) {
-    const check::FileBytes probe = platform::ReadFileForReplacing(name, 0);
-    if (probe.outcome == check::ReadOutcome::kRead || probe.outcome == check::ReadOutcome::kTooLarge ||
-        probe.outcome == check::ReadOutcome::kMissing) {
-      continue;
-    }
-    ComplainUnread(probe.name.empty() ? name : probe.name, probe);
-    all = false;
-  }
-  if (!all) Complain("--fix: no file was changed");
-  return all;
-}
-
-// The writers' lock of the directories of `names`, for --fix; nothing after
-// a complaint.
+// The writers' lock of the directories of `names`, for --fix, with every
+// file it may replace opened before the first is replaced, so that none is
+// written when one of them cannot even be opened; one that fails later (a
+// full disk, a change by another program) leaves those before it mended.
+// Nothing after a complaint.
 std::optional<platform::WriterLock> LockForFixing(const std::vector<std::string>& names) {
-  platform::LockFailure failure;
-  std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
-      names,
-      [](const platform::LockFailure& held) { Complain(held.WaitingNote()); }, failure);
-  if (!lock) Complain(failure.Explanation());
+  Told told;
+  std::optional<platform::WriterLock> lock = dataset::Lock(names, told);
+  if (lock && !dataset::AllCanBeReplaced(names, TooLargeToCheck(), told)) {
+    Complain("--fix: no file was changed");
+    return std::nullopt;
+  }
   return lock;
 }
 
@@ -158,7 +142,7 @@ class Checker {
     std::string lines;
     bool warned = false;
     for (const check::Finding& finding : found) {
-      lines += Shown(check::FormatFinding(cli::Printable(file), finding));
+      lines += check::FormatFinding(file, finding, options_.colour);
       if (finding.severity == check::Severity::kNote) {
         ++summary_.notes;
       } else {
@@ -168,8 +152,8 @@ class Checker {
     }
     if (warned || warnings_left_out > 0) ++summary_.files_with_warnings;
     std::vector<std::string> left_out;
-    if (warnings_left_out > 0) left_out.push_back(check::CountOf(warnings_left_out, "more warning", "more warnings"));
-    if (notes_left_out > 0) left_out.push_back(check::CountOf(notes_left_out, "more note", "more notes"));
+    if (warnings_left_out > 0) left_out.push_back(cli::Counted(warnings_left_out, "more warning", "more warnings"));
+    if (notes_left_out > 0) left_out.push_back(cli::Counted(notes_left_out, "more note", "more notes"));
     if (!left_out.empty()) {
       lines += cli::Printable(file) + ": " + left_out.front() + (left_out.size() > 1 ? " and " + left_out.back() : "") +
                " after these, not shown\n";
@@ -190,11 +174,7 @@ class Checker {
     // otherwise they wait until the file holds them.
     std::string lines;
     HeldLines held;
-    const std::string shown_name = cli::Printable(file);
-    const auto tell = [&](const check::Change& change) {
-      return options_.colour ? cli::HighlightDiagnostics(check::FormatChange(shown_name, change))
-                             : check::FormatChange(shown_name, change);
-    };
+    const auto tell = [&](const check::Change& change) { return check::FormatChange(file, change, options_.colour); };
     const check::FixedFile fixed =
         check::FixDataFile(bytes.bytes, role, EncodingOf(options_), [&](const check::Change& change) {
           if (!options_.dry_run) {
@@ -231,7 +211,7 @@ class Checker {
       LeftAsItWas(file, bytes, role);
       return;
     }
-    const check::ReplacedFile replaced = check::ReplaceDataFile(bytes, fixed.bytes);
+    const dataset::ReplacedFile replaced = dataset::Replace(bytes, fixed.bytes);
     if (!replaced.written) {
       std::string written;
       for (const std::string& name : written_) written += " " + name;
@@ -247,7 +227,9 @@ class Checker {
     if (!replaced.not_kept.empty()) {
       std::string what;
       for (const std::string& part : replaced.not_kept) what += (what.empty() ? "its " : " and its ") + part;
-      platform::WriteReport(file + ": note: the mended file could not keep " + what + "\n");
+      platform::WriteReport(cli::Render({.file = file, .severity = cli::Severity::kNote,
+                                         .message = "the mended file could not keep " + what},
+                                        options_.colour));
     }
     Add(file, fixed.report);
   }
@@ -259,11 +241,6 @@ class Checker {
   }
 
   void Unread() { ++summary_.unread; }
-
-  // A diagnostic as the terminal shows it.
-  [[nodiscard]] std::string Shown(const std::string& line) const {
-    return options_.colour ? cli::HighlightDiagnostics(line) : line;
-  }
 
   [[nodiscard]] int Finish() const {
     platform::WriteReport(check::FormatSummary(summary_));
@@ -284,7 +261,7 @@ class Checker {
 };
 
 int CheckFiles(const Options& options) {
-  const std::optional<check::FileKind> kind = options.kind;
+  const std::optional<daydata::DataFileKind> kind = options.kind;
   // A file named twice, in whatever way, is checked (and mended) once.
   std::vector<platform::FileIdentity> seen;
   std::vector<std::pair<std::string, std::optional<check::FileRole>>> files;
@@ -303,11 +280,18 @@ int CheckFiles(const Options& options) {
     for (const auto& [file, role] : files) {
       if (role) names.push_back(file);
     }
-    if (!names.empty() && (!(lock = LockForFixing(names)) || !AllCanBeReplaced(names))) return kExitTrouble;
+    if (!names.empty() && !(lock = LockForFixing(names))) return kExitTrouble;
   }
   Checker checker(options);
   for (const auto& [file, role] : files) {
     if (!role) {
+      // A file that is not there is missing, whatever its name tells.
+      if (const check::FileBytes probe = platform::ReadFileBytes(file, 0);
+          probe.outcome == check::ReadOutcome::kMissing) {
+        ComplainUnread(file, probe);
+        checker.Unread();
+        continue;
+      }
       Complain(file + ": its name tells neither a day file nor the witticism file; say which with --kind day or"
                       " --kind wit");
       checker.Unread();
@@ -324,39 +308,29 @@ int CheckFiles(const Options& options) {
   return checker.Finish();
 }
 
-// The configuration, found exactly as yestral finds it; nothing after a
-// complaint.
-std::optional<config::ConfigurationSearch> FindConfiguration(bool with_bytes = false) {
-  platform::InputStream input;
-  config::ConfigurationSearch search =
-      with_bytes ? config::FindConfigurationWithBytes(config::Seeker::kTool)
-                 : config::FindConfiguration(input, config::Seeker::kTool);
-  for (const std::string& line : search.passed_over) Complain(line);
-  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
-    Complain(*why);
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
-  return search;
-}
-
 int CheckConfiguredFiles(const Options& options) {
   // The bytes checked are those of the file the search opened and read.
-  const std::optional<config::ConfigurationSearch> found = FindConfiguration(true);
-  if (!found) return kExitTrouble;
+  Told told;
+  const std::optional<dataset::DataSet> data_set =
+      dataset::Find({.into = options.into, .with_bytes = true}, told);
+  if (!data_set) return kExitTrouble;
   Checker checker(options);
+  // With --into there is no configuration to check.
+  const std::optional<config::ConfigurationSearch>& found = data_set->search();
   const std::vector<check::Finding> configuration_findings =
-      check::CheckConfigurationFile(*found->bytes, *found->place, found->base);
+      found ? check::CheckConfigurationFile(*found->bytes, *found->place, found->base) : std::vector<check::Finding>{};
   if (options.year) {
     // A configuration whose run writes no bulletin says so above the year.
     std::string lines;
-    for (const check::Finding& finding : configuration_findings) lines += check::FormatFinding(*found->place, finding);
+    for (const check::Finding& finding : configuration_findings) {
+      lines += check::FormatFinding(*found->place, finding, options.colour);
+    }
     platform::WriteReport(lines);
-    const check::DataSet data_set = check::CheckDataSet(found->configuration->path, EncodingOf(options));
-    platform::WriteReport(check::FormatYear(data_set));
+    const check::CheckedDataSet checked = check::CheckDataSet(data_set->prefix(), EncodingOf(options));
+    platform::WriteReport(check::FormatYear(checked));
     bool unread = false;
     bool warned = !configuration_findings.empty();
-    for (const check::DataFile& file : data_set) {
+    for (const check::DataFile& file : checked) {
       if (file.read != check::ReadOutcome::kRead) {
         if (file.read != check::ReadOutcome::kMissing) {
           ComplainUnread(file.name, platform::ReadFileBytes(file.name, daydata::kDataFileSizeLimit));
@@ -373,15 +347,10 @@ int CheckConfiguredFiles(const Options& options) {
     return warned ? kExitFindings : kExitNothingFound;
   }
   // Each file read once: checked, or mended and checked as it is then.
-  const check::DataSet data_files = check::DataFilesUnder(found->configuration->path);
   std::optional<platform::WriterLock> lock;
-  if (Writes(options)) {
-    std::vector<std::string> names(data_files.size());
-    std::ranges::transform(data_files, names.begin(), &check::DataFile::name);
-    if (!(lock = LockForFixing(names)) || !AllCanBeReplaced(names)) return kExitTrouble;
-  }
-  checker.Add(*found->place, configuration_findings);
-  for (const check::DataFile& file : data_files) {
+  if (Writes(options) && !(lock = LockForFixing(data_set->Names()))) return kExitTrouble;
+  if (found) checker.Add(*found->place, configuration_findings);
+  for (const daydata::DataFileName& file : data_set->files()) {
     const check::FileBytes bytes = ReadDataFile(options, file.name);
     const std::string& name = bytes.name.empty() ? file.name : bytes.name;
     if (bytes.outcome == check::ReadOutcome::kMissing) {
@@ -397,17 +366,26 @@ int CheckConfiguredFiles(const Options& options) {
   return checker.Finish();
 }
 
-int WriteBulletin(const Options& options) {
-  const std::optional<platform::LocalDate> date = check::ParseDate(options.date);
-  if (!date) {
-    Complain("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not \"" + options.date + "\"");
-    return kExitTrouble;
+// The bulletin of `date` on standard output, for the configuration found
+// here once: the run takes it rather than looking again.
+int WriteBulletin(platform::LocalDate date, const Options& options) {
+  Told told;
+  // A preview is of a configuration's bulletin: no other way is named.
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = {}, .with_bytes = false, .otherwise = {}}, told);
+  if (!data_set) return kExitTrouble;
+  // Without a year the days ahead are this year's; 29 February is not one
+  // of a common year's, and the days ahead begin on 1 March.
+  const std::optional<config::Configuration>& configuration = data_set->search()->configuration;
+  if (date.year == 0 && date.month == 2 && date.day == 29 && configuration && configuration->ahead > 0) {
+    const std::optional<int> year = platform::CurrentLocalYear();
+    if (year && !std::chrono::year{*year}.is_leap()) {
+      Complain(std::to_string(*year) + " has no 29 February: Coming up goes on to 1 March, with the weekdays and ages of " +
+               std::to_string(*year));
+    }
   }
-  const std::optional<config::ConfigurationSearch> found = FindConfiguration();
-  if (!found) return kExitTrouble;
   // The run itself, with its messages on standard error and its status, 0 or
   // 1: it asks the same rule for the bulletin as when it writes the file.
-  return run::RunBulletin(*date, run::BulletinTarget::kStandardOutput, options.plain);
+  return run::RunPreview(date, *data_set->search(), options.plain);
 }
 
 int ParseAndRun(int argc, char** argv) {
@@ -420,6 +398,8 @@ int ParseAndRun(int argc, char** argv) {
                                                   cli::Completion::kFile, true, false);
   const cli::Entry& kind =
       command_line.Choice("--kind", "KIND", "What the FILEs are: day or wit (default: told by their names)", {{"day"}, {"wit"}});
+  const cli::Entry& into = command_line.Value("--into", "DIR", "Check the data files in DIR instead of the configuration's",
+                                              "the directory of the data files", cli::Completion::kDirectory);
   const cli::Entry& date = command_line.Value(
       "--date", "DATE", "Write the bulletin yestral would write on that date (MM-DD or YYYY-MM-DD) to standard output",
       "a date, as MM-DD or YYYY-MM-DD");
@@ -446,6 +426,8 @@ int ParseAndRun(int argc, char** argv) {
   command_line.Needs(diff, fix);
   command_line.Needs(force, fix);
   command_line.Needs(encoding, fix);
+  command_line.Excludes(files, into);
+  command_line.Excludes(date, into);
   command_line.Excludes(files, date);
   command_line.Excludes(files, year);
   command_line.Excludes(date, year);
@@ -456,8 +438,8 @@ int ParseAndRun(int argc, char** argv) {
     return *ended;
   }
   options.files = files.values;
-  options.date = date.text;
-  if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
+  options.into = into.text;
+  if (kind.choice) options.kind = *kind.choice == 0 ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   // The preview is shown, not written: no colour is added to it when asked
@@ -466,12 +448,12 @@ int ParseAndRun(int argc, char** argv) {
   options.plain = options.plain || colour_refused;
 
   if (cli::CommandLine::Given(date)) {
-    if (!check::ParseDate(options.date)) {
-      command_line.Refuse("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not " +
-                          cli::Quoted(options.date));
+    const std::optional<platform::LocalDate> day = check::ParseDate(date.text);
+    if (!day) {
+      command_line.Refuse("--date takes a date of the calendar as MM-DD or YYYY-MM-DD, not " + cli::Quoted(date.text));
       return kExitTrouble;
     }
-    return WriteBulletin(options);
+    return WriteBulletin(*day, options);
   }
   if (!options.files.empty()) return CheckFiles(options);
   return CheckConfiguredFiles(options);

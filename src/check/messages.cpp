@@ -2,23 +2,16 @@
 #include "messages.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace yestral::check::messages {
 namespace {
 
 constexpr std::size_t kRecordsNamedAtMost = 4;
-constexpr std::size_t kQuotedBytesAtMost = 24;
 
 std::string DateName(const DateKey& key) {
-  std::array<char, 16> name{};
-  if (key.month == 0) {
-    std::snprintf(name.data(), name.size(), "%d", key.day);
-  } else {
-    std::snprintf(name.data(), name.size(), "%02d-%02d", key.month, key.day);
-  }
-  return name.data();
+  return key.month == 0 ? fmt::format("{}", key.day) : fmt::format("{:02}-{:02}", key.month, key.day);
 }
 
 std::string_view RecordKind(daydata::KeyKind kind) {
@@ -34,31 +27,6 @@ std::string_view RecordKind(daydata::KeyKind kind) {
 }
 
 }  // namespace
-
-std::string Quoted(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char byte : bytes.substr(0, kQuotedBytesAtMost)) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code >= 0x20 && code < 0x7f && byte != '"' && byte != '\\') {
-      out += byte;
-    } else {
-      std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", static_cast<unsigned>(code));
-      out += escaped.data();
-    }
-  }
-  if (bytes.size() > kQuotedBytesAtMost) out += "...";
-  return out + "\"";
-}
-
-std::string JoinedList(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-    out += items[i];
-  }
-  return out;
-}
 
 std::string DescribeDates(std::vector<const DateKey*> keys, std::size_t dates_in_file) {
   const auto order = [](const DateKey* a, const DateKey* b) {
@@ -87,41 +55,41 @@ std::string DescribeDates(std::vector<const DateKey*> keys, std::size_t dates_in
   return what + JoinedList(runs);
 }
 
-void RecordList::Add(std::string key, std::size_t line) {
-  if (named_.size() < kRecordsNamedAtMost) named_.push_back(std::move(key) + " on line " + std::to_string(line));
+void RecordList::Add(Message key, std::size_t line) {
+  if (named_.size() < kRecordsNamedAtMost) named_.push_back(std::move(key) + fmt::format(" on line {}", line));
   ++count_;
 }
 
-std::string RecordList::Named() const {
-  std::vector<std::string> names = named_;
-  if (count_ > named_.size()) names.push_back(std::to_string(count_ - named_.size()) + " more");
-  return JoinedList(names);
+Message RecordList::Named() const {
+  std::vector<Message> names = named_;
+  if (count_ > named_.size()) names.emplace_back(fmt::format("{} more", count_ - named_.size()));
+  return Joined(names);
 }
 
 std::string CountOfRecords(std::size_t count) {
   return count == 1 ? "the record after it is" : "the " + std::to_string(count) + " records after it are";
 }
 
-std::string RecordsAfterEndWord(std::string_view end_word, const RecordList& after) {
-  return "end word " + Quoted(end_word) + ": " + CountOfRecords(after.size()) + " never shown (" + after.Named() + ")";
+Message RecordsAfterEndWord(std::string_view end_word, const RecordList& after) {
+  return "end word " + Word(end_word) + ": " + CountOfRecords(after.size()) + " never shown (" + after.Named() + ")";
 }
 
-std::string RecordsAfterCtrlZ(const RecordList& after) {
+Message RecordsAfterCtrlZ(const RecordList& after) {
   return "a Ctrl-Z (0x1A) ends the file here, before its end word: " +
          (after.empty() ? std::string("nothing after it is read")
                         : CountOfRecords(after.size()) + " never shown (" + after.Named() + ")");
 }
 
-std::string NoEndWord() { return "no end word: the file should end with a line holding \"z\""; }
+Message NoEndWord() { return "no end word: the file should end with a line holding \"z\""; }
 
-std::string ByteOrderMark(const Line& line, std::string_view first_word) {
+Message ByteOrderMark(const Line& line, std::string_view first_word) {
   return "a UTF-8 byte order mark (EF BB BF) begins the file and is read as part of its first word, " +
-         Quoted(first_word) + ", so " +
+         Word(first_word) + ", so " +
          (line.meant.shape == KeyShape::kEndWord ? std::string("that word does not end the scan")
                                            : std::string("this record is never shown"));
 }
 
-std::string LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped) {
+Message LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped) {
   constexpr std::string_view kInside =
       "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops ";
   if (left == count && dropped == left) {
@@ -157,38 +125,38 @@ std::string LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t
   return message;
 }
 
-std::string InvisiblePrefix(std::string_view whole) {
+Message InvisiblePrefix(std::string_view whole) {
   const std::string what = whole.starts_with(kByteOrderMark) ? "a UTF-8 byte order mark (EF BB BF)"
                                                              : "a no-break space";
-  return what + " stands before the key and is read as part of its word, " + Quoted(whole) +
+  return what + " stands before the key and is read as part of its word, " + Word(whole) +
          ", so this record is never shown";
 }
 
-std::string KeyInLowerCase(std::string_view word, std::string_view key) {
-  return "key " + Quoted(word) + " is in lower case; keys match only in upper case, so it never matches " +
+Message KeyInLowerCase(std::string_view word, std::string_view key) {
+  return "key " + Word(word) + " is in lower case; keys match only in upper case, so it never matches " +
          std::string(key) + " and this record is never shown";
 }
 
-std::string KeyGlued(std::string_view word, std::string_view key) {
-  return "key " + Quoted(word) + " is glued to what follows it, so it never matches " + std::string(key) +
+Message KeyGlued(std::string_view word, std::string_view key) {
+  return "key " + Word(word) + " is glued to what follows it, so it never matches " + std::string(key) +
          " and this record is never shown; put a space after the key";
 }
 
-std::string KeyRunIn(std::string_view word, std::string_view key) {
-  return "key " + std::string(key) + " runs into the text in " + Quoted(word) +
+Message KeyRunIn(std::string_view word, std::string_view key) {
+  return "key " + std::string(key) + " runs into the text in " + Word(word) +
          ", so it never matches and this record is never shown; put a space after the key";
 }
 
-std::string NotAKey(std::string_view word, daydata::KeyKind kind) {
-  return Quoted(word) + " is not a key: " +
+Message NotAKey(std::string_view word, daydata::KeyKind kind) {
+  return Word(word) + " is not a key: " +
          std::string(kind == daydata::KeyKind::kWitticism ? "a witticism key has four digits, month and day, as in W0607"
                                          : "an event or birthday key has two digits, as in S07") +
          "; this record is never shown";
 }
 
-std::string WrongKind(const daydata::WordReading& key, FileKind kind) {
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind) {
   const std::string name = key.Key();
-  if (kind == FileKind::kDay) {
+  if (kind == daydata::DataFileKind::kDay) {
     return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
                   " never shown; it belongs in wit.wit";
   }
@@ -196,8 +164,8 @@ std::string WrongKind(const daydata::WordReading& key, FileKind kind) {
          " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
 }
 
-std::string NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month) {
-  const bool witticism = kind == FileKind::kWitticism;
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month) {
+  const bool witticism = kind == daydata::DataFileKind::kWitticism;
   const int month = witticism ? key.Month() : file_month;
   const int day = key.Day();
   std::string why;
@@ -215,41 +183,41 @@ std::string NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_
   return key.Key() + " matches no date: " + why + "; this record is never shown";
 }
 
-std::string LeapDayOnly(std::string_view key) {
+Message LeapDayOnly(std::string_view key) {
   return std::string(key) + " is shown only in leap years, the only ones with a 29 February";
 }
 
-std::string NoText(std::string_view key) {
+Message NoText(std::string_view key) {
   return "record " + std::string(key) + " has no text: the bulletin gets an empty line for it";
 }
 
-std::string TextTooLong(std::string_view key, std::size_t length) {
+Message TextTooLong(std::string_view key, std::size_t length) {
   return "the text of " + std::string(key) + " is " + std::to_string(length) +
          " bytes long: the bulletin shows its first 79, and the rest, from here, is read again as words";
 }
 
-std::string EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,
+Message EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,
                           const std::string& losing_dates, bool in_record) {
-  std::string message = "the word " + Quoted(word) +
+  Message message = "the word " + Word(word) +
                         (in_record ? " inside this text" : " on this line") +
                         " ends the scan for " + dates;
   message += hidden.empty() ? "; no record after it is lost yet" : "; it hides " + hidden.Named() + ", lost on " + losing_dates;
   return in_record ? message : message + "; --fix leaves it, since the line is no record of this file";
 }
 
-std::string Phantom(const DateKey& key, std::string_view text) {
+Message Phantom(const DateKey& key, std::string_view text) {
   const std::string when = key.month == 0 ? "day " + DateName(key) : DateName(key);
-  return key.key + " inside the text on this line makes a phantom record: " + when + " shows " + Quoted(text) +
+  return key.key + " inside the text on this line makes a phantom record: " + when + " shows " + Word(text) +
          " as " + std::string(RecordKind(key.kind));
 }
 
-std::string ContinuationAlone(std::string_view key) {
+Message ContinuationAlone(std::string_view key) {
   const std::string name(key);
   return "this " + name + " record's text begins with more than one space, which marks it as going on with the " +
          name + " record on the line before, but that line holds none: the export makes it an entry of its own";
 }
 
-std::string NulByte(const Line& line, std::size_t nul) {
+Message NulByte(const Line& line, std::size_t nul) {
   std::string message = "a NUL byte (0x00): ";
   if (nul < line.word_end) return message + "the word is compared only up to it";
   if (line.meant.shape == KeyShape::kKey) {

@@ -4,8 +4,7 @@
 namespace yestral::check {
 
 KeySet KeysFor(const FileRole& role) {
-  return KeySet(role.kind == FileKind::kDay ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism,
-                role.month);
+  return KeySet(role.kind, role.month);
 }
 
 }  // namespace yestral::check

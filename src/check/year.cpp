@@ -33,7 +33,7 @@ const KeyOutcome* OutcomeFor(const DataFile& file, const std::string& key) {
   return found == file.report->keys.end() ? nullptr : &found->second;
 }
 
-DateCounts CountDate(const DataSet& data_set, int month, int day) {
+DateCounts CountDate(const CheckedDataSet& data_set, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
   const DataFile& day_file = data_set.at(static_cast<std::size_t>(month - 1));
   DateCounts counts;
@@ -105,7 +105,7 @@ std::string Ruler() {
 
 }  // namespace
 
-std::string FormatYear(const DataSet& data_set) {
+std::string FormatYear(const CheckedDataSet& data_set) {
   std::string out = "What each date's bulletin shows (29 February as in a leap year):\n\n" + Ruler();
   std::size_t total_events = 0;
   std::size_t total_birthdays = 0;
@@ -146,14 +146,14 @@ std::string FormatYear(const DataSet& data_set) {
     }
   }
   out += "\n. none  1-9 how many  + 10 or more  ? unknown  - shows nothing  ! records hidden\n\n";
-  out += "Totals over " + std::to_string(dates) + " dates: " + CountOf(total_events, "event", "events") + ", " +
-         CountOf(total_birthdays, "birthday", "birthdays") + ", " +
-         CountOf(total_witticisms, "witticism", "witticisms") + ".\n";
-  if (unknown_dates > 0) out += CountOf(unknown_dates, "date is", "dates are") + " not known: a file could not be checked.\n";
-  out += empty_dates == 0 ? std::string("Every date shows something") : CountOf(empty_dates, "date shows", "dates show") + " nothing";
+  out += "Totals over " + std::to_string(dates) + " dates: " + Counted(total_events, "event", "events") + ", " +
+         Counted(total_birthdays, "birthday", "birthdays") + ", " +
+         Counted(total_witticisms, "witticism", "witticisms") + ".\n";
+  if (unknown_dates > 0) out += Counted(unknown_dates, "date is", "dates are") + " not known: a file could not be checked.\n";
+  out += empty_dates == 0 ? std::string("Every date shows something") : Counted(empty_dates, "date shows", "dates show") + " nothing";
   out += total_hidden == 0 ? std::string("; no record is hidden by a trap.\n")
-                           : "; " + CountOf(dates_losing, "date loses", "dates lose") + " " +
-                                 CountOf(total_hidden, "record", "records") + " to traps.\n";
+                           : "; " + Counted(dates_losing, "date loses", "dates lose") + " " +
+                                 Counted(total_hidden, "record", "records") + " to traps.\n";
   return out;
 }
 

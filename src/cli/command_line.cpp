@@ -1,9 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstdio>
 #include <sstream>
 
 #include "platform/console.h"
@@ -19,27 +17,17 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// "a, b or c"
-std::string Alternatives(const std::vector<std::string>& items, std::string_view last_joint = " or ") {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i + 1 == items.size() ? std::string(last_joint) : ", ";
-    out += items[i];
-  }
-  return out;
-}
-
 // "utf8 (or utf-8), latin1 (or iso-8859-1) or cp437 (or ibm437)"
 std::string ChoicesTaken(const std::vector<std::vector<std::string>>& choices) {
   std::vector<std::string> shown;
   for (const std::vector<std::string>& spellings : choices) {
     std::string one = spellings.front();
     if (spellings.size() > 1) {
-      one += " (or " + Alternatives({spellings.begin() + 1, spellings.end()}, ", ") + ")";
+      one += " (or " + JoinedList({spellings.begin() + 1, spellings.end()}, ", ") + ")";
     }
     shown.push_back(one);
   }
-  return Alternatives(shown);
+  return JoinedList(shown, " or ");
 }
 
 
@@ -56,24 +44,6 @@ void Name(Entry& entry, const std::string& names) {
 std::string Label(const Entry& entry) { return entry.positional ? "a " + entry.name : entry.name; }
 
 }  // namespace
-
-std::string Printable(std::string_view text, std::string_view kept) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if ((code < 0x20 || code == 0x7f) && kept.find(byte) == std::string_view::npos) {
-      std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", static_cast<unsigned>(code));
-      out += escaped.data();
-    } else {
-      out += byte;
-    }
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
 CommandLine::CommandLine(std::string program, const std::string& version, std::string description)
     : program_(std::move(program)), description_(std::move(description)), app_(description_, program_) {
@@ -278,47 +248,6 @@ bool UseColour(const Entry* colour_option, platform::ReportStream stream) {
     if (*colour_option->choice == 2) return false;
   }
   return !NoColourAsked() && platform::IsColourTerminal(stream);
-}
-
-std::string HighlightDiagnostics(std::string_view text) {
-  struct Kind {
-    std::string_view word;
-    std::string_view colour;
-  };
-  // As compilers colour them: bold magenta, cyan and green.
-  constexpr std::array<Kind, 3> kKinds = {
-      Kind{": warning: ", "\033[1;35m"}, Kind{": note: ", "\033[1;36m"}, Kind{": fixed: ", "\033[1;32m"}};
-  constexpr std::string_view kBold = "\033[1m";
-  constexpr std::string_view kReset = "\033[0m";
-  std::string out;
-  while (!text.empty()) {
-    const std::size_t feed = text.find('\n');
-    const std::string_view line = text.substr(0, feed == std::string_view::npos ? text.size() : feed + 1);
-    text.remove_prefix(line.size());
-    std::size_t at = std::string_view::npos;
-    const Kind* kind = nullptr;
-    for (const Kind& candidate : kKinds) {
-      const std::size_t found = line.find(candidate.word);
-      if (found < at) {
-        at = found;
-        kind = &candidate;
-      }
-    }
-    if (kind == nullptr) {
-      out += line;
-      continue;
-    }
-    const std::string_view word = kind->word.substr(2, kind->word.size() - 3);  // "warning:"
-    out += kBold;
-    out += line.substr(0, at + 1);
-    out += kReset;
-    out += ' ';
-    out += kind->colour;
-    out += word;
-    out += kReset;
-    out += line.substr(at + kind->word.size() - 1);
-  }
-  return out;
 }
 
 }  // namespace yestral::cli

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/finding.h"
 #include "platform/console.h"
 
 namespace yestral::cli {
@@ -117,13 +118,6 @@ class CommandLine {
 // sign, a space or anything beyond `high` is refused.
 std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low, std::uint64_t high);
 
-// `text` with its control bytes written as \xHH, apart from those in `kept`,
-// so that a name from a file or the command line cannot reach a terminal's
-// controls.
-std::string Printable(std::string_view text, std::string_view kept = {});
-// The same in double quotes, for a word of the command line in a message.
-std::string Quoted(std::string_view text);
-
 // --- Colour ---------------------------------------------------------------------------
 
 // Whether to colour what goes to `stream`, after --color (nothing for auto):
@@ -132,10 +126,5 @@ std::string Quoted(std::string_view text);
 bool UseColour(const Entry* colour_option, platform::ReportStream stream);
 // Whether NO_COLOR asks for no colour: set and not empty.
 bool NoColourAsked();
-
-// Colours diagnostics as compilers do: in each line "PLACE: warning: ..."
-// or "PLACE: note: ...", PLACE in bold and the word in its colour. Other
-// lines stay as they are.
-std::string HighlightDiagnostics(std::string_view text);
 
 }  // namespace yestral::cli

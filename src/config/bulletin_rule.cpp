@@ -40,8 +40,7 @@ std::optional<BulletinRefusal> RefusalOf(platform::CreateObstacle obstacle) {
 std::vector<std::string> InputNames(const std::string& prefix, const std::optional<std::string>& configuration) {
   std::vector<std::string> names;
   if (configuration) names.push_back(*configuration);
-  for (int month = 1; month <= 12; ++month) names.push_back(prefix + std::string(daydata::DayFileBaseName(month)));
-  names.push_back(prefix + std::string(daydata::kWitticismFileBaseName));
+  for (daydata::DataFileName& file : daydata::DataFilesUnder(prefix)) names.push_back(std::move(file.name));
   return names;
 }
 

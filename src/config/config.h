@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::config {
@@ -67,7 +68,7 @@ struct Configuration {
 
 // Reads the values from the start of `input`, verbatim (nothing trimmed),
 // with where each read began and why it stopped.
-Configuration ReadConfiguration(platform::InputStream& input);
+Configuration ReadConfiguration(daydata::DosTextStream& input);
 
 // The days that `line` asks to look ahead: "ahead N" with N from 1 to
 // kAheadMost, written without a leading zero; nothing for any other line.
@@ -116,8 +117,11 @@ inline constexpr std::size_t kConfigurationBytesLimit = std::size_t{1} << 20;
 // or through a relative PATH entry) counts only when it belongs to the user
 // or to root; each one passed over is named in `passed_over`. A read error
 // counts as a file that could not be opened.
-// A tool that finds none there takes the home directory's.
-ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker = Seeker::kRun);
+// A tool that finds none there takes the home directory's, in any letter
+// case, under the same owner rule and only from a home directory that is an
+// absolute name, is the user's or root's and that no one else may write to;
+// a relative HOME is named in `passed_over` as not looked in.
+ConfigurationSearch FindConfiguration(daydata::DosTextStream& input, Seeker seeker = Seeker::kRun);
 // The same, keeping the file's bytes too (at most kConfigurationBytesLimit;
 // a larger file counts as one that cannot be read).
 ConfigurationSearch FindConfigurationWithBytes(Seeker seeker = Seeker::kRun);
@@ -133,6 +137,43 @@ std::string FromBase(const std::string& name, const std::optional<std::string>& 
 // neither ... nor in the home directory", "cannot read the configuration file ...: ..."); nothing when
 // it gave one.
 std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search);
+
+// --- A configuration at a known place, and editing one line of it -----------
+//
+// yestral-setup reads the configurations it wrote where it wrote them, and
+// changes one value of an existing one as git's config --set does: the
+// line is found by the same line feeds the reading counts, and the result
+// must read back with the new value and every other value as before.
+
+struct ConfigurationOnDisk {
+  std::string place;  // the entry as on disk: YESTRAL.CFG for yestral.cfg
+  std::string bytes;  // as on disk
+  Configuration configuration;
+};
+
+// Reads `name` whole (at most kConfigurationBytesLimit bytes), in another
+// letter case where there is no exact entry, as the run opens it. Nothing
+// when it is missing or cannot be read; then `failure` says why, in the
+// system's words where it gave them (empty for a missing file).
+std::optional<ConfigurationOnDisk> ReadConfigurationAt(const std::string& name, std::string* failure = nullptr);
+// The configuration of the home directory `home`: the one a run started
+// there finds first, and the one a tool takes when it finds none in the
+// current directory or along PATH.
+std::optional<ConfigurationOnDisk> ReadHomeConfiguration(const std::string& home, std::string* failure = nullptr);
+
+// The lines of the file that hold its values.
+enum class ConfigurationLine { kPrefix = 1, kBulletin = 2, kAhead = 3 };
+
+// The look-ahead line for `ahead` days, "ahead 7"; empty for 0.
+std::string AheadLine(int ahead);
+
+// `bytes` with line `line` holding `value` and every other byte as it was.
+// The line keeps its line end; a line added ends as daydata's rule ends
+// the records added to a file (LineEndOf). An empty look-ahead line is removed when nothing follows it. Nothing
+// when the result would not read back with `value` there and the other
+// values as before: a value over its limit or holding a line end, a Ctrl-Z
+// before the line, a first line that spills into the second.
+std::optional<std::string> WithLine(std::string_view bytes, ConfigurationLine line, std::string_view value);
 
 // --- What may be the bulletin ------------------------------------------------------
 //

@@ -13,7 +13,7 @@ namespace {
 // The bytes of the file as read, taken in order, with the position reached.
 class ConfigurationReader {
  public:
-  explicit ConfigurationReader(platform::InputStream& input) : input_(input) {}
+  explicit ConfigurationReader(daydata::DosTextStream& input) : input_(input) {}
 
   // One value: bytes until a line feed (taken, not kept), the end, or
   // `limit` kept bytes, whose next byte stays unread.
@@ -81,7 +81,7 @@ class ConfigurationReader {
     }
   }
 
-  platform::InputStream& input_;
+  daydata::DosTextStream& input_;
   std::size_t offset_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 1;
@@ -89,7 +89,7 @@ class ConfigurationReader {
 
 }  // namespace
 
-Configuration ReadConfiguration(platform::InputStream& input) {
+Configuration ReadConfiguration(daydata::DosTextStream& input) {
   ConfigurationReader reader(input);
   Configuration configuration;
   configuration.path_read = reader.Read(configuration.path, kPrefixLimit);
@@ -162,22 +162,39 @@ std::string PassedOverLine(const platform::PassedOver& passed) {
     case platform::PassedOver::Why::kTargetOwner:
       why = "it links to a file that belongs to " + who + ", neither to you nor to root";
       break;
+    case platform::PassedOver::Why::kDirectoryOwner:
+      why = "its directory belongs to " + who + ", neither to you nor to root";
+      break;
+    case platform::PassedOver::Why::kDirectoryWritable:
+      why = "its directory can be written by users other than you and root";
+      break;
   }
   return "passing over " + passed.place + (passed.in_current_directory ? " in the current directory" : "") + ": " +
          why;
 }
 
-// The search, with the file it found still open.
-std::pair<ConfigurationSearch, platform::RawFilePtr> Search() {
-  platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName);
+// The search, with the file it found still open. A tool looks in the home
+// directory last; one named by a relative HOME is not looked in, and the
+// user is told why.
+std::pair<ConfigurationSearch, platform::RawFilePtr> Search(Seeker seeker) {
+  const bool tool = seeker == Seeker::kTool;
+  std::optional<std::string> home = tool ? platform::HomeDirectory() : std::nullopt;
+  platform::SearchResult found = platform::OpenOnSearchPath(kConfigurationName, home);
   ConfigurationSearch search{
       .place = std::move(found.place), .configuration = {}, .failure = std::move(found.failure), .passed_over = {},
       .bytes = {}, .base = {}};
   for (const platform::PassedOver& passed : found.passed_over) search.passed_over.push_back(PassedOverLine(passed));
+  if (found.at_home) search.base = std::move(home);
+  if (tool && !search.place) {
+    if (const std::optional<platform::IgnoredHome> ignored = platform::HomeNotTaken()) {
+      search.passed_over.push_back("passing over the home directory: " + ignored->variable + " is \"" +
+                                   ignored->value + "\", which is not an absolute name");
+    }
+  }
   return {std::move(search), std::move(found.file)};
 }
 
-void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
+void ReadValues(ConfigurationSearch& search, daydata::DosTextStream& input) {
   Configuration configuration = ReadConfiguration(input);
   if (input.ReadFailed()) {
     search.failure = "a read from it failed";
@@ -185,24 +202,6 @@ void ReadValues(ConfigurationSearch& search, platform::InputStream& input) {
     search.configuration = std::move(configuration);
   }
   input.Close();
-}
-
-// ~/yestral.cfg, where a tool looks when the run's search found nothing;
-// nothing when there is no such file (or no home directory).
-std::optional<std::string> HomeConfiguration() {
-  const std::optional<std::string> home = platform::HomeDirectory();
-  if (!home || home->empty()) return std::nullopt;
-  const std::string name =
-      (home->ends_with('/') ? *home : *home + "/") + std::string(kConfigurationName);
-  if (!platform::NameExists(name)) return std::nullopt;
-  return name;
-}
-
-// The search found the home directory's `name`: its relative names are read
-// from there.
-void FoundAtHome(ConfigurationSearch& search, const std::string& name) {
-  search.place = name;
-  search.base = platform::HomeDirectory();
 }
 
 // A tool's configuration at home holds names relative to the home directory.
@@ -224,19 +223,11 @@ std::string FromBase(const std::string& name, const std::optional<std::string>& 
   return (base->ends_with('/') ? *base : *base + "/") + name;
 }
 
-ConfigurationSearch FindConfiguration(platform::InputStream& input, Seeker seeker) {
-  auto [search, file] = Search();
-  if (!search.place && seeker == Seeker::kTool) {
-    if (const std::optional<std::string> name = HomeConfiguration()) {
-      FoundAtHome(search, *name);
-      if (!input.Open(*name)) search.failure = "it cannot be opened for reading";
-      if (input.IsOpen()) ReadValues(search, input);
-      MakeValuesAbsolute(search);
-      return search;
-    }
-  }
+ConfigurationSearch FindConfiguration(daydata::DosTextStream& input, Seeker seeker) {
+  auto [search, file] = Search(seeker);
   // What was checked is what is read: the file the search opened.
   if (search.place && input.Open(std::move(file))) ReadValues(search, input);
+  MakeValuesAbsolute(search);
   return search;
 }
 
@@ -257,17 +248,9 @@ std::optional<std::string> ConfigurationUsedLine(const ConfigurationSearch& sear
 }
 
 ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
-  auto [search, file] = Search();
-  platform::FileBytes bytes;
-  if (!search.place && seeker == Seeker::kTool) {
-    const std::optional<std::string> name = HomeConfiguration();
-    if (!name) return search;
-    FoundAtHome(search, *name);
-    bytes = platform::ReadFileBytes(*name, kConfigurationBytesLimit);
-  } else {
-    if (!search.place || !file) return search;
-    bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
-  }
+  auto [search, file] = Search(seeker);
+  if (!search.place || !file) return search;
+  platform::FileBytes bytes = platform::ReadFileBytes(std::move(file), kConfigurationBytesLimit, *search.place);
   if (bytes.outcome == platform::ReadOutcome::kTooLarge) {
     search.failure = "it is larger than a configuration can be";
     return search;
@@ -277,7 +260,7 @@ ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
     return search;
   }
   search.bytes = std::move(bytes.bytes);
-  platform::InputStream input;
+  daydata::DosTextStream input;
   input.OpenBytes(*search.bytes);
   ReadValues(search, input);
   MakeValuesAbsolute(search);

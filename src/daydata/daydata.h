@@ -2,13 +2,16 @@
 // that finds the day's records in a data file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::daydata {
@@ -21,6 +24,35 @@ int DaysInMonth(int month);
 // "yest.jan" to "yest.dec" for months 1 to 12.
 std::string_view DayFileBaseName(int month);
 inline constexpr std::string_view kWitticismFileBaseName = "wit.wit";
+
+// The two kinds of data file: the day files of the months, and wit.wit.
+enum class DataFileKind { kDay, kWitticism };
+
+// What a file is for: its kind and, for a day file, its month (none when the
+// name does not tell; then every day from 1 to 31 is read).
+struct DataFileRole {
+  DataFileKind kind = DataFileKind::kDay;
+  std::optional<int> month;
+};
+
+// One file of a data set: prefix and base name, and its role.
+struct DataFileName {
+  std::string name;
+  DataFileRole role;
+};
+
+// The data set's files, the twelve day files from January, then wit.wit.
+inline constexpr std::size_t kDataFileCount = 13;
+inline constexpr std::size_t kWitticismFileIndex = 12;
+using DataFileNames = std::array<DataFileName, kDataFileCount>;
+
+// The data files under `prefix`, named as the run forms their names (the
+// prefix in front of the base name), with their roles.
+DataFileNames DataFilesUnder(std::string_view prefix);
+
+// The role a base name stands for: yest.jan to yest.dec and wit.wit, in any
+// letter case, as the run finds them. Nothing for any other name.
+std::optional<DataFileRole> RoleFromName(std::string_view file_name);
 
 // --- Keys --------------------------------------------------------------------
 
@@ -88,7 +120,7 @@ enum class ScanEnd { kEndWord, kEndOfFile };
 // order. Stops at the end word, which is left unread (its first byte is the
 // next the stream offers), or at the end of the file. `text` is the buffer
 // the texts are taken into.
-ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
+ScanEnd ScanKeyedLines(DosTextStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match);
 
 // The word starts of one chunk that may begin a record of any of a family of
@@ -106,7 +138,7 @@ class SharedWordStarts {
   // the rules cost a pass of their own only where they change something.
   // Returns the chunk, as LookKeepingLineEndCrs would; empty at the end of
   // the file.
-  std::span<const char> FindInNextChunk(platform::InputStream& input);
+  std::span<const char> FindInNextChunk(DosTextStream& input);
   [[nodiscard]] std::span<const char> Chunk() const { return chunk_; }
   // Where the words of `key`'s initial and the end words are, from the start
   // of the chunk, in order.

@@ -1,5 +1,6 @@
 // The positional scan. The record format it reads is written above the
-// keyed line scan in daydata.h; this file reads it for every key at once.
+// keyed line scan in daydata.h, and the DOS text rules it reads the bytes by
+// in dos_text.h; this file reads it for every key at once.
 //
 // Every scan reads the same words, except inside the texts it takes: after a
 // match, the scan for that key passes over its text and, when the text was
@@ -151,12 +152,9 @@ std::size_t ScanKeys::DatesInFile() const { return kind_ == DataFileKind::kDay ?
 // --- DataFileText ------------------------------------------------------------------------
 
 DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(raw) {
-  for (std::size_t cr = raw.find(platform::kCarriageReturn); cr != std::string_view::npos; cr = raw.find(platform::kCarriageReturn, cr + 1)) {
+  for (std::size_t cr = raw.find(kCarriageReturn); cr != std::string_view::npos; cr = raw.find(kCarriageReturn, cr + 1)) {
     kept_before_cr_.push_back(static_cast<std::uint32_t>(cr - kept_before_cr_.size()));
-    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != platform::kCarriageReturn) {
-      lone_crs_ = true;
-    }
-    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') ends_lines_with_crlf_ = true;
+    if (CrInsideLine(raw, cr)) lone_crs_ = true;
   }
   // A file of CR line ends holds no line feed, but for one that ends it: a
   // file that does has lines of its own, and CRs inside them.
@@ -164,7 +162,7 @@ DataFileText::DataFileText(std::string_view raw, Copy copy) : raw_(raw), all_(ra
   size_ = raw.size() - kept_before_cr_.size();
   all_made_ = kept_before_cr_.empty();
   if (!all_made_ && copy == Copy::kWhole) MakeCopy();
-  ctrl_z_offset_ = std::min(raw.find(platform::kCtrlZ), raw.size());
+  ctrl_z_offset_ = std::min(raw.find(kCtrlZ), raw.size());
   if (ctrl_z_offset_ < raw.size()) ctrl_z_ = Index(ctrl_z_offset_);
   seen_size_ = ctrl_z_.value_or(size_);
 }
@@ -173,7 +171,7 @@ void DataFileText::MakeCopy() const {
   without_crs_.reserve(size_);
   // The runs between CRs are copied whole.
   for (std::size_t at = 0; at < raw_.size();) {
-    const std::size_t cr = std::min(raw_.find(platform::kCarriageReturn, at), raw_.size());
+    const std::size_t cr = std::min(raw_.find(kCarriageReturn, at), raw_.size());
     without_crs_.append(raw_, at, cr - at);
     at = cr + 1;
   }
@@ -196,10 +194,10 @@ std::string_view DataFileText::Bytes(std::size_t begin, std::size_t end) const {
   if (end < begin) return Index(end) >= Index(begin) ? std::string_view() : all().substr(Index(begin));
   // The bytes at those offsets that are not CRs.
   const std::string_view bytes = raw_.substr(begin, end - begin);
-  if (bytes.find(platform::kCarriageReturn) == std::string_view::npos) return bytes;
+  if (bytes.find(kCarriageReturn) == std::string_view::npos) return bytes;
   piece_.clear();
   for (const char byte : bytes) {
-    if (byte != platform::kCarriageReturn) piece_ += byte;
+    if (byte != kCarriageReturn) piece_ += byte;
   }
   return piece_;
 }
@@ -208,7 +206,7 @@ std::string DataFileText::Word(std::size_t offset) const {
   std::string word;
   for (std::size_t at = offset; at < ctrl_z_offset_; ++at) {
     const char byte = raw_[at];
-    if (byte == platform::kCarriageReturn) continue;
+    if (byte == kCarriageReturn) continue;
     if (IsWordSpace(byte)) break;
     word += byte;
   }
@@ -370,18 +368,18 @@ class LineWalk {
     const std::size_t raw_end = std::min(raw_.find('\n', raw_begin), raw_.size());
     has_line_feed_ = raw_end < raw_.size();
     line_.content_end = raw_end;
-    while (line_.content_end > raw_begin && raw_[line_.content_end - 1] == platform::kCarriageReturn) {
+    while (line_.content_end > raw_begin && raw_[line_.content_end - 1] == kCarriageReturn) {
       --line_.content_end;
     }
     bytes_ = raw_.substr(raw_begin, line_.content_end - raw_begin);
     line_raw_begin_ = raw_begin;
     line_raw_end_ = raw_end;
     line_crs_.clear();
-    line_.lone_crs = bytes_.find(platform::kCarriageReturn) != std::string_view::npos;
+    line_.lone_crs = bytes_.find(kCarriageReturn) != std::string_view::npos;
     if (line_.lone_crs) {
       line_copy_.clear();
       for (const char byte : bytes_) {
-        if (byte == platform::kCarriageReturn) {
+        if (byte == kCarriageReturn) {
           line_crs_.push_back(line_copy_.size());
         } else {
           line_copy_ += byte;

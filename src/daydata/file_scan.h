@@ -1,9 +1,11 @@
 // The positional scan: one walk over a data file that tells, line by line,
 // what every date's keyed line scan sees there, with offsets into the file's
-// own bytes. The checker, --fix, the year at a glance, the importer and the
-// exporter read a file's records through it (the exporter still tells a
-// key's kind by its letter itself); the run's scan for one key
-// (ScanKeyedLines) gives the same matches, faster.
+// own bytes, read by the DOS text rules of dos_text.h. The checker, --fix,
+// the year at a glance, the importer and the exporter read a file's records
+// through it, and take each key's kind and date from its ScanKeys; the run's
+// scans (ScanKeyedLines, and KeyedLineScanner for the events and birthdays
+// read together) give the same matches, faster, and the differential tests
+// and the fuzz targets hold them to it.
 #pragma once
 
 #include <cstddef>
@@ -61,8 +63,6 @@ struct WordReading {
 WordReading ParseWord(std::string_view word);
 
 // --- The keys some date scans a file for --------------------------------------------
-
-enum class DataFileKind { kDay, kWitticism };
 
 struct DateKey {
   std::string key;
@@ -128,8 +128,6 @@ class DataFileText {
   // Whether the file's own line ends are CRs alone: it has CRs that no line
   // feed follows, and no line feed but perhaps its last byte.
   [[nodiscard]] bool ends_lines_with_crs() const { return ends_lines_with_crs_; }
-  // Whether some line ends with CR LF.
-  [[nodiscard]] bool ends_lines_with_crlf() const { return ends_lines_with_crlf_; }
 
   // The CRs, in file order: how many, and where CR number `i` stands.
   [[nodiscard]] std::size_t crs() const { return kept_before_cr_.size(); }
@@ -174,7 +172,6 @@ class DataFileText {
   std::size_t seen_size_ = 0;
   bool lone_crs_ = false;
   bool ends_lines_with_crs_ = false;
-  bool ends_lines_with_crlf_ = false;
 };
 
 // The two line ends a data file may have; a record writer follows the
@@ -186,6 +183,13 @@ inline constexpr std::string_view kLineFeed = "\n";
 bool HasLoneCrs(std::string_view raw);
 // Whether some line of `raw` ends with CR LF.
 bool HasCrLfLineEnds(std::string_view raw);
+// The line end of the records written into the data file `raw`, one rule for
+// --fix, the importer and setup: CR LF where some line ends with CR LF (as
+// every line does once --fix has mended a file of mixed line ends) or where
+// the lines end with CRs alone (which --fix makes CR LF); LF where they end
+// with LF alone. Nothing when no line ends at all: then the writer chooses,
+// as for a new file.
+std::optional<std::string_view> LineEndOf(std::string_view raw);
 
 // The bytes at the start of a word that show as nothing, or as a space, but
 // are part of the word to the scan: UTF-8 byte order marks and no-break

@@ -174,14 +174,14 @@ struct TextInChunk {
 TextInChunk FindTextInChunk(const char* begin, const char* end) {
   const std::size_t room = std::min(kTextLimit, static_cast<std::size_t>(end - begin));
   if (const auto* line_feed = static_cast<const char*>(std::memchr(begin, '\n', room))) {
-    const bool line_end_cr = line_feed != begin && line_feed[-1] == '\r';
+    const bool line_end_cr = line_feed != begin && line_feed[-1] == kCarriageReturn;
     return {.whole = true, .end = line_feed - (line_end_cr ? 1 : 0), .next = line_feed + 1};
   }
   if (room < kTextLimit) return {};
   const char* const limit = begin + kTextLimit;
   // A CR as the last byte of the limit has its LF right after it: the line
   // ends before the limit is reached.
-  if (limit[-1] == '\r') return {.whole = true, .end = limit - 1, .next = limit + 1};
+  if (limit[-1] == kCarriageReturn) return {.whole = true, .end = limit - 1, .next = limit + 1};
   return {.whole = true, .end = limit, .next = limit};
 }
 
@@ -210,7 +210,7 @@ bool SharedWordStarts::Search(std::span<const char> bytes) {
   return BestWordStartSearch()(bytes.data(), bytes.size(), {.initials = initials_, .tail = tail_}, offsets_);
 }
 
-std::span<const char> SharedWordStarts::FindInNextChunk(platform::InputStream& input) {
+std::span<const char> SharedWordStarts::FindInNextChunk(DosTextStream& input) {
   std::span<const char> bytes = input.LookBeforeDosRules();
   if (Search(bytes)) {
     bytes = input.ApplyDosRules();
@@ -368,14 +368,14 @@ const char* KeyedLineScanner::Compare(const char* at, const char* end) {
 const char* KeyedLineScanner::TakeText(const char* at, const char* end) {
   const std::size_t look = std::min(kTextLimit - text_.size(), static_cast<std::size_t>(end - at));
   if (const auto* line_feed = static_cast<const char*>(std::memchr(at, '\n', look))) {
-    const bool line_end_cr = line_feed != at && line_feed[-1] == '\r';
+    const bool line_end_cr = line_feed != at && line_feed[-1] == kCarriageReturn;
     text_.append(at, line_feed - (line_end_cr ? 1 : 0));
     Match();
     return line_feed + 1;
   }
   // Without an LF among these bytes a CR can only be the last of them, with
   // its LF next: it is dropped, and the LF read next ends the text.
-  const bool line_end_cr = at[look - 1] == '\r';
+  const bool line_end_cr = at[look - 1] == kCarriageReturn;
   text_.append(at, look - (line_end_cr ? 1 : 0));
   if (text_.size() == kTextLimit) Match();
   return at + look;
@@ -387,7 +387,7 @@ void KeyedLineScanner::Match() {
   next_starts_word_ = true;
 }
 
-ScanEnd ScanKeyedLines(platform::InputStream& input, std::string_view key, std::string& text,
+ScanEnd ScanKeyedLines(DosTextStream& input, std::string_view key, std::string& text,
                        const std::function<void(const std::string&)>& on_match) {
   KeyedLineScanner scanner(key, text, on_match);
   for (;;) {

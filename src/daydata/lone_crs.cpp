@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kUtf8NoBreakSpace = "\xC2\xA0";
 constexpr char kLatin1NoBreakSpace = '\xA0';
-using platform::kCarriageReturn;
 
 // The word that begins at `at` in raw bytes, up to whitespace or `end`.
 std::string_view RawWordAt(std::string_view raw, std::size_t at, std::size_t end) {
@@ -41,12 +40,21 @@ void FindFreedEndWords(std::string_view raw, const ScannedLine& line, LoneCrRun&
 
 bool HasLoneCrs(std::string_view raw) {
   for (std::size_t cr = raw.find(kCarriageReturn); cr != std::string_view::npos; cr = raw.find(kCarriageReturn, cr + 1)) {
-    if (cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != kCarriageReturn) return true;
+    if (CrInsideLine(raw, cr)) return true;
   }
   return false;
 }
 
-bool HasCrLfLineEnds(std::string_view raw) { return raw.find("\r\n") != std::string_view::npos; }
+bool HasCrLfLineEnds(std::string_view raw) { return raw.find(kCrLf) != std::string_view::npos; }
+
+std::optional<std::string_view> LineEndOf(std::string_view raw) {
+  if (HasCrLfLineEnds(raw)) return kCrLf;
+  if (raw.find('\n') != std::string_view::npos) return kLineFeed;
+  // Line ends of a CR alone, as old Macs wrote them: the run drops every CR,
+  // so a record ended by one never shows.
+  if (raw.find(kCarriageReturn) != std::string_view::npos) return kCrLf;
+  return std::nullopt;
+}
 
 std::size_t InvisiblePrefixSize(std::string_view word) {
   std::size_t at = 0;

@@ -23,7 +23,7 @@
 
 #include "daydata/daydata.h"
 #include "daydata/word_starts.h"
-#include "platform/names.h"
+#include "daydata/dos_text.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace yestral::daydata::HWY_NAMESPACE {
@@ -64,12 +64,6 @@ HWY_INLINE std::uint64_t MaskBits(D d, M mask) {
   return bits;
 }
 
-// Whether the DOS text rules change the byte at `byte`, the one at `end`
-// being unread.
-bool ChangedByDosText(const char* byte, const char* end) {
-  return *byte == platform::kCtrlZ || (*byte == platform::kCarriageReturn && (byte + 1 == end || byte[1] != '\n'));
-}
-
 bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern& pattern,
                     std::span<std::vector<std::uint32_t>> offsets) {
   // At most 64 lanes, so that a vector's mask fits in one word.
@@ -81,12 +75,12 @@ bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern&
   const auto end_initial = hn::Set(d, static_cast<std::uint8_t>(kEndWordInitial));
   const auto second = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[0]));
   const auto third = hn::Set(d, static_cast<std::uint8_t>(pattern.tail[1]));
-  const auto carriage_return = hn::Set(d, platform::kCarriageReturn);
+  const auto carriage_return = hn::Set(d, kCarriageReturn);
   const auto line_feed = hn::Set(d, '\n');
-  const auto ctrl_z = hn::Set(d, static_cast<std::uint8_t>(platform::kCtrlZ));
+  const auto ctrl_z = hn::Set(d, static_cast<std::uint8_t>(kCtrlZ));
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(begin);
   const char* const end = begin + size;
-  bool dos_text_changes = ChangedByDosText(begin, end);
+  bool dos_text_changes = ChangedByDosRules(begin, end);
   // Lanes other than 0 stand where the DOS text rules change a byte: a
   // lone CR in the first, a Ctrl-Z where the second is 0.
   auto lone_carriage_returns = zero;
@@ -133,7 +127,7 @@ bool FindWordStarts(const char* begin, std::size_t size, const WordStartPattern&
   dos_text_changes = dos_text_changes || !hn::AllFalse(d, hn::Ne(lone_carriage_returns, zero)) ||
                      !hn::AllFalse(d, hn::Eq(not_ctrl_z, zero));
   for (; at < size; ++at) {
-    dos_text_changes = dos_text_changes || ChangedByDosText(begin + at, end);
+    dos_text_changes = dos_text_changes || ChangedByDosRules(begin + at, end);
     AddIfWordStart(begin, begin + at, end, pattern, 0, offsets);
   }
   return dos_text_changes;

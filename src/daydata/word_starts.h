@@ -22,9 +22,10 @@ struct WordStartPattern {
 // Appends to `offsets[k]` where in (begin, begin + size) the words of
 // `initials[k]` and the end words begin, from `begin`, in order; an end word
 // goes to every list. In the same pass it looks for what the DOS text rules
-// change (a Ctrl-Z, or a CR without an LF after it, the last byte being
-// followed by unread ones) and returns whether any of [begin, begin + size)
-// is such a byte; the offsets are those of the bytes as they stand.
+// change (ChangedByDosRules: a Ctrl-Z, or a CR without an LF after it, the
+// last byte being followed by unread ones) and returns whether any of
+// [begin, begin + size) is such a byte; the offsets are those of the bytes
+// as they stand.
 using WordStartSearch = bool (*)(const char* begin, std::size_t size, const WordStartPattern& pattern,
                                  std::span<std::vector<std::uint32_t>> offsets);
 

@@ -20,12 +20,12 @@ struct Origin {
   std::size_t line = 0;
 };
 
-// "FILE:LINE: note: MESSAGE" and a line feed.
+// "FILE:LINE: note: MESSAGE" and a line feed, coloured with `colour`.
 struct Note {
   Origin origin;
   std::string message;
 };
-std::string FormatNote(const Note& note);
+std::string FormatNote(const Note& note, bool colour = false);
 
 // One entry a bulletin shows: a record and the records of its key marked as
 // its continuations on the lines after it.

@@ -2,15 +2,14 @@
 // the entries the bulletins show made into events.
 #include <map>
 
+#include "cli/finding.h"
 #include "export.h"
 #include "platform/platform.h"
 
 namespace yestral::exporting {
 namespace {
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
+using cli::Counted;
 
 // The bytes of a data file; nothing after a complaint.
 std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportOutcome& outcome) {
@@ -64,15 +63,14 @@ ExportOutcome RunExport(const ExportOptions& options) {
   std::vector<Entry> witticism_entries;
   // Every file is read before the first event is made: a file that cannot
   // be read ends the export with nothing written.
-  for (int month = 1; month <= 12; ++month) {
-    const std::optional<platform::FileBytes> file =
-        ReadDataFile(options.prefix + std::string(daydata::DayFileBaseName(month)), outcome);
-    if (file) Take(ReadShownEntries(file->bytes, file->name, month, options.encoding), day_entries, outcome);
-  }
-  if (options.witticisms) {
-    const std::optional<platform::FileBytes> file =
-        ReadDataFile(options.prefix + std::string(daydata::kWitticismFileBaseName), outcome);
-    if (file) Take(ReadShownEntries(file->bytes, file->name, std::nullopt, options.encoding), witticism_entries, outcome);
+  for (const daydata::DataFileName& data_file : daydata::DataFilesUnder(options.prefix)) {
+    const bool witticisms = data_file.role.kind == daydata::DataFileKind::kWitticism;
+    if (witticisms && !options.witticisms) continue;
+    const std::optional<platform::FileBytes> file = ReadDataFile(data_file.name, outcome);
+    if (file) {
+      Take(ReadShownEntries(file->bytes, file->name, data_file.role.month, options.encoding),
+           witticisms ? witticism_entries : day_entries, outcome);
+    }
   }
   if (!outcome.unread.empty()) {
     outcome.notes.clear();

@@ -5,7 +5,9 @@
 
 #include "cli/command_line.h"
 #include "config/config.h"
+#include "dataset/dataset.h"
 #include "export/export.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,30 +18,18 @@ void Complain(const std::string& message) {
   platform::WriteErrorReport("yestral-export: " + cli::Printable(message, "\n") + "\n");
 }
 
-struct DataSet {
-  std::string prefix;                         // of the data files
-  std::optional<std::string> configuration;  // where yestral.cfg was found (nothing with --into)
+// What the data set says, told at once.
+class Told : public dataset::Reporter {
+ public:
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
-
-// The data files: those in --into's directory, or those yestral.cfg names.
-std::optional<DataSet> FindDataSet(const std::string& into) {
-  if (!into.empty()) return DataSet{.prefix = into.ends_with('/') || into.ends_with('\\') ? into : into + "/", .configuration = std::nullopt};
-  platform::InputStream input;
-  config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
-  for (const std::string& passed_over : search.passed_over) Complain(passed_over);
-  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
-    Complain(*why);
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
-  return DataSet{.prefix = search.configuration->path, .configuration = *search.place};
-}
 
 // Why the calendar may not go to `output`: it would take the place of a file
 // that yestral reads. Nothing when it may.
-std::optional<std::string> RefuseOutput(const std::string& output, const DataSet& data_set) {
+std::optional<std::string> RefuseOutput(const std::string& output, const dataset::DataSet& data_set) {
   const std::optional<config::BulletinRefusal> refusal =
-      config::RefuseBulletin(output, data_set.prefix, data_set.configuration);
+      config::RefuseBulletin(output, data_set.prefix(), data_set.configuration());
   if (refusal != config::BulletinRefusal::kNamesAnInput && refusal != config::BulletinRefusal::kNamesAConfiguration) {
     return std::nullopt;
   }
@@ -102,7 +92,8 @@ int ParseAndRun(int argc, char** argv) {
   }
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   const std::string& output = output_option.text;
-  const std::optional<DataSet> data_set = FindDataSet(into.text);
+  Told told;
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = into.text}, told);
   if (!data_set) return exporting::kExitTrouble;
   if (!output.empty() && !dry_run) {
     if (const std::optional<std::string> refusal = RefuseOutput(output, *data_set)) {
@@ -110,7 +101,7 @@ int ParseAndRun(int argc, char** argv) {
       return exporting::kExitTrouble;
     }
   }
-  options.prefix = data_set->prefix;
+  options.prefix = data_set->prefix();
   options.count_only = dry_run;
 
   const exporting::ExportOutcome outcome = exporting::RunExport(options);
@@ -119,14 +110,12 @@ int ParseAndRun(int argc, char** argv) {
     Complain("nothing was written");
     return exporting::kExitTrouble;
   }
-  std::string notes;
-  // Names and texts from the data set may hold control bytes: shown as \xNN,
-  // they cannot act on the terminal.
-  for (const exporting::Note& note : outcome.notes) notes += cli::Printable(exporting::FormatNote(note), "\n");
   // The notes go to standard error when the calendar takes standard output.
   const platform::ReportStream notes_stream =
       output.empty() && !dry_run ? platform::ReportStream::kError : platform::ReportStream::kOutput;
-  const std::string report = cli::UseColour(&colour, notes_stream) ? cli::HighlightDiagnostics(notes) : notes;
+  const bool coloured = cli::UseColour(&colour, notes_stream);
+  std::string report;
+  for (const exporting::Note& note : outcome.notes) report += exporting::FormatNote(note, coloured);
   const std::string left_out =
       outcome.left_out == 0 ? "" : "; " + std::to_string(outcome.left_out) + " not shown by any bulletin, left out";
   if (dry_run) {

@@ -2,6 +2,7 @@
 // scan: where every match, its text and every scan's end stand.
 #include <algorithm>
 
+#include "cli/finding.h"
 #include "daydata/file_scan.h"
 #include "export.h"
 
@@ -22,8 +23,8 @@
 
 namespace yestral::exporting {
 
-std::string FormatNote(const Note& note) {
-  return note.origin.file + ":" + std::to_string(note.origin.line) + ": note: " + note.message + "\n";
+std::string FormatNote(const Note& note, bool colour) {
+  return cli::Render(note.origin.file, note.origin.line, 0, cli::Severity::kNote, note.message, colour);
 }
 
 namespace {

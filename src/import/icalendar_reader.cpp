@@ -13,6 +13,7 @@
 #include <memory>
 #include <tuple>
 
+#include "cli/finding.h"
 #include "icalendar_lines.h"
 #include "import.h"
 
@@ -317,7 +318,6 @@ class EventReader {
   // not a placeholder for a year left out (X-APPLE-OMIT-YEAR, or a year up
   // to 1604, which Apple's calendars put there), and not after this year.
   [[nodiscard]] std::optional<int> BirthYearOf(const FoundEvent& found, icaltimetype start) const {
-    constexpr int kLastPlaceholderYear = 1604;
     if (start.year <= kLastPlaceholderYear || start.year > window_.first_year) return std::nullopt;
     icalproperty* property = icalcomponent_get_first_property(found.component, ICAL_DTSTART_PROPERTY);
     for (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter != nullptr;
@@ -464,7 +464,7 @@ class EventReader {
     return "its date moves from year to year";
   }
 
-  static std::string Dates(std::size_t count) { return std::to_string(count) + (count == 1 ? " date" : " dates"); }
+  static std::string Dates(std::size_t count) { return cli::Counted(count, "date", "dates"); }
 
   const std::string& file_;
   bool birthdays_;

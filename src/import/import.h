@@ -32,12 +32,12 @@ struct Note {
   // --verbose it is left out, and the file's count line says how many.
   bool routine = false;
 };
-std::string FormatNote(const Note& note);
+std::string FormatNote(const Note& note, bool colour = false);
 
 // The notes for a report: of each kind in each file the first two, then one
 // line that counts the rest, and none of a routine kind; with `verbose`,
-// every note.
-std::string FormatNotes(const std::vector<Note>& notes, bool verbose);
+// every note. With `colour`, coloured as findings are.
+std::string FormatNotes(const std::vector<Note>& notes, bool verbose, bool colour = false);
 
 // One record to import: an event, a birthday or a witticism on a date.
 struct SourceRecord {
@@ -174,6 +174,11 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file);
 
 // --- Birthdays from calendars (birthday_text.cpp) -------------------------------------
 
+// Years up to this one stand for a year left out: Apple's calendars and
+// contacts put 1604 there, other programs 0000. Neither reader takes one for
+// a year of birth.
+inline constexpr int kLastPlaceholderYear = 1604;
+
 // The name of a birthday event titled "NAME's Birthday" ("NAME’s birthday",
 // any apostrophe, any letter case); nothing for any other title.
 std::optional<std::string> BirthdayName(std::string_view summary);
@@ -219,8 +224,9 @@ MergedFile MergeRecords(const std::string& name, const std::optional<std::string
 // The texts the scan finds for `key` in `bytes`, in file order.
 std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key);
 
-// The line end of `existing`'s first line; for a new file (or one without a
-// line end) CR LF with `crlf`, otherwise LF.
+// The line end of the records written into `existing`, by the data files' one
+// rule (daydata::LineEndOf); for a new file (or one without a line end) CR LF
+// with `crlf`, otherwise LF.
 std::string_view LineEndOf(const std::optional<std::string>& existing, bool crlf);
 
 // The key of a record: S, B or W with its digits.
@@ -238,6 +244,7 @@ struct ImportOptions {
   bool crlf = false;
   bool dry_run = false;
   bool verbose = false;  // every note, rather than two of each kind and a count
+  bool colour = false;   // the notes coloured as findings are
   bool force = false;  // replace data files that their owners may not write
   std::uint64_t seed = 1;
   std::size_t max_lines = 3;
@@ -253,7 +260,7 @@ inline constexpr int kExitSkipped = 1;
 inline constexpr int kExitTrouble = 2;  // a source unread, a data file unwritten, wrong usage
 
 struct ImportOutcome {
-  std::string report;  // lines for standard output
+  std::string report;  // lines for standard output, their control bytes escaped
   std::string errors;  // lines for standard error
   int exit_status = kExitAllIn;
 };

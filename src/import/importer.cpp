@@ -1,10 +1,15 @@
 // The whole import: the source read, the records merged into the data files
 // they belong to, every new file staged before any is put in place.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "cli/finding.h"
+#include "dataset/dataset.h"
 #include "import.h"
 
 namespace yestral::import {
@@ -22,13 +27,12 @@ void AddNote(SourceReading& reading, const std::string& file, std::string messag
   reading.notes.push_back(std::move(note));
 }
 
-std::string FormatNote(const Note& note) {
-  std::string out = note.origin.file;
-  if (note.origin.line > 0) out.append(":").append(std::to_string(note.origin.line));
-  return out.append(": note: ").append(note.message).append("\n");
+std::string FormatNote(const Note& note, bool colour) {
+  return cli::Render(note.origin.file, static_cast<std::size_t>(std::max(note.origin.line, 0)), 0,
+                     cli::Severity::kNote, note.message, colour);
 }
 
-std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
+std::string FormatNotes(const std::vector<Note>& notes, bool verbose, bool colour) {
   const auto group_of = [](const Note& note) {
     return std::pair<std::string_view, std::string_view>(note.origin.file,
                                                          note.kind.empty() ? note.message : note.kind);
@@ -44,13 +48,15 @@ std::string FormatNotes(const std::vector<Note>& notes, bool verbose) {
     const std::size_t index = shown[group]++;
     if (note.routine && !verbose) continue;  // the file's count line tells how many
     if (verbose || count <= kExamples + 1) {
-      out += FormatNote(note);
+      out += FormatNote(note, colour);
       continue;
     }
-    if (index < kExamples) out += FormatNote(note);
+    if (index < kExamples) out += FormatNote(note, colour);
     if (index + 1 == kExamples) {
-      out += note.origin.file + ": note: " + std::string(group.second) + ": " + std::to_string(count) +
-             " in all, the first two above (--verbose lists every one)\n";
+      out += cli::Render(note.origin.file, 0, 0, cli::Severity::kNote,
+                         fmt::format("{}: {} in all, the first two above (--verbose lists every one)", group.second,
+                                     count),
+                         colour);
     }
   }
   return out;
@@ -69,11 +75,9 @@ std::string UnreadComplaint(const std::string& name, const platform::FileBytes& 
 
 namespace {
 
-constexpr std::size_t kWitticismFile = 12;  // after the twelve day files
+constexpr std::size_t kWitticismFile = daydata::kWitticismFileIndex;  // after the twelve day files
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
+using cli::Counted;
 
 std::size_t FileIndexOf(const SourceRecord& record) {
   return record.kind == daydata::KeyKind::kWitticism ? kWitticismFile : static_cast<std::size_t>(record.month - 1);
@@ -99,14 +103,11 @@ struct FileReport {
   std::string notes;
 };
 
-class Import {
+class Import : dataset::Reporter {
  public:
   explicit Import(const ImportOptions& options) : options_(options) {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      const std::string_view base =
-          i == kWitticismFile ? daydata::kWitticismFileBaseName : daydata::DayFileBaseName(static_cast<int>(i) + 1);
-      files_.at(i).name = options.prefix + std::string(base);
-    }
+    const daydata::DataFileNames names = daydata::DataFilesUnder(options.prefix);
+    for (std::size_t i = 0; i < files_.size(); ++i) files_.at(i).name = names.at(i).name;
   }
 
   ImportOutcome Run() {
@@ -116,8 +117,8 @@ class Import {
     } else {
       InDataSetEncoding(reading.records, reading);
     }
-    outcome_.report += FormatNotes(reading.skipped, options_.verbose);
-    outcome_.report += FormatNotes(reading.notes, options_.verbose);
+    outcome_.report += FormatNotes(reading.skipped, options_.verbose, options_.colour);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose, options_.colour);
     reading.notes.clear();
     for (const std::string& complaint : reading.unread) Complain(complaint);
     if (!reading.unread.empty()) return Finish(reading);
@@ -126,7 +127,7 @@ class Import {
     // rename; a dry run writes nothing and takes none.
     std::optional<platform::WriterLock> lock;
     if (!options_.dry_run) {
-      lock = LockDataDirectory();
+      lock = dataset::Lock({files_.front().name}, *this);
       if (!lock) return Finish(reading);
     }
     if (options_.source == Source::kFortune && !ChooseFortunesFor(reading)) return Finish(reading);
@@ -137,15 +138,13 @@ class Import {
     // let go before the next, so that memory holds one data file and its
     // new copy rather than the whole data set. Nothing is put in place
     // before every new file is staged.
-    Staged staged;
+    dataset::Staging staging;
+    std::vector<DataFile*> staged;  // in the order staged
     std::optional<std::string> staging_failure;  // empty once told already
     std::vector<FileReport> reports;
     for (DataFile& file : files_) {
       if (file.records.empty()) continue;
-      if (!ReadDataFile(file)) {
-        DiscardAll(staged);
-        return Finish(reading);
-      }
+      if (!ReadDataFile(file)) return Finish(reading);
       const MergedFile merged = MergeRecords(file.name, file.old_bytes, file.records,
                                              {.crlf = options_.crlf, .no_break_space = options_.no_break_space});
       file.old_bytes.reset();
@@ -155,34 +154,39 @@ class Import {
            .added_records = merged.added_records,
            .wrapped = merged.wrapped,
            .present = merged.present,
-           .notes = FormatNotes(merged.notes, options_.verbose)});
+           .notes = FormatNotes(merged.notes, options_.verbose, options_.colour)});
       if (options_.dry_run || merged.added == 0) continue;
       // A read-only file is its owner's "do not touch".
       if (file.original.read_only && !options_.force) {
         Complain(file.name + " is read-only (its owner may not write it); no file was changed (--force replaces it"
                              " all the same)");
         staging_failure.emplace();
-        DiscardAll(staged);
+        staging.DiscardAll();
         staged.clear();
       }
       if (staging_failure) continue;  // the other files are still merged, for the report
       std::string reason;
-      std::optional<platform::StagedFile> one = platform::StageReplacement(file.original, merged.bytes, &reason);
-      if (!one) {
+      std::vector<std::string> not_kept;
+      if (!staging.Stage(file.name, file.original, merged.bytes, not_kept, reason)) {
         staging_failure = "cannot write " + file.name + ": " + reason + "; no file was changed";
-        DiscardAll(staged);
+        staging.DiscardAll();
         staged.clear();
         continue;
       }
-      if (!one->not_kept.empty()) {
+      if (!not_kept.empty()) {
         std::string what;
-        for (const std::string& part : one->not_kept) what += (what.empty() ? "its " : " and its ") + part;
-        reports.back().notes += file.name + ": note: the new file could not keep " + what + "\n";
+        for (const std::string& part : not_kept) what += (what.empty() ? "its " : " and its ") + part;
+        reports.back().notes += cli::Render({.file = file.name, .severity = cli::Severity::kNote,
+                                             .message = "the new file could not keep " + what},
+                                            options_.colour);
       }
-      staged.emplace_back(&file, std::move(*one));
+      staged.push_back(&file);
     }
     if (staging_failure && !staging_failure->empty()) Complain(*staging_failure);
-    if (!staging_failure) CommitAll(staged);
+    if (!staging_failure) {
+      const std::size_t written = staging.CommitAll(*this);
+      for (std::size_t i = 0; i < written; ++i) staged.at(i)->written = true;
+    }
     // "added" only for what is in the files now.
     for (const FileReport& report : reports) {
       const std::string_view done = options_.dry_run                                   ? " to add, "
@@ -195,8 +199,8 @@ class Import {
               : Counted(report.added, "entry", "entries") + std::string(done.substr(0, done.size() - 2)) + " as " +
                     Counted(report.added_records, "record", "records") + " (" +
                     Counted(report.wrapped, "long text", "long texts") + " wrapped to fit the bulletin's lines), ";
-      outcome_.report += report.notes + report.file->name + ": " + added + std::to_string(report.present) +
-                         " already there\n";
+      outcome_.report += report.notes + cli::Printable(report.file->name) + ": " + added +
+                         std::to_string(report.present) + " already there\n";
     }
     return Finish(reading);
   }
@@ -206,6 +210,12 @@ class Import {
     outcome_.errors += "yestral-import: " + complaint + "\n";
     outcome_.exit_status = kExitTrouble;
   }
+  // The data set's notes are told at once, while the rest of the report
+  // waits for the end; its trouble is the import's.
+  void Note(const cli::Message& line) override {
+    platform::WriteErrorReport("yestral-import: " + line.Text() + "\n");
+  }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 
   ImportOutcome Finish(const SourceReading& reading) {
     if (outcome_.exit_status != kExitTrouble && !reading.skipped.empty()) outcome_.exit_status = kExitSkipped;
@@ -288,49 +298,22 @@ class Import {
     return reading;
   }
 
-  std::optional<platform::WriterLock> LockDataDirectory() {
-    platform::LockFailure failure;
-    std::optional<platform::WriterLock> lock = platform::LockDirectoriesOf(
-        {files_.front().name},
-        // Told at once, while the rest of the report waits for the end.
-        [](const platform::LockFailure& held) {
-          platform::WriteErrorReport("yestral-import: " + held.WaitingNote() + "\n");
-        },
-        failure);
-    if (!lock) Complain(failure.Explanation());
-    return lock;
-  }
-
   // Reads a data file the import may replace; false after a complaint. Only
   // a file that is not there yet is a new one: one that cannot be read is
   // never taken for missing.
   bool ReadDataFile(DataFile& file) {
     if (file.read) return true;
     file.read = true;
-    file.original = platform::ReadFileForReplacing(file.name, daydata::kDataFileSizeLimit);
+    file.original = dataset::ReadForReplacing(file.name);
     platform::FileBytes& bytes = file.original;
-    switch (bytes.outcome) {
-      case platform::ReadOutcome::kRead:
-        file.name = bytes.name;  // YEST.JUN is yest.jun's file
-        file.old_bytes = std::move(bytes.bytes);
-        bytes.bytes.clear();
-        return true;
-      case platform::ReadOutcome::kMissing:
-        return true;  // a new file
-      case platform::ReadOutcome::kCannotOpen:
-        Complain("cannot open " + file.name + ": " + bytes.failure + "; no file was changed");
-        return false;
-      case platform::ReadOutcome::kReadError:
-        Complain("cannot read " + file.name + ": " + bytes.failure + "; no file was changed");
-        return false;
-      case platform::ReadOutcome::kTooLarge:
-        Complain(file.name + ": too large to add to; no file was changed");
-        return false;
-      case platform::ReadOutcome::kUntrustedLink:
-        Complain(bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
-                                  " written through, and no file was changed");
-        return false;
+    if (bytes.outcome == platform::ReadOutcome::kRead) {
+      file.name = bytes.name;  // YEST.JUN is yest.jun's file
+      file.old_bytes = std::move(bytes.bytes);
+      bytes.bytes.clear();
+      return true;
     }
+    if (bytes.outcome == platform::ReadOutcome::kMissing) return true;  // a new file
+    Complain((dataset::WhyUnread(file.name, bytes, "add to") + "; no file was changed").Text());
     return false;
   }
 
@@ -348,7 +331,7 @@ class Import {
       }
     }
     if (free_dates.empty()) {
-      outcome_.report += wit.name + ": every date has a witticism already\n";
+      outcome_.report += cli::Printable(wit.name) + ": every date has a witticism already\n";
       return true;
     }
     const std::string_view line_end = LineEndOf(wit.old_bytes, options_.crlf);
@@ -367,7 +350,7 @@ class Import {
               Counted(choice.usable, "fortune", "fortunes") + " for " + Counted(free_dates.size(), "date", "dates") +
                   ": each is used again, in the same order");
     }
-    outcome_.report += FormatNotes(reading.notes, options_.verbose);
+    outcome_.report += FormatNotes(reading.notes, options_.verbose, options_.colour);
     reading.notes.clear();
     if (choice.usable == 0) {
       Complain(files + ": no fortune fits in " + Counted(options_.max_lines, "bulletin line", "bulletin lines") +
@@ -376,29 +359,6 @@ class Import {
     }
     reading.records = std::move(choice.records);
     return true;
-  }
-
-  using Staged = std::vector<std::pair<DataFile*, platform::StagedFile>>;
-
-  static void DiscardAll(const Staged& staged) {
-    for (const auto& [_, done] : staged) platform::DiscardStagedFile(done);
-  }
-
-  // The staged files put in place, in order.
-  void CommitAll(const Staged& staged) {
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-      std::string reason;
-      if (platform::CommitStagedFile(staged[i].second, &reason)) {
-        staged[i].first->written = true;
-        continue;
-      }
-      std::string written;
-      for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].first->name;
-      for (std::size_t j = i + 1; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j].second);
-      Complain("cannot replace " + staged[i].first->name + ": " + reason + "; " +
-               (i == 0 ? std::string("no file was changed") : "only these were written:" + written));
-      return;
-    }
   }
 
   const ImportOptions& options_;

@@ -3,8 +3,9 @@
 #include <array>
 #include <limits>
 
-#include "config/config.h"
+#include "dataset/dataset.h"
 #include "import/import.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "cli/command_line.h"
 
@@ -19,19 +20,12 @@ void Complain(const std::string& message) {
 constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMostLines = 366;
 
-// The prefix of the data files: --into's directory, or what yestral.cfg says.
-std::optional<std::string> DataPrefix(const std::string& into) {
-  if (!into.empty()) return into.ends_with('/') || into.ends_with('\\') ? into : into + "/";
-  platform::InputStream input;
-  config::ConfigurationSearch search = config::FindConfiguration(input, config::Seeker::kTool);
-  for (const std::string& line : search.passed_over) Complain(line);
-  if (const std::optional<std::string> why = config::WhyNoConfiguration(search)) {
-    Complain(*why + (search.place ? "" : "; name the data directory with --into DIR"));
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> used = config::ConfigurationUsedLine(search)) Complain(*used);
-  return search.configuration->path;
-}
+// What the data set says, told at once.
+class Told : public dataset::Reporter {
+ public:
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
+};
 
 int ParseAndRun(int argc, char** argv) {
   cli::CommandLine command_line(
@@ -111,18 +105,17 @@ int ParseAndRun(int argc, char** argv) {
   }
   if (encoding.choice) options.no_break_space = daydata::EncodingOfChoice(*encoding.choice);
 
-  const std::optional<std::string> prefix = DataPrefix(into.text);
-  if (!prefix) return import::kExitTrouble;
-  options.prefix = *prefix;
+  Told told;
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = into.text}, told);
+  if (!data_set) return import::kExitTrouble;
+  options.prefix = data_set->prefix();
+  options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   const import::ImportOutcome outcome = import::RunImport(options);
-  // Names and texts from the sources may hold control bytes: shown as \xNN,
-  // they cannot act on the terminal; the colours come after.
-  const auto shown = [&colour](const std::string& text, platform::ReportStream stream) {
-    const std::string printable = cli::Printable(text, "\n");
-    return cli::UseColour(&colour, stream) ? cli::HighlightDiagnostics(printable) : printable;
-  };
-  platform::WriteReport(shown(outcome.report, platform::ReportStream::kOutput));
-  platform::WriteErrorReport(shown(outcome.errors, platform::ReportStream::kError));
+  // The report's names and texts are shown printable where they are written;
+  // those of the complaints, here: as \xNN, control bytes cannot act on the
+  // terminal.
+  platform::WriteReport(outcome.report);
+  platform::WriteErrorReport(cli::Printable(outcome.errors, "\n"));
   return outcome.exit_status;
 }
 

@@ -82,15 +82,8 @@ class FoundTexts {
 }  // namespace
 
 std::string_view LineEndOf(const std::optional<std::string>& existing, bool crlf) {
-  if (existing) {
-    const std::size_t feed = existing->find('\n');
-    if (feed != std::string::npos) return feed > 0 && (*existing)[feed - 1] == '\r' ? "\r\n" : "\n";
-    // Line ends of a CR alone, as old Macs wrote them: the run drops every CR,
-    // so a record ended by one never shows. CR LF shows, and is what
-    // yestral-check --fix makes of all the file's line ends.
-    if (existing->find('\r') != std::string::npos) return "\r\n";
-  }
-  return crlf ? "\r\n" : "\n";
+  const std::optional<std::string_view> own = existing ? daydata::LineEndOf(*existing) : std::nullopt;
+  return own.value_or(crlf ? daydata::kCrLf : daydata::kLineFeed);
 }
 
 std::string KeyOf(const SourceRecord& record) {
@@ -98,7 +91,7 @@ std::string KeyOf(const SourceRecord& record) {
 }
 
 std::vector<std::string> ScanTexts(std::string_view bytes, std::string_view key) {
-  platform::InputStream input(std::size_t{16} * 1024);
+  daydata::DosTextStream input(std::size_t{16} * 1024);
   input.OpenBytes(bytes);
   std::vector<std::string> texts;
   std::string text;

@@ -19,7 +19,8 @@
 // 2.1, and Outlook's 3.0) is decoded from its CHARSET (UTF-8 if none), and
 // a "=" at the end of its line joins the next line to it (a soft break).
 // A birthday with Apple's X-APPLE-OMIT-YEAR=1604 has no year when its year
-// is that placeholder, as "--0315" of vCard 4.0 has none. A file without
+// is that placeholder, as "--0315" of vCard 4.0 has none; nor has one with a
+// year up to 1604 (0000 from other programs), which stands for none too. A file without
 // BEGIN:VCARD is not a vCard file. Names of properties are read in any letter case
 // and may carry a group ("item1.BDAY"). In values a backslash escapes the
 // byte after it (\, for a comma, \; for a semicolon, \\ for itself), and \n or
@@ -249,6 +250,7 @@ std::optional<SourceRecord> BirthdayRecord(const Card& card, const std::string& 
     const std::string_view placeholder = std::string_view(card.birthday->params).substr(omit + 18, 4);
     if (placeholder == birthday->year) birthday->year.clear();
   }
+  if (birthday && !birthday->year.empty() && std::stoi(birthday->year) <= kLastPlaceholderYear) birthday->year.clear();
   if (!birthday) {
     skipped =
         Note{.origin = origin, .message = "skipped: a birthday that cannot be read: \"" + card.birthday->value + "\""};

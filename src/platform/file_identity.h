@@ -26,7 +26,7 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The identity of the existing file that InputStream::Open would open for
+// The identity of the existing file that ByteInput::Open would open for
 // `name` (links followed, the letter-case fallback included); nothing when
 // there is none.
 std::optional<FileIdentity> IdentifyFile(const std::string& name);

@@ -1,5 +1,5 @@
-// Looking for a file in the current directory and along PATH, and opening
-// what was found in the same step.
+// Looking for a file in the current directory and along PATH, and at last in
+// the home directory, and opening what was found in the same step.
 #pragma once
 
 #include <optional>
@@ -18,11 +18,13 @@ struct PassedOver {
     kOwner,        // the entry belongs neither to the user nor to root
     kLinkOwner,    // it is a symbolic link that belongs neither to the user nor to root
     kTargetOwner,  // it is the user's link, to a file of someone else's
+    kDirectoryOwner,     // it is in a home directory that belongs neither to the user nor to root
+    kDirectoryWritable,  // it is in a home directory that others can write to
   };
   std::string place;  // as found: "yestral.cfg", "etc/YESTRAL.CFG"
   bool in_current_directory = false;
   Why why = Why::kOwner;
-  unsigned long owner = 0;  // the user id of the entry, the link or its target
+  unsigned long owner = 0;  // the user id of the entry, the link, its target or the directory
 };
 
 struct SearchResult {
@@ -34,6 +36,7 @@ struct SearchResult {
   // words where it gave them ("Permission denied"); empty when it was.
   std::string failure;
   std::vector<PassedOver> passed_over;  // in the order met, each entry once
+  bool at_home = false;                 // the place is in the home directory given to the search
 };
 
 // Looks for `name` in the current directory, then in each directory of PATH,
@@ -44,7 +47,11 @@ struct SearchResult {
 // an entry counts only when it belongs to the user or to root, and a link
 // only when the link and the file it leads to do; an entry passed over is not
 // taken through any later entry either.
-SearchResult OpenOnSearchPath(std::string_view name);
+// When none of those holds the name and `home` is given (an absolute name),
+// the home directory is looked in last, under the same owner rule, and only
+// when the directory itself belongs to the user or root and no one else may
+// write to it.
+SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home = std::nullopt);
 
 // The entries of PATH in order, as the search splits them.
 std::vector<std::string> SearchPathEntries();

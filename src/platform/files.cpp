@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos_text.h"
+#include "streams.h"
 #include "faults.h"
 #include "os.h"
 #include "reading.h"

@@ -1,5 +1,5 @@
 // Raw operating-system operations that each system's backend fills in, for
-// this layer alone: its DOS text streams, whole files and their
+// this layer alone: its byte streams, whole files and their
 // replacement, the file search and the writers' lock.
 #pragma once
 

@@ -2,7 +2,7 @@
 // operating system directly. Each idea has its header; this one gathers them
 // for callers that use several.
 //
-//   names.h          the Ctrl-Z byte, letter case of DOS names
+//   names.h          letter case of DOS names
 //   console.h        messages and reports, the screen, today's date
 //   file_search.h    the current directory and PATH
 //   file_identity.h  which file a name reaches
@@ -11,13 +11,12 @@
 //   scratch_file.h   a temporary file for what does not fit in memory
 //   writer_lock.h    the lock of a data directory for the tools that rewrite it
 //   user_setup.h     the home directory, the environment, new files
-//   dos_text.h       DOS text input and output streams
+//   streams.h        files read a chunk at a time, output with CR LF line ends
 //   foreign_text.h   other encodings, month names, character widths
 //   faults.h         faults for tests (in test builds only)
 #pragma once
 
 #include "console.h"
-#include "dos_text.h"
 #include "faults.h"
 #include "foreign_text.h"
 #include "file_identity.h"
@@ -25,6 +24,7 @@
 #include "names.h"
 #include "raw_file.h"
 #include "scratch_file.h"
+#include "streams.h"
 #include "user_setup.h"
 #include "whole_files.h"
 #include "writer_lock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "dos_text.h"
+#include "streams.h"
 #include "os.h"
 #include "reading.h"
 #include "scratch_file.h"
@@ -24,9 +24,9 @@ void ReadToEnd(RawFile& file, std::uint64_t size, std::size_t limit, FileBytes& 
     return;
   }
   result.bytes.reserve(static_cast<std::size_t>(size));
-  const AlignedBuffer buffer = MakeAlignedBuffer(InputStream::kDefaultCapacity);
+  const AlignedBuffer buffer = MakeAlignedBuffer(ByteInput::kDefaultCapacity);
   for (;;) {
-    const std::ptrdiff_t got = ReadThroughSeam(file, buffer.get(), InputStream::kDefaultCapacity);
+    const std::ptrdiff_t got = ReadThroughSeam(file, buffer.get(), ByteInput::kDefaultCapacity);
     if (got == 0) break;
     if (got < 0) {
       result.outcome = ReadOutcome::kReadError;

@@ -11,8 +11,17 @@ namespace yestral::platform {
 
 // What yestral-setup needs to lay out a new data directory and configuration.
 
-// The user's home directory (HOME; USERPROFILE on Windows), or nothing.
+// The user's home directory (HOME; USERPROFILE on Windows), or nothing. A
+// relative name is no home: it would be read from whatever directory the
+// tool was started in.
 std::optional<std::string> HomeDirectory();
+// The variable that names the home directory, and its value, when it is set
+// but not taken for being a relative name: {"HOME", "."}.
+struct IgnoredHome {
+  std::string variable;
+  std::string value;
+};
+std::optional<IgnoredHome> HomeNotTaken();
 // The current directory, or nothing when it cannot be read.
 std::optional<std::string> WorkingDirectory();
 // The value of an environment variable, or nothing when it is unset.

@@ -47,8 +47,8 @@ struct FileBytes {
   std::uint64_t digest = 0;
 };
 
-// Opens `name` as InputStream::Open does (so YEST.JUN serves for yest.jun)
-// and returns its bytes as they are, without the DOS text rules; for tools
+// Opens `name` as ByteInput::Open does (so YEST.JUN serves for yest.jun)
+// and returns its bytes as they are on disk; for tools
 // that must count positions in the original file. A file of more than
 // `limit` bytes is not read. Only regular files are read; a FIFO is opened
 // without waiting for a writer and refused.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/config.h"
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 
 namespace yestral::run {
@@ -75,16 +77,20 @@ struct RunState {
   std::string text;
   int Day = 0;  // 1 to 31; its last digit once the key digits are formed
   int TDay = 0;
-  int RDay = 0;  // the day of the month, kept whole for the reminder
+  int RDay = 0;    // the day of the month, kept whole for the reminder
+  int RMonth = 0;  // the month, kept whole for the days ahead
   int Tmonth = 0;
   int year = 0;   // the date's year; 0 when not given, for this year
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
-  platform::InputStream fpin;
+  daydata::DosTextStream fpin;
   platform::OutputStream fpout;
 
   BirthdaysReadAhead births_ahead;
 
   BulletinTarget target = BulletinTarget::kConfiguredFile;
+  // A preview's configuration, found by its tool already: Path takes it
+  // rather than looking again.
+  const config::ConfigurationSearch* found = nullptr;
   bool plain = false;              // no colours and LF line ends, for reading in a pipe
   std::optional<int> exit_status;  // set once the run has ended
 };
@@ -122,5 +128,7 @@ int RunToday();
 // and LF line ends.
 int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget::kConfiguredFile,
                 bool plain = false);
+// A preview on standard output for the configuration its tool found.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain);
 
 }  // namespace yestral::run

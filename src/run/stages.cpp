@@ -134,6 +134,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   // The day file is searched while its next blocks are read.
   state.fpin.SetReadAhead(true);
   state.CfgPath.reset();
+  state.found = nullptr;
   state.path.clear();
   state.path2.clear();
   state.filename.clear();
@@ -145,6 +146,7 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.month = date.month;
   state.Day = date.day;
   state.RDay = date.day;
+  state.RMonth = date.month;
   state.TDay = state.Tmonth = 0;
   state.year = date.year;
   state.ahead = 0;
@@ -157,7 +159,8 @@ void Path() {
   // A preview is a tool's, and finds the configuration as the tools do.
   const config::Seeker seeker =
       state.target == BulletinTarget::kStandardOutput ? config::Seeker::kTool : config::Seeker::kRun;
-  config::ConfigurationSearch search = config::FindConfiguration(state.fpin, seeker);
+  config::ConfigurationSearch search =
+      state.found != nullptr ? *state.found : config::FindConfiguration(state.fpin, seeker);
   // A preview is run by a tool that has found the configuration, and told
   // of one passed over, already.
   if (state.target == BulletinTarget::kConfiguredFile) {
@@ -257,8 +260,9 @@ int RunToday() {
   return RunBulletin(*today);
 }
 
-int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
-  ResetRunState(date, target, plain);
+namespace {
+
+int RunStages() {
   static constexpr std::array kStages = {Path, Monthchoice, Diskread, Specialevents, Diskread2,
                                          Births, Diskread3, Wit, Remember, Comingup};
   for (const auto stage : kStages) {
@@ -275,7 +279,21 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
   const bool failure_still_unreported = state.fpout.IsOpen() && !state.fpout.Failed();
   if (!state.fpout.Close() && failure_still_unreported) EndRun(kBulletinNotWritten);
   state.fpin.Close();
+  state.found = nullptr;
   return state.exit_status.value_or(kExitComplete);
+}
+
+}  // namespace
+
+int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
+  ResetRunState(date, target, plain);
+  return RunStages();
+}
+
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain) {
+  ResetRunState(date, BulletinTarget::kStandardOutput, plain);
+  state.found = &found;
+  return RunStages();
 }
 
 }  // namespace yestral::run

@@ -1,6 +1,7 @@
 // The login block: a few marked lines at the end of ~/.profile that write
 // the bulletin and show it at every interactive login, added and removed on
 // request only.
+#include "daydata/dos_text.h"
 #include "platform/platform.h"
 #include "setup/setup.h"
 
@@ -27,16 +28,12 @@ std::string HomeSlash(const std::string& home) {
   return tidy == "/" ? tidy : tidy + "/";
 }
 
-// The bulletin's name in the home directory's configuration, or nothing
-// when there is none.
+// The bulletin's name in the home directory's configuration, as it holds
+// it, or nothing when there is none.
 std::optional<std::string> ConfiguredBulletin(const std::string& home) {
-  platform::InputStream input;
-  if (!input.Open(HomeSlash(home) + std::string(config::kConfigurationName))) return std::nullopt;
-  config::Configuration configuration = config::ReadConfiguration(input);
-  const bool failed = input.ReadFailed();
-  input.Close();
-  if (failed) return std::nullopt;
-  return std::move(configuration.outfile);
+  std::optional<config::ConfigurationOnDisk> found = config::ReadHomeConfiguration(AbsoluteName(home, "/"));
+  if (!found) return std::nullopt;
+  return std::move(found->configuration.outfile);
 }
 
 // Writes `bytes` as `name`: in place of the file there, keeping its mode

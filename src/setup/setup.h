@@ -29,8 +29,8 @@ struct Request {
   std::optional<std::string> directory;  // the data directory (default ~/yestral/)
   std::optional<std::string> bulletin;   // the bulletin file (default ~/today.txt)
   bool examples = false;                 // the sample data instead of empty files
-  bool force = false;                    // replace an existing configuration
-  int ahead = 0;                         // days of the "Coming up" section; 0 for none
+  bool force = false;                    // write the configurations anew over existing ones
+  std::optional<int> ahead;              // days of the "Coming up" section; 0 for none
 };
 
 // What the plan is made from: the user's surroundings.
@@ -85,7 +85,10 @@ struct Outcome {
 
 // Checks everything, then writes the data files, the configurations and the
 // closing advice. Nothing is written when a check fails, and what was
-// written is removed again when a write fails.
+// written is removed again when a write fails. On an existing setup (a
+// configuration in either place, and no --force), DIR, --bulletin and --ahead
+// change only the line each names, in each configuration there; data files
+// are made only in a new DIR, and only where there are none.
 Outcome Setup(const Request& request, const Surroundings& surroundings);
 
 // --- The login block -----------------------------------------------------------

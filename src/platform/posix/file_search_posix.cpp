@@ -214,9 +214,20 @@ std::optional<FileIdentity> DirectoryIdentity(int directory) {
   return IdentityOf(info);
 }
 
+// Why a trusted entry of the home directory still does not count: someone
+// else could put an entry of that name there, or swap it, at any time.
+std::optional<PassedOver::Why> HomeDirectoryObjection(int directory, uid_t& owner) {
+  struct stat info {};
+  if (::fstat(directory, &info) != 0) return std::nullopt;
+  owner = info.st_uid;
+  if (!TrustedOwner(info.st_uid)) return PassedOver::Why::kDirectoryOwner;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PassedOver::Why::kDirectoryWritable;
+  return std::nullopt;
+}
+
 }  // namespace
 
-SearchResult OpenOnSearchPath(std::string_view name) {
+SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home) {
   SearchResult result;
   const std::string base(name);
   // A relative PATH entry names the current directory, or one below it, not
@@ -226,11 +237,15 @@ SearchResult OpenOnSearchPath(std::string_view name) {
   const std::optional<FileIdentity> current_identity =
       current.valid() ? DirectoryIdentity(current.get()) : std::nullopt;
   std::vector<FileIdentity> passed_over;
-  // The current directory (an empty entry) comes first, then PATH's entries.
-  const std::string current_entry;
-  const std::vector<std::string> path_entries = SearchPathEntries();
-  for (std::size_t index = 0; index <= path_entries.size(); ++index) {
-    const std::string& entry = index == 0 ? current_entry : path_entries[index - 1];
+  // The current directory (an empty entry) comes first, then PATH's
+  // entries, then the home directory when it is asked for.
+  std::vector<std::string> entries = SearchPathEntries();
+  entries.insert(entries.begin(), std::string());
+  const bool with_home = home && home->starts_with('/');
+  if (with_home) entries.push_back(*home);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const std::string& entry = entries[index];
+    const bool is_home = with_home && index + 1 == entries.size();
     // The current directory is looked in through the descriptor already
     // held for it; every other entry is opened afresh.
     const Descriptor opened(entry.empty() ? -1 : OpenAt(AT_FDCWD, entry.c_str(), O_PATH | O_DIRECTORY));
@@ -238,9 +253,18 @@ SearchResult OpenOnSearchPath(std::string_view name) {
     if (directory < 0) continue;
     const std::optional<FileIdentity> identity = entry.empty() ? current_identity : DirectoryIdentity(directory);
     const bool is_current = identity && identity == current_identity;
-    const bool trusted_only = !entry.starts_with('/') || is_current;
+    const bool trusted_only = !entry.starts_with('/') || is_current || is_home;
     Look look = LookIn(directory, base, trusted_only);
     if (look.kind == Look::Kind::kNothing) continue;
+    if (is_home && look.kind == Look::Kind::kFound) {
+      uid_t owner = 0;
+      if (const std::optional<PassedOver::Why> why = HomeDirectoryObjection(directory, owner)) {
+        look.kind = Look::Kind::kPassedOver;
+        look.file = Descriptor();
+        look.why = *why;
+        look.owner = owner;
+      }
+    }
     const bool met_before = std::ranges::find(passed_over, look.identity) != passed_over.end();
     const std::string prefix = entry.empty() || entry.ends_with('/') ? entry : entry + "/";
     if (look.kind == Look::Kind::kPassedOver) {
@@ -259,6 +283,7 @@ SearchResult OpenOnSearchPath(std::string_view name) {
     if (met_before) continue;
     result.place = prefix + look.entry;
     result.failure = std::move(look.failure);
+    result.at_home = is_home;
     // A configuration is a few lines: no hint of reading in order is due.
     if (look.file.valid()) result.file = RawFilePtr(new RawFile(look.file.release(), true, look.stamp));
     return result;

@@ -28,14 +28,11 @@ namespace yestral::platform {
 
 namespace {
 
-// Writes all `size` bytes, adding to `count` (when given) what reached the
-// file, also when a later write fails.
-bool WriteAllToDescriptor(int descriptor, const char* bytes, std::size_t size, RawFile* count = nullptr) {
+bool WriteAllToDescriptor(int descriptor, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(descriptor, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
-    if (count != nullptr) count->CountWritten(static_cast<std::uint64_t>(written));
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -104,6 +101,14 @@ bool IsWritableKind(const struct stat& info) {
 // none of the other flags it was opened with (access mode, O_CLOEXEC,
 // O_NOCTTY) is one that F_SETFL keeps or changes, so none needs reading first.
 bool ClearNonBlocking(int descriptor) { return ::fcntl(descriptor, F_SETFL, 0) == 0; }
+
+bool EmptyFile(int descriptor) {
+  int result = -1;
+  do {
+    result = ::ftruncate(descriptor, 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 // Without waiting: a FIFO opened for reading would wait for a writer, and
 // one that has a writer would wait for its bytes.
@@ -258,20 +263,16 @@ RawFilePtr CreateForWriting(const std::string& name, std::span<const FileIdentit
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return nullptr;
   struct stat info {};
+  // An existing regular file is emptied here, once the checks allow it and
+  // before anything is written: a run stopped at any later point leaves a
+  // beginning of the new bytes, never an old byte after a new one.
   const bool ok = ::fstat(descriptor, &info) == 0 && !IsKept(IdentityOf(info), keep) && IsWritableKind(info) &&
-                  ClearNonBlocking(descriptor);
+                  (!S_ISREG(info.st_mode) || EmptyFile(descriptor)) && ClearNonBlocking(descriptor);
   if (!ok) {
     ::close(descriptor);
     return nullptr;
   }
-  auto file = RawFilePtr(new RawFile(descriptor, true));
-  // A regular file is emptied by its close, which cuts it where the new
-  // bytes end, not here: emptying a file and then writing it again makes
-  // the file system give its blocks back and take new ones, and on ext4
-  // start writing them out at the close, which cost a small run more time
-  // than all its reading. The bytes left are the same: the new ones alone.
-  if (S_ISREG(info.st_mode)) file->CutAtClose();
-  return file;
+  return RawFilePtr(new RawFile(descriptor, true));
 }
 
 RawFilePtr StandardOutput() { return RawFilePtr(new RawFile(STDOUT_FILENO, false)); }
@@ -313,21 +314,14 @@ bool SeekTo(RawFile& file, std::uint64_t offset) {
 // Reading and writing change the file, though not the descriptor object.
 // cppcheck-suppress constParameter
 bool WriteAll(RawFile& file, const char* bytes, std::size_t size) {
-  return WriteAllToDescriptor(file.descriptor(), bytes, size, &file);
+  return WriteAllToDescriptor(file.descriptor(), bytes, size);
 }
 
 bool Close(RawFilePtr file) {
   if (!file) return true;
   RawFile* const raw = file.release();
   bool ok = true;
-  if (raw->cut_at_close()) {
-    int cut = -1;
-    do {
-      cut = ::ftruncate(raw->descriptor(), static_cast<off_t>(raw->written()));
-    } while (cut != 0 && errno == EINTR);
-    ok = cut == 0;
-  }
-  if (raw->owned()) ok = ::close(raw->descriptor()) == 0 && ok;
+  if (raw->owned()) ok = ::close(raw->descriptor()) == 0;
   delete raw;
   return ok;
 }
@@ -351,8 +345,14 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
 
 std::optional<std::string> HomeDirectory() {
   std::optional<std::string> home = EnvironmentValue("HOME");
-  if (!home || home->empty()) return std::nullopt;
+  if (!home || !home->starts_with('/')) return std::nullopt;
   return home;
+}
+
+std::optional<IgnoredHome> HomeNotTaken() {
+  std::optional<std::string> home = EnvironmentValue("HOME");
+  if (!home || home->empty() || home->starts_with('/')) return std::nullopt;
+  return IgnoredHome{.variable = "HOME", .value = std::move(*home)};
 }
 
 std::optional<std::string> WorkingDirectory() {

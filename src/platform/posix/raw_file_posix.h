@@ -31,19 +31,10 @@ class RawFile {
   [[nodiscard]] bool owned() const { return owned_; }
   [[nodiscard]] const std::optional<FileStamp>& stamp_at_open() const { return stamp_at_open_; }
 
-  // A regular file created for writing keeps its old bytes until it is
-  // closed, and is then cut where the new ones end (see CreateForWriting).
-  void CutAtClose() { cut_at_close_ = true; }
-  [[nodiscard]] bool cut_at_close() const { return cut_at_close_; }
-  void CountWritten(std::uint64_t bytes) { written_ += bytes; }
-  [[nodiscard]] std::uint64_t written() const { return written_; }
-
  private:
   int descriptor_;
   bool owned_;  // false for standard output, which stays open
   std::optional<FileStamp> stamp_at_open_;  // for a regular file opened for reading
-  bool cut_at_close_ = false;
-  std::uint64_t written_ = 0;  // bytes written from the start, for the cut
 };
 
 }  // namespace yestral::platform

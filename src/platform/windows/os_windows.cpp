@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -219,8 +220,9 @@ bool OpenPlace(const std::string& place, RawFilePtr& file, std::string& failure)
 
 }  // namespace
 
-// The current directory's entry is taken whoever owns it, as on DOS.
-SearchResult OpenOnSearchPath(std::string_view name) {
+// The current directory's entry is taken whoever owns it, as on DOS, and so
+// is the home directory's.
+SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home) {
   SearchResult result;
   std::vector<std::string> places;
   if (const std::optional<std::string> here = CurrentDirectory()) places.push_back(JoinName(*here, name));
@@ -228,10 +230,14 @@ SearchResult OpenOnSearchPath(std::string_view name) {
   for (const std::string& entry : SearchPathEntries()) {
     if (const std::optional<std::string> directory = EntryDirectory(entry)) places.push_back(JoinName(*directory, name));
   }
-  for (std::string& place : places) {
+  const std::size_t home_place = places.size();
+  if (home && !home->empty()) places.push_back(JoinName(*home, name));
+  for (std::size_t index = 0; index < places.size(); ++index) {
+    std::string& place = places[index];
     result.failure.clear();  // a place that holds nothing gives no reason
     if (os::HasNulByte(place) || !OpenPlace(place, result.file, result.failure)) continue;
     result.place = std::move(place);
+    result.at_home = index == home_place;
     return result;
   }
   return result;
@@ -470,10 +476,28 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
   return value;
 }
 
+namespace {
+
+// A drive and its root ("C:\Users\ann"), or a share ("\\server\ann").
+bool IsAbsoluteName(std::string_view name) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const bool drive = name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) != 0 && name[1] == ':' &&
+                     separator(name[2]);
+  return drive || (name.size() >= 2 && separator(name[0]) && separator(name[1]));
+}
+
+}  // namespace
+
 std::optional<std::string> HomeDirectory() {
   std::optional<std::string> home = EnvironmentValue("USERPROFILE");
-  if (!home || home->empty()) return std::nullopt;
+  if (!home || !IsAbsoluteName(*home)) return std::nullopt;
   return home;
+}
+
+std::optional<IgnoredHome> HomeNotTaken() {
+  std::optional<std::string> home = EnvironmentValue("USERPROFILE");
+  if (!home || home->empty() || IsAbsoluteName(*home)) return std::nullopt;
+  return IgnoredHome{.variable = "USERPROFILE", .value = std::move(*home)};
 }
 
 std::optional<std::string> WorkingDirectory() { return CurrentDirectory(); }

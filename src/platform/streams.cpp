@@ -1,11 +1,12 @@
-// DOS text streams: CR dropped and Ctrl-Z as the end on reading, LF written as
-// CR LF. The same code serves every operating system; only os.h differs.
+// Byte streams: chunks of a file read as they stand, LF written as CR LF.
+// The same code serves every operating system; only os.h differs.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <exception>
 #include <iterator>
+#include <span>
 #include <thread>
 
 #include "faults.h"
@@ -13,84 +14,6 @@
 #include "platform.h"
 
 namespace yestral::platform {
-namespace {
-
-// Removes every CR from the `size` bytes at `data`; returns the new size.
-std::size_t DropCarriageReturns(char* data, std::size_t size) {
-  char* const end = data + size;
-  char* write = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
-  if (write == nullptr) return size;
-  const char* read = write + 1;
-  while (read < end) {
-    const auto* next = static_cast<const char*>(std::memchr(read, kCarriageReturn, static_cast<std::size_t>(end - read)));
-    const char* stop = next != nullptr ? next : end;
-    const auto run = static_cast<std::size_t>(stop - read);
-    std::memmove(write, read, run);
-    write += run;
-    read = stop + 1;
-  }
-  return static_cast<std::size_t>(write - data);
-}
-
-// Whether a CR among the `size` bytes at `data` is followed by anything but
-// an LF, or, with `kOrCtrlZ`, whether a Ctrl-Z stands among them (the last
-// byte excepted in both). Written without branches, so that the compiler
-// turns the loop into vector instructions: DOS text holds a CR on every line.
-// The tests are masks of all ones or none, as vector comparisons give them,
-// which spares the compiler turning them into 1 and 0.
-template <bool kOrCtrlZ>
-[[gnu::always_inline]] inline bool FindLoneCarriageReturn(const char* data, std::size_t size) {
-  const auto mask = [](bool test) { return static_cast<unsigned char>(-static_cast<int>(test)); };
-  unsigned char found = 0;
-  for (std::size_t at = 0; at + 1 < size; ++at) {
-    const unsigned char lone = mask(data[at] == kCarriageReturn) & static_cast<unsigned char>(~mask(data[at + 1] == '\n'));
-    found |= kOrCtrlZ ? static_cast<unsigned char>(lone | mask(data[at] == kCtrlZ)) : lone;
-  }
-  return found != 0;
-}
-
-// Each of these is built for AVX2 too, so one per case.
-YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturnOrCtrlZ(const char* data, std::size_t size) {
-  return FindLoneCarriageReturn<true>(data, size);
-}
-YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size) {
-  return FindLoneCarriageReturn<false>(data, size);
-}
-
-// What the DOS text rules leave of a chunk just read.
-struct DosChunk {
-  std::size_t size = 0;
-  bool ends_file = false;     // a Ctrl-Z cut it
-  bool line_end_crs = false;  // CRs before LFs are still there
-};
-
-// Cuts the `size` bytes at `data` at a Ctrl-Z and drops their CRs, except
-// that where every CR is followed by an LF, as in DOS text, they all stay and
-// nothing is copied. A CR at the end is always dropped: what follows it is
-// not read yet.
-DosChunk ApplyDosText(char* data, std::size_t size) {
-  DosChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
-  // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
-  // by one pass; for Unix text, without a CR, by two plain searches, which
-  // cost less than the test of each CR's next byte.
-  const bool plain = std::memchr(data, kCarriageReturn, size) == nullptr
-                         ? size > 0 && std::memchr(data, kCtrlZ, size) == nullptr
-                         : data[size - 1] != kCtrlZ && !HasLoneCarriageReturnOrCtrlZ(data, size);
-  if (!plain) {
-    if (const void* ctrl_z = std::memchr(data, kCtrlZ, size)) {
-      chunk.size = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
-      chunk.ends_file = true;
-    }
-  }
-  while (chunk.size > 0 && data[chunk.size - 1] == kCarriageReturn) --chunk.size;
-  if (!plain && HasLoneCarriageReturn(data, chunk.size)) {
-    chunk.size = DropCarriageReturns(data, chunk.size);
-    chunk.line_end_crs = false;
-  }
-  return chunk;
-}
-
-}  // namespace
 
 void RawFileCloser::operator()(RawFile* file) const noexcept {
   // Only reached for files nobody closed explicitly; their close status can
@@ -98,14 +21,14 @@ void RawFileCloser::operator()(RawFile* file) const noexcept {
   (void)os::Close(RawFilePtr(file));
 }
 
-// --- InputStream -------------------------------------------------------------
+// --- ByteInput -------------------------------------------------------------
 
 // Reads a file ahead in a thread of its own, into a ring of blocks: while
 // the reader holds one, the thread reads the next ones. The reads are in
 // order, and the thread stops after the end of the file or a failed read.
 // The thread is woken only when half the ring is free, and the reader only
 // when it waits, so that they meet a few times a file and not at each block.
-class InputStream::ReadAhead {
+class ByteInput::ReadAhead {
  public:
   static constexpr int kSlots = 4;
   static constexpr std::size_t kBlock = std::size_t{256} * 1024;
@@ -185,27 +108,22 @@ class InputStream::ReadAhead {
   std::thread thread_;
 };
 
-InputStream::InputStream(std::size_t capacity)
-    : buffer_(MakeAlignedBuffer(capacity)),
-      data_(buffer_.get()),
-      capacity_(std::max<std::size_t>(capacity, 1)) {}
+ByteInput::ByteInput(std::size_t capacity)
+    : buffer_(MakeAlignedBuffer(capacity)), capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-InputStream::~InputStream() { Close(); }
+ByteInput::~ByteInput() { Close(); }
 
-bool InputStream::Open(const std::string& name) {
+bool ByteInput::Open(const std::string& name) {
   if (open_) return false;
   return Open(os::OpenForReading(name));
 }
 
-bool InputStream::Open(RawFilePtr file) {
+bool ByteInput::Open(RawFilePtr file) {
   if (open_ || !file) return false;
   file_ = std::move(file);
   open_ = true;
   at_end_ = false;
   read_failed_ = false;
-  dos_rules_pending_ = false;
-  begin_ = end_ = 0;
-  data_ = buffer_.get();
   if (read_ahead_wanted_) {
     const std::optional<FileStamp> stamp = os::StampAtOpen(*file_);
     read_ahead_due_ = stamp && stamp->size > 2 * std::uint64_t{ReadAhead::kBlock};
@@ -213,37 +131,30 @@ bool InputStream::Open(RawFilePtr file) {
   return true;
 }
 
-std::optional<FileStamp> InputStream::Stamp() const {
+std::optional<FileStamp> ByteInput::Stamp() const {
   if (!file_) return std::nullopt;
   return os::StampAtOpen(*file_);
 }
 
-void InputStream::OpenBytes(std::string_view bytes) {
+void ByteInput::OpenBytes(std::string_view bytes) {
   Close();
   memory_ = bytes;
   open_ = true;
   at_end_ = false;
   read_failed_ = false;
-  dos_rules_pending_ = false;
-  begin_ = end_ = 0;
 }
 
-void InputStream::Close() {
+void ByteInput::Close() {
   read_ahead_.reset();  // its thread stops before the file it reads is closed
   read_ahead_due_ = false;
-  data_ = buffer_.get();
   if (file_) (void)os::Close(std::move(file_));  // a read-only file has nothing to lose at close
   memory_ = {};
   open_ = false;
   at_end_ = true;
-  dos_rules_pending_ = false;
-  begin_ = end_ = 0;
 }
 
-bool InputStream::Refill(bool apply_dos_rules) {
-  begin_ = end_ = 0;
-  line_end_crs_ = false;
-  dos_rules_pending_ = false;
+std::span<char> ByteInput::ReadChunk() {
+  if (at_end_) return {};
   // The thread starts with the first read, so that a file opened and never
   // read costs none; where it cannot start, the reads stay in this thread.
   if (read_ahead_due_) {
@@ -253,95 +164,22 @@ bool InputStream::Refill(bool apply_dos_rules) {
     } catch (const std::exception&) {  // no thread or no memory for its blocks
     }
   }
-  while (!at_end_ && end_ == 0) {
-    std::size_t got = 0;
-    if (file_) {
-      const std::ptrdiff_t result = read_ahead_ ? read_ahead_->Next(data_) : ReadThroughSeam(*file_, data_, capacity_);
-      // A read error ends the stream; the caller learns of it through
-      // ReadFailed and keeps what was read before.
-      if (result > 0) got = static_cast<std::size_t>(result);
-      if (result < 0) read_failed_ = true;
-    } else {
-      got = std::min(capacity_, memory_.size());
-      // An empty view may have no bytes behind it at all.
-      if (got > 0) std::memcpy(data_, memory_.data(), got);
-      memory_.remove_prefix(got);
-    }
-    if (got == 0) {
-      at_end_ = true;
-      break;
-    }
-    if (!apply_dos_rules) {
-      dos_rules_pending_ = true;
-      line_end_crs_ = true;
-      end_ = got;
-      break;
-    }
-    const DosChunk chunk = ApplyDosText(data_, got);
-    if (chunk.ends_file) at_end_ = true;
-    line_end_crs_ = chunk.line_end_crs;
-    got = chunk.size;
-    end_ = got;
+  char* data = buffer_.get();
+  std::size_t got = 0;
+  if (file_) {
+    const std::ptrdiff_t result = read_ahead_ ? read_ahead_->Next(data) : ReadThroughSeam(*file_, data, capacity_);
+    // A read error ends the stream; the caller learns of it through
+    // ReadFailed and keeps what was read before.
+    if (result > 0) got = static_cast<std::size_t>(result);
+    if (result < 0) read_failed_ = true;
+  } else {
+    got = std::min(capacity_, memory_.size());
+    // An empty view may have no bytes behind it at all.
+    if (got > 0) std::memcpy(data, memory_.data(), got);
+    memory_.remove_prefix(got);
   }
-  return end_ > 0;
-}
-
-void InputStream::DropLineEndCrs() {
-  end_ = begin_ + DropCarriageReturns(data_ + begin_, end_ - begin_);
-  line_end_crs_ = false;
-}
-
-std::span<const char> InputStream::LookBeforeDosRules() {
-  if (begin_ == end_ && !Refill(false)) return {};
-  return {data_ + begin_, end_ - begin_};
-}
-
-std::span<const char> InputStream::ApplyDosRules() {
-  if (dos_rules_pending_) {
-    dos_rules_pending_ = false;
-    const DosChunk chunk = ApplyDosText(data_ + begin_, end_ - begin_);
-    if (chunk.ends_file) at_end_ = true;
-    line_end_crs_ = chunk.line_end_crs;
-    end_ = begin_ + chunk.size;
-  }
-  return LookKeepingLineEndCrs();
-}
-
-std::span<const char> InputStream::Look() {
-  if (dos_rules_pending_) (void)ApplyDosRules();
-  if (begin_ == end_ && !Refill()) return {};
-  // Every CR left is followed by an LF, so the span cannot become empty.
-  if (line_end_crs_) DropLineEndCrs();
-  return {data_ + begin_, end_ - begin_};
-}
-
-std::span<const char> InputStream::LookKeepingLineEndCrs() {
-  if (dos_rules_pending_) return ApplyDosRules();
-  if (begin_ == end_ && !Refill()) return {};
-  return {data_ + begin_, end_ - begin_};
-}
-
-void InputStream::ReadBoundedLine(std::string& out, std::size_t limit) {
-  out.clear();
-  while (out.size() < limit) {
-    const std::span<const char> bytes = LookKeepingLineEndCrs();
-    if (bytes.empty()) return;
-    const std::size_t take = std::min(limit - out.size(), bytes.size());
-    // A byte range, not a string: no terminator is meant to be found.
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-    if (const void* found = std::memchr(bytes.data(), '\n', take)) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-      const bool line_end_cr = length > 0 && bytes[length - 1] == kCarriageReturn;
-      out.append(bytes.data(), length - (line_end_cr ? 1 : 0));
-      Consume(length + 1);
-      return;
-    }
-    // Without an LF among them, a CR can only be the last of these bytes,
-    // with the LF right after it; the CR is dropped and the LF read next.
-    const bool line_end_cr = bytes[take - 1] == kCarriageReturn;
-    out.append(bytes.data(), take - (line_end_cr ? 1 : 0));
-    Consume(take);
-  }
+  if (got == 0) at_end_ = true;
+  return {data, got};
 }
 
 // --- OutputStream ------------------------------------------------------------
@@ -387,7 +225,7 @@ void OutputStream::Write(std::string_view bytes) {
       rest.remove_prefix(take);
     }
     if (run == bytes.size()) return;
-    if (!line_feeds_only_) Put(kCarriageReturn);
+    if (!line_feeds_only_) Put('\r');
     Put('\n');
     bytes.remove_prefix(run + 1);
   }
@@ -406,7 +244,7 @@ void OutputStream::WriteLine(std::string_view first, std::string_view second) {
     std::memcpy(at + first.size(), second.data(), second.size());
     if (std::memchr(at, '\n', size) == nullptr) {
       at += size;
-      if (!line_feeds_only_) *at++ = kCarriageReturn;
+      if (!line_feeds_only_) *at++ = '\r';
       *at++ = '\n';
       used_ = static_cast<std::size_t>(at - buffer_.get());
       return;

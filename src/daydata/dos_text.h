@@ -1,0 +1,138 @@
+// DOS text: the rules every reading of a data file applies to its bytes,
+// and the stream that reads a file by them.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Marks a function of vector loops that is also built for AVX2, the fitting
+// build being picked when the program loads; only where the loader can pick
+// (ELF on x86-64), elsewhere it is built once for the baseline processor.
+// The thread sanitizer's build has one build of each: the loader's pick runs
+// before that sanitizer's runtime is ready, and the program would crash at
+// load.
+#if defined(__SANITIZE_THREAD__)
+#define YESTRAL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define YESTRAL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && !defined(YESTRAL_THREAD_SANITIZER)
+#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define YESTRAL_ALSO_FOR_AVX2
+#endif
+
+namespace yestral::daydata {
+
+// --- The DOS text rules -----------------------------------------------------------
+//
+// The day files and wit.wit are DOS text, and every reading of them, the
+// run's and the tools', takes their bytes by the same three rules:
+//   - a Ctrl-Z ends the file: nothing after it is read;
+//   - a CR right before an LF (CR LF) belongs to the line end: it ends no
+//     word, begins none and is part of no text;
+//   - every other CR, a lone CR, is dropped where it stands, so that the
+//     bytes on either side of it join ("S0\rl" reads as "S0l").
+// So a file reads as its bytes up to the first Ctrl-Z with every CR
+// dropped. A run of CRs before an LF is a line end like one CR: all of
+// them drop, and the LF ends the line.
+inline constexpr char kCtrlZ = '\x1a';
+inline constexpr char kCarriageReturn = '\r';
+
+// Whether the rules change the byte at `byte`, of bytes that go on to `end`
+// (the bytes from `end` on unread): a Ctrl-Z, or a CR that no LF follows,
+// a CR right before `end` counting, as its LF is not known.
+constexpr bool ChangedByDosRules(const char* byte, const char* end) {
+  return *byte == kCtrlZ || (*byte == kCarriageReturn && (byte + 1 == end || byte[1] != '\n'));
+}
+
+// Whether the CR at `cr` in the whole file `raw` joins what stands around
+// it: a byte follows it that is neither an LF nor another CR (one of a run
+// of CRs before an LF, or a last byte, ends its line).
+constexpr bool CrInsideLine(std::string_view raw, std::size_t cr) {
+  return cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != kCarriageReturn;
+}
+
+// --- The DOS text stream -----------------------------------------------------------
+
+// Reads a file as DOS text, over the platform's byte stream: CR bytes are
+// dropped wherever they stand and a Ctrl-Z ends the file. Bytes are offered
+// in chunks through Look and taken with Consume, so callers can search a
+// whole chunk at once.
+//
+// A CR directly before an LF ends no word and begins none, so readers that
+// only need words and lines can take CR LF as it is: LookKeepingLineEndCrs
+// offers the chunk as read, without the copying that dropping every CR of a
+// DOS file would cost.
+class DosTextStream {
+ public:
+  static constexpr std::size_t kDefaultCapacity = platform::ByteInput::kDefaultCapacity;
+
+  explicit DosTextStream(std::size_t capacity = kDefaultCapacity) : bytes_(capacity) {}
+
+  // As platform::ByteInput's: open a file (or one differing only in letter
+  // case), one opened already, or bytes in memory; read a large regular
+  // file ahead; the file's stamp; whether a read failed.
+  bool Open(const std::string& name) { return bytes_.Open(name) && Opened(); }
+  bool Open(platform::RawFilePtr file) { return bytes_.Open(std::move(file)) && Opened(); }
+  void SetReadAhead(bool wanted) { bytes_.SetReadAhead(wanted); }
+  void OpenBytes(std::string_view bytes) {
+    bytes_.OpenBytes(bytes);
+    (void)Opened();
+  }
+  void Close();
+  [[nodiscard]] bool IsOpen() const { return bytes_.IsOpen(); }
+  [[nodiscard]] std::optional<platform::FileStamp> Stamp() const { return bytes_.Stamp(); }
+  [[nodiscard]] bool ReadFailed() const { return bytes_.ReadFailed(); }
+
+  // The bytes available now; empty only at the end of the file. Refills the
+  // buffer when it has been consumed.
+  std::span<const char> Look();
+  // The same bytes, except that each CR directly followed by an LF in the
+  // span may still be there; every other CR is dropped. A reader drops
+  // those CRs itself or treats them as whitespace.
+  std::span<const char> LookKeepingLineEndCrs();
+  // The next bytes as read, before the DOS text rules are applied, for a
+  // reader that looks at every byte in a pass of its own anyway. Unless a
+  // Ctrl-Z or a CR without an LF after it stands among them (a CR as the
+  // last byte counts, its LF being unread), they are the bytes
+  // LookKeepingLineEndCrs offers. When one does, the reader calls
+  // ApplyDosRules, which applies the rules and offers what
+  // LookKeepingLineEndCrs would have; empty only at the end of the file.
+  std::span<const char> LookBeforeDosRules();
+  std::span<const char> ApplyDosRules();
+  // Takes `count` bytes of those Look or LookKeepingLineEndCrs offered.
+  void Consume(std::size_t count) {
+    assert(count <= chunk_.size() - begin_);
+    begin_ += count;
+  }
+
+  // Reads bytes into `out` (replacing its contents) until a line feed, the end
+  // of the file or `limit` stored bytes. A line feed that ends the read is
+  // consumed and not stored; at the limit the next byte stays unread.
+  void ReadBoundedLine(std::string& out, std::size_t limit);
+
+ private:
+  // Starts reading a source the byte stream has just opened; true.
+  bool Opened();
+  bool Refill(bool apply_dos_rules = true);
+  [[nodiscard]] bool Consumed() const { return begin_ == chunk_.size(); }
+  [[nodiscard]] std::span<const char> Rest() const { return std::span<const char>(chunk_).subspan(begin_); }
+
+  platform::ByteInput bytes_;
+  std::span<char> chunk_;  // what the rules leave of the chunk read last
+  std::size_t begin_ = 0;  // the bytes of it consumed
+  bool at_end_ = true;     // no more bytes will be read: the end of the file or a Ctrl-Z
+  bool line_end_crs_ = false;       // chunk_ may hold a CR before an LF
+  bool dos_rules_pending_ = false;  // chunk_ is as read
+};
+
+}  // namespace yestral::daydata
