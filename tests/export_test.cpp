@@ -422,6 +422,38 @@ TEST_F(ExportProgramTest, OnlyARegularFileOrANewOneIsWritten) {
   EXPECT_EQ(ReadWholeFile(dir / "new.ics"), ReadWholeFile(dir / "old.ics"));
 }
 
+// A read-only file is refused and left as it was; a refusal speaks of a
+// file left as it was only when there is one; "-" is standard output.
+TEST_F(ExportProgramTest, ReadOnlyFilesAreRefusedAndADashIsStandardOutput) {
+  const std::filesystem::path dir = dir_.path();
+  dir_.Write("read-only.ics", "the old calendar");
+  std::filesystem::permissions(dir / "read-only.ics", std::filesystem::perms(0444));
+  dir_.Write("not-a-directory", "");
+  const std::map<std::string, std::string> before = testing::Snapshot(dir);
+  struct Case {
+    const char* name;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"read-only.ics", "cannot write read-only.ics: it is read-only; it is left as it was"},
+        Case{"missing/x.ics", "cannot write missing/x.ics: No such file or directory; nothing was written"},
+        Case{"not-a-directory/x.ics", "cannot write not-a-directory/x.ics: Not a directory; nothing was written"}}) {
+    const ProcessOutcome out = Export({"icalendar", "-o", c.name});
+    EXPECT_EQ(out.status, 2) << c.name;
+    EXPECT_EQ(out.output, "") << c.name;
+    EXPECT_EQ(out.errors, "yestral-export: " + std::string(c.error) + "\n");
+  }
+  EXPECT_EQ(testing::Snapshot(dir), before);
+
+  const ProcessOutcome to_stdout = Export({"icalendar", "-o", "-"});
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.errors;
+  EXPECT_TRUE(to_stdout.output.starts_with("BEGIN:VCALENDAR\r\n")) << to_stdout.output;
+  EXPECT_EQ(testing::Snapshot(dir), before) << "no file named -";
+  const ProcessOutcome to_dash = Export({"icalendar", "-o", "./-"});
+  EXPECT_EQ(to_dash.status, 0) << to_dash.errors;
+  EXPECT_EQ(ReadWholeFile(dir / "-"), to_stdout.output);
+}
+
 // The data set's names reach the report with their control bytes as \xNN,
 // so that none acts on the terminal.
 TEST_F(ExportProgramTest, ControlBytesInReportsAreShownEscaped) {
