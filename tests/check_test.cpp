@@ -16,6 +16,7 @@
 #include "check/lines.h"
 #include "check/scan_reading.h"
 #include "daydata/daydata.h"
+#include "expected_bulletin.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -529,20 +530,13 @@ class ShownTexts {
 // The bulletin a date gets by the check's account of the files.
 std::string BulletinByTheCheck(const ShownTexts& day_file, const ShownTexts& witticisms, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
-  std::string out(bulletin::kEventsHeading);
-  const auto lines = [&out, &digits](const ShownTexts& shown, daydata::KeyKind kind, std::string_view prefix) {
-    for (const std::string& text : shown.For(daydata::FormKey(kind, digits))) {
-      out += std::string(prefix) + text + "\n";
-    }
+  const auto texts = [&digits](const ShownTexts& shown, daydata::KeyKind kind) {
+    return shown.For(daydata::FormKey(kind, digits));
   };
-  lines(day_file, daydata::KeyKind::kEvent, bulletin::kEventLinePrefix);
-  out += bulletin::kBirthdaysHeading;
-  lines(day_file, daydata::KeyKind::kBirthday, bulletin::kBirthdayLinePrefix);
-  out += bulletin::kWitticismHeading;
-  lines(witticisms, daydata::KeyKind::kWitticism, bulletin::kWitticismLinePrefix);
-  if (day <= 5) out += bulletin::kEarlyReminder;
-  if (day >= 27) out += bulletin::kLateReminder;
-  return DosLineEnds(out);
+  return testing::ExpectedBulletin({.events = texts(day_file, daydata::KeyKind::kEvent),
+                                    .births = texts(day_file, daydata::KeyKind::kBirthday),
+                                    .witticisms = texts(witticisms, daydata::KeyKind::kWitticism)},
+                                   day);
 }
 
 TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -360,13 +361,17 @@ TEST(DataIntegrityTest, AFileChangedInPlaceIsNotReplaced) {
 
 // --- Two writers, and runs killed half-way -------------------------------------------
 
-pid_t Start(const fs::path& directory, const std::vector<std::string>& words) {
+// Starts `words` in `directory`; with `errors`, its standard error is the
+// writing end of a pipe whose reading end `errors` is given.
+pid_t Start(const fs::path& directory, const std::vector<std::string>& words, int* errors = nullptr) {
+  int pipe_ends[2] = {-1, -1};
+  if (errors != nullptr && ::pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+    ::dup2(errors != nullptr ? pipe_ends[1] : null, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -374,6 +379,10 @@ pid_t Start(const fs::path& directory, const std::vector<std::string>& words) {
     char* environment[] = {path, nullptr};
     ::execve(argv[0], argv.data(), environment);
     ::_exit(127);
+  }
+  if (errors != nullptr) {
+    ::close(pipe_ends[1]);
+    *errors = pipe_ends[0];
   }
   return pid;
 }
@@ -435,15 +444,23 @@ TEST(DataIntegrityTest, AWriterWaitsForTheLockAndSaysWhoHoldsIt) {
   std::optional<platform::WriterLock> lock =
       platform::LockDirectoriesOf({(dir.path() / "data/yest.jun").string()}, {}, failure);
   ASSERT_TRUE(lock) << failure.reason;
-  std::thread release([&lock] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    lock.reset();
-  });
-  const ProcessOutcome outcome = RunIn(dir.path(), Import({"calendar", "cal", "--into", "data"}));
-  release.join();
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
-  EXPECT_NE(outcome.errors.find("waiting for process " + std::to_string(::getpid())), std::string::npos)
-      << outcome.errors;
+  int errors = -1;
+  const pid_t writer = Start(dir.path(), Import({"calendar", "cal", "--into", "data"}), &errors);
+  ASSERT_GT(writer, 0);
+  // The lock is let go once the writer says that it waits.
+  const std::string waiting = "waiting for process " + std::to_string(::getpid());
+  std::string said;
+  char buffer[512];
+  for (ssize_t got = 0; (got = ::read(errors, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    said.append(buffer, static_cast<std::size_t>(got));
+    if (said.find(waiting) != std::string::npos) lock.reset();
+  }
+  ::close(errors);
+  lock.reset();
+  EXPECT_EQ(Wait(writer), 0) << said;
+  EXPECT_NE(said.find(waiting), std::string::npos) << said;
   EXPECT_EQ(ReadWholeFile(dir.path() / "data/yest.jun"), "S01 mine\r\nS07 new\r\nz\r\n");
 }
 
