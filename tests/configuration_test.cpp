@@ -142,8 +142,8 @@ TEST(ConfigurationTextTest, ReadsBackAsWritten) {
   EXPECT_EQ(ConfigurationText("d/", "out", kAheadMost + 1), std::nullopt);
 }
 
-// One line changed, every other byte kept: the line end of the line or of
-// the one before it, the lines after it, a last line without a line feed.
+// One line changed, every other byte kept: the line's own line end, the
+// file's for a line added, the lines after it, a last line without a line feed.
 TEST(WithLineTest, ChangesOneLineAndKeepsEveryOtherByte) {
   using enum ConfigurationLine;
   const struct {
@@ -155,6 +155,8 @@ TEST(WithLineTest, ChangesOneLineAndKeepsEveryOtherByte) {
       {"mine/\nbull.txt\n", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
       {"mine/\r\nbull.txt\r\n", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
       {"mine/\nbull.txt", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
+      // A line added ends as daydata's rule ends the records added to a file.
+      {"mine/\r\nbull.txt", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
       {"mine/\r\nbull.txt\r\nahead 3\r\nmy notes\r\n", kAhead, "ahead 12", "mine/\r\nbull.txt\r\nahead 12\r\nmy notes\r\n"},
       {"mine/\nbull.txt\nahead 3", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7"},
       // The look-ahead line removed: gone at the end, left empty before others.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -318,14 +319,23 @@ TEST(SetupTest, ADataDirectoryOutsideTheHomeIsWarnedOf) {
   const ShortDirectory directory;
   const std::string h = directory.HomeOf(20);
   const testing::ProcessOutcome outcome =
-      testing::RunProcess(directory.path(), {YESTRAL_SETUP_PROGRAM, "shared"}, {"HOME=" + h, "PATH=/usr/bin:/bin"});
+      testing::RunProcess(directory.path(), {YESTRAL_SETUP_PROGRAM, "shared", "--bulletin", "b.txt"},
+                          {"HOME=" + h, "PATH=/usr/bin:/bin"});
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(outcome.output.starts_with("Warning: the data directory " + directory.path() +
                                          "/shared/ is outside the home directory " + h +
                                          " (a relative DIR is taken from the current directory)\nWrote 13 data"
                                          " files"))
       << outcome.output;
-  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), directory.path() + "/shared/\ntoday.txt\n");
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), directory.path() + "/shared/\n" + directory.path() + "/b.txt\n");
+  // The help says so, in its words however they are wrapped.
+  std::string help;
+  std::istringstream words(RunSetup(h, {"--help"}).output);
+  for (std::string word; words >> word;) help += word + " ";
+  for (const std::string said : {"a relative DIR is taken from the current directory",
+                                 "a relative FILE is taken from the current directory"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
   // Below the home directory: no warning.
   EXPECT_EQ(RunSetup(h, {"--force", "d"}).output.find("Warning"), std::string::npos);
 }
@@ -505,6 +515,24 @@ TEST(SetupTest, AFailedReplacementLeavesTheOldConfigurations) {
     platform::ClearFaults();
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(Snapshot(h), before);
+  }
+  // A change of an existing setup too: both configurations as they were.
+  {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    fs::create_directories(h + "/.local/bin");
+    { std::ofstream(h + "/yestral.cfg") << "home/\nhome.txt\n"; }
+    { std::ofstream(h + "/.local/bin/yestral.cfg") << "path/\npath.txt\n"; }
+    const auto before = Snapshot(h);
+    setup::Request request = RequestOf(false);
+    request.ahead = 7;
+    platform::InjectFault(platform::Fault::kStage, 1);
+    const setup::Outcome failed = setup::Setup(request, SurroundingsOf(h));
+    platform::ClearFaults();
+    EXPECT_EQ(failed.status, 2) << failed.errors;
+    EXPECT_EQ(Snapshot(h), before);
+    EXPECT_EQ(setup::Setup(request, SurroundingsOf(h)).status, 0);
+    EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), "path/\npath.txt\nahead 7\n");
   }
 }
 

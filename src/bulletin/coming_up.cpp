@@ -158,17 +158,11 @@ std::vector<std::string> ComingUpLines(const ComingUpEntry& entry) {
 }
 
 void WriteComingUpHeading(platform::OutputStream& out, Colours colours) {
-  out.Write(colours == Colours::kShown ? std::string(kComingUpHeading) : WithoutColours(kComingUpHeading));
+  FileRendering(out, colours).Heading(Section::kComingUp);
 }
 
 void WriteComingUpEntry(platform::OutputStream& out, const ComingUpEntry& entry, Colours colours) {
-  for (const std::string& line : ComingUpLines(entry)) {
-    if (colours == Colours::kShown) {
-      out.WriteLine(kComingUpLinePrefix, line);
-    } else {
-      out.WriteLine(WithoutColours(kComingUpLinePrefix), WithoutColours(line));
-    }
-  }
+  FileRendering(out, colours).ComingUp(entry);
 }
 
 std::string DayLabel(const platform::LocalDay& day) {

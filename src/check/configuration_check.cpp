@@ -1,6 +1,8 @@
 // Checking yestral.cfg as the run reads it: the findings come from the
 // configuration's one reading, which says where each value began and why
 // its read stopped, and the bulletin is asked of the one rule for it.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "check.h"
@@ -67,32 +69,31 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
   const auto add = [&](Position position, Message message) {
     findings.push_back({.position = position, .message = std::move(message), .severity = Severity::kWarning});
   };
-  const std::string limit_of_prefix = std::to_string(config::kPrefixLimit);
-  const std::string most_of_prefix = std::to_string(config::kPrefixMost);
   // The last byte of a prefix that filled its limit.
   const Position prefix_end = At(prefix, config::kPrefixLimit - 1);
   bool name_explained = false;  // an empty name is told by the prefix's finding
   if (prefix.stop == config::ReadStop::kLimit && read.outfile.empty() && name.stop == config::ReadStop::kLineFeed) {
-    add(prefix_end, "the data prefix fills all " + limit_of_prefix +
-                        " bytes the run reads, so the line feed after it is left to end the bulletin name,"
-                        " which is then empty: no bulletin is written; the prefix can have at most " +
-                        most_of_prefix + " bytes");
+    add(prefix_end, fmt::format("the data prefix fills all {} bytes the run reads, so the line feed after it is left"
+                                " to end the bulletin name, which is then empty: no bulletin is written; the prefix"
+                                " can have at most {} bytes",
+                                config::kPrefixLimit, config::kPrefixMost));
     name_explained = true;
   } else if (prefix.stop == config::ReadStop::kLimit && read.outfile.empty()) {
-    add(prefix_end, "the data prefix fills all " + limit_of_prefix +
-                        " bytes the run reads and the file ends after them, so the bulletin name is empty: no"
-                        " bulletin is written; the prefix can have at most " +
-                        most_of_prefix + " bytes");
+    add(prefix_end, fmt::format("the data prefix fills all {} bytes the run reads and the file ends after them, so"
+                                " the bulletin name is empty: no bulletin is written; the prefix can have at most {}"
+                                " bytes",
+                                config::kPrefixLimit, config::kPrefixMost));
     name_explained = true;
   } else if (prefix.stop == config::ReadStop::kLimit) {
-    add(At(name), "the data prefix is " + std::to_string(prefix.rest_of_line) +
-                      " bytes long, but the run reads only " + limit_of_prefix +
-                      "; it takes the rest of this line, from here, as the bulletin name");
+    add(At(name), fmt::format("the data prefix is {} bytes long, but the run reads only {}; it takes the rest of this"
+                              " line, from here, as the bulletin name",
+                              prefix.rest_of_line, config::kPrefixLimit));
   }
   if (name.stop == config::ReadStop::kLimit && name.rest_of_line > config::kBulletinNameLimit) {
     add(At(name, config::kBulletinNameLimit),
-        "the bulletin name is " + std::to_string(name.rest_of_line) + " bytes long, but the run reads only " +
-            std::to_string(config::kBulletinNameLimit) + "; the bulletin is written to " + cli::Bytes(read.outfile));
+        fmt::format("the bulletin name is {} bytes long, but the run reads only {}; the bulletin is written to ",
+                    name.rest_of_line, config::kBulletinNameLimit) +
+            cli::Bytes(read.outfile));
   }
   if (read.outfile.empty()) {
     if (!name_explained) {
@@ -109,10 +110,10 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
   }
   if (read.third_line && !read.third_line->empty() && read.ahead == 0) {
     add(At(read.third_line_read),
-        "line 3 is " + cli::Bytes(*read.third_line) + ", but the run takes only \"" +
-            std::string(config::kAheadWord) + " N\" there, with N from 1 to " + std::to_string(config::kAheadMost) +
-            ", for a \"Coming up\" section of the next N days' birthdays; it makes none and reads the line no"
-            " further");
+        "line 3 is " + cli::Bytes(*read.third_line) +
+            fmt::format(", but the run takes only \"{} N\" there, with N from 1 to {}, for a \"Coming up\" section of"
+                        " the next N days' birthdays; it makes none and reads the line no further",
+                        config::kAheadWord, config::kAheadMost));
   }
   // Bytes that no one sees, read as part of a value all the same.
   if (read.path.starts_with(daydata::kByteOrderMark)) {

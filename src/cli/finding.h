@@ -35,9 +35,14 @@ struct Part {
 class Message {
  public:
   Message() = default;
-  Message(std::string words);  // NOLINT(google-explicit-constructor): words are a message
+  // Implicit: plain words are a message, and so is a part.
+  // cppcheck-suppress noExplicitConstructor
+  Message(std::string words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(std::string_view words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(const char* words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(Part part);  // NOLINT(google-explicit-constructor)
 
   Message& operator+=(const Message& more);

@@ -168,8 +168,8 @@ enum class ConfigurationLine { kPrefix = 1, kBulletin = 2, kAhead = 3 };
 std::string AheadLine(int ahead);
 
 // `bytes` with line `line` holding `value` and every other byte as it was.
-// The line keeps its line end; a line added takes that of the line before
-// it. An empty look-ahead line is removed when nothing follows it. Nothing
+// The line keeps its line end; a line added ends as daydata's rule ends
+// the records added to a file (LineEndOf). An empty look-ahead line is removed when nothing follows it. Nothing
 // when the result would not read back with `value` there and the other
 // values as before: a value over its limit or holding a line end, a Ctrl-Z
 // before the line, a first line that spills into the second.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config.h"
+#include "daydata/file_scan.h"
 
 namespace yestral::config {
 namespace {
@@ -81,15 +82,10 @@ std::optional<std::string> WithLine(std::string_view bytes, ConfigurationLine li
   // Whether the line is there already, rather than an empty end of the file.
   const bool present =
       index < lines.size() && (!lines.at(index).text.empty() || !lines.at(index).end.empty());
-  // The line end of the nearest line before, for the lines added.
-  const auto end_before = [&](std::size_t at) {
-    for (std::size_t before = std::min(at, lines.size()); before-- > 0;) {
-      if (!lines.at(before).end.empty()) return lines.at(before).end;
-    }
-    return std::string("\n");
-  };
+  // The lines added end as the file's records would: daydata's one rule.
+  const std::string added_end(daydata::LineEndOf(bytes).value_or("\n"));
   while (lines.size() <= index) {
-    lines.back().end = end_before(lines.size() - 1);
+    lines.back().end = added_end;
     lines.push_back({});
   }
   Line& changed = lines.at(index);
@@ -100,7 +96,7 @@ std::optional<std::string> WithLine(std::string_view bytes, ConfigurationLine li
     if (lines.empty()) return std::string();
   } else if (!present && !value.empty()) {
     // A line added at the end ends as the others do.
-    changed.end = end_before(index);
+    changed.end = added_end;
     lines.push_back({});
   }
   std::string text;

@@ -29,14 +29,15 @@ int ParseAndRun(int argc, char** argv) {
   setup::Request request;
   const cli::Entry& directory_option =
       command_line.Argument("DIR",
-                            "The data directory; a relative DIR is taken from the current directory. Below the home"
-                            " directory the configuration holds it relative to the home, and so it may have at most"
-                            " 22 bytes with its final /",
+                            "The data directory (default ~/yestral/); a relative DIR is taken from the"
+                            " current directory, not from the home directory, and one outside the home gets a"
+                            " warning. Below the home, the configuration holds it relative to the home: at most 22"
+                            " bytes with its final /",
                             "the data directory", cli::Completion::kDirectory, false, false);
   const cli::Entry& bulletin_option = command_line.Value(
       "--bulletin", "FILE",
       "The bulletin file yestral writes (default ~/today.txt); a relative FILE is taken from the current"
-      " directory, and may have at most 31 bytes as the configuration holds it (relative to the home below it)",
+      " directory. Below the home, the configuration holds it relative to the home: at most 31 bytes",
       "the name of the bulletin file", cli::Completion::kFile);
   const cli::Entry& examples_option = command_line.Flag(
       "--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
@@ -47,7 +48,7 @@ int ParseAndRun(int argc, char** argv) {
   const cli::Entry& ahead_option = command_line.Value(
       "--ahead", "N",
       "End the bulletin with the birthdays of the next N days (1 to 31) under \"Coming up\"; 0, or none, leaves"
-      " the section out",
+      " the section out, and on an existing setup 0 removes the line",
       "a number of days from 0 to " + std::to_string(config::kAheadMost), cli::Completion::kNothing);
   bool login = false;
   bool undo_login = false;

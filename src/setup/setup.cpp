@@ -413,9 +413,9 @@ Edit EditOf(const Existing& existing, const Request& request, const Plan& plan) 
     if (value == old_value) return;
     const auto number = std::to_string(static_cast<int>(line));
     if (value.size() > most) {
-      edit.why += what.empty() ? std::string() : std::string(what) + " " + value + " has " + std::to_string(value.size()) +
-                  " bytes, more than line " + number + " of " + existing.file.place + " may hold (" +
-                  std::to_string(most) + "); name a shorter one\n";
+      edit.why += std::string(what) + " " + value + " has " + std::to_string(value.size()) + " bytes, more than line " +
+                  number + " of " + existing.file.place + " may hold (" + std::to_string(most) +
+                  "); name a shorter one\n";
       return;
     }
     const std::optional<std::string> text = config::WithLine(edit.text, line, value);
@@ -442,7 +442,8 @@ Edit EditOf(const Existing& existing, const Request& request, const Plan& plan) 
     const std::string old_line = now.third_line.value_or(std::string());
     // --ahead 0 takes away a look-ahead line, and no line of the user's.
     if (*request.ahead > 0 || config::AheadDays(old_line)) {
-      change(config::ConfigurationLine::kAhead, config::AheadLine(*request.ahead), old_line, {}, config::kThirdLineLimit);
+      change(config::ConfigurationLine::kAhead, config::AheadLine(*request.ahead), old_line, "the look-ahead line",
+             config::kThirdLineLimit);
     }
   }
   return edit;
@@ -468,6 +469,7 @@ Outcome Change(const Request& request, const Surroundings& surroundings, const s
   }
   // What is not named stays as the setup has it: the home directory's
   // configuration, or the other one where that is all there is.
+  if (existing.empty()) return Refuse("the configuration " + places.front() + " went away while it was read\n");
   const config::Configuration& now = existing.front().file.configuration;
   Request filled = request;
   if (!filled.directory) filled.directory = config::FromBase(now.path, home);
