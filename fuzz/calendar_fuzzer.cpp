@@ -1,26 +1,20 @@
 // Fuzzes the calendar file reader: whatever the bytes of the file, the
 // records it reads, as events or as birthdays, merge as every import must
 // (see merge_properties.h).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "merge_properties.h"
+#include "scratch_directory.h"
 
 namespace {
 
 // The reader takes files by name: each input is written to one file in a
 // directory of its own, where an #include finds nothing else.
 const std::string& InputFile() {
-  static const std::string file = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string directory = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/yestral-calendar-fuzz-XXXXXX";
-    if (mkdtemp(directory.data()) == nullptr) std::abort();
-    return directory + "/calendar";
-  }();
+  static const std::string file = (yestral::fuzzing::ScratchDirectory("yestral-calendar-fuzz") / "calendar").string();
   return file;
 }
 

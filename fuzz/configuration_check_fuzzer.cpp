@@ -14,6 +14,7 @@
 
 #include "check/check.h"
 #include "config/config.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::optional<std::string> base;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  const std::filesystem::path where = std::filesystem::temp_directory_path() / "yestral-configuration-check-fuzz";
+  const std::filesystem::path& where = fuzzing::ScratchDirectory("yestral-configuration-check-fuzz");
   std::filesystem::create_directories(where / "out");
   base = where.string();
   return 0;

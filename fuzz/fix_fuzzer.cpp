@@ -42,8 +42,8 @@ std::string FileOf(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes = FileOf(data, size);
   using fix_properties::FixBreaksAPromise;
-  if (!FixBreaksAPromise(bytes, {.kind = check::FileKind::kDay, .month = 6}, daydata::DataFileKind::kDay).empty() ||
-      !FixBreaksAPromise(bytes, {.kind = check::FileKind::kWitticism, .month = std::nullopt},
+  if (!FixBreaksAPromise(bytes, {.kind = daydata::DataFileKind::kDay, .month = 6}, daydata::DataFileKind::kDay).empty() ||
+      !FixBreaksAPromise(bytes, {.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt},
                          daydata::DataFileKind::kWitticism)
            .empty()) {
     std::abort();

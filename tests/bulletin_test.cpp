@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin.h"
 #include "test_support.h"
@@ -86,6 +87,64 @@ TEST(Bulletin, PlainPiecesLeaveOutWholeColourSequencesOnly) {
     EXPECT_EQ(Written([&](auto& out) { WriteRecordLine(out, Section::kBirthdays, c.text, Colours::kLeftOut); }),
               "       " + c.shown + "\r\n")
         << c.text;
+  }
+}
+
+// --- Coming up's layout ---------------------------------------------------------
+
+// The columns a terminal gives `line` after the section's prefix: ASCII and
+// wide characters (U+4E00 to U+9FFF, three bytes, two columns) alone.
+std::size_t Columns(const std::string& line) {
+  std::size_t columns = WithoutColours(kComingUpLinePrefix).size();
+  for (std::size_t at = 0; at < line.size();) {
+    const bool wide = static_cast<unsigned char>(line[at]) == 0xE4;
+    columns += wide ? 2 : 1;
+    at += wide ? 3 : 1;
+  }
+  return columns;
+}
+
+// An entry's records stay together under one day, its continuations hanging
+// under the text; a line that would pass 80 columns goes on under the
+// column its text began at, the year and its age together.
+TEST(ComingUpLayout, EntriesReadAsAListWithinEightyColumns) {
+  const platform::LocalDay sunday{.year = 2026, .month = 6, .day = 28};
+  const std::string wide = "\xE4\xB8\x80";  // U+4E00, two columns
+  std::string wide_word;
+  for (int i = 0; i < 35; ++i) wide_word += wide;
+  const std::string eleven(11, ' ');
+  const struct {
+    const char* name;
+    std::vector<std::string> records;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one record", {" Ann (1990)  "}, {"Sun 28 Jun Ann (1990) turns 36"}},
+      {"the text ends at its first NUL byte", {" Ann (1990)"s + '\0' + " (1980)"}, {"Sun 28 Jun Ann (1990) turns 36"}},
+      {"a continuation hangs under the text, the age at the end of the entry",
+       {" Anna Maria von", "   Hohenzollern (1990)"},
+       {"Sun 28 Jun Anna Maria von", "             Hohenzollern (1990) turns 36"}},
+      {"a word the record before cut goes on a column further",
+       {" Anna Hohenzol", "    lern (1990)"},
+       {"Sun 28 Jun Anna Hohenzol", "              lern (1990) turns 36"}},
+      {"the year keeps its age on the line it moves to",
+       {" " + std::string(50, 'x') + " (1990)"},
+       {"Sun 28 Jun " + std::string(50, 'x'), eleven + "(1990) turns 36"}},
+      {"a line at exactly 80 columns stays whole",
+       {" " + std::string(62, 'y')},
+       {"Sun 28 Jun " + std::string(62, 'y')}},
+      {"a wrapped continuation goes on under its own text",
+       {" First", "   " + std::string(40, 'a') + " " + std::string(30, 'b')},
+       {"Sun 28 Jun First", std::string(13, ' ') + std::string(40, 'a'), std::string(13, ' ') + std::string(30, 'b')}},
+      {"a word wider than the room is cut by columns, not bytes",
+       {" " + wide_word},
+       {"Sun 28 Jun " + wide_word.substr(0, 31 * 3), eleven + wide_word.substr(31 * 3)}},
+      {"a year of history stands as it is", {" Columbus (1451)"}, {"Sun 28 Jun Columbus (1451)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> lines = ComingUpLines({.day = sunday, .records = c.records});
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines) EXPECT_LE(Columns(line), kComingUpColumns) << line;
   }
 }
 

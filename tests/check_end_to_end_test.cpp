@@ -224,6 +224,9 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"a named file that cannot be read", {"data/yest.jun", "data/yest.xyz"}, nothing, 2,
        "could not be checked", "yest.xyz"},
       {"a name that tells no kind", {"yestral.cfg"}, nothing, 2, "1 file could not be checked", "--kind"},
+      // A file that is not there is missing, whatever its name tells.
+      {"a missing file whose name tells no kind", {"nosuch.jan"}, nothing, 2, "1 file could not be checked",
+       "yestral-check: cannot open nosuch.jan: No such file or directory\n"},
       {"the kind given", {"--kind", "wit", "yestral.cfg"}, nothing, 1, "yestral.cfg:3:1: warning: no end word", ""},
       {"year at a glance", {"--year"}, nothing, 1, "Totals over 366 dates", ""},
       {"year at a glance of clean data", {"--year"}, clean, 0, "Totals over 366 dates", ""},
@@ -236,10 +239,10 @@ TEST(CheckExitStatusTest, StatusTellsNothingFindingsOrTrouble) {
       {"a date no calendar has", {"--date", "2027-02-29"}, nothing, 2, "", "2027-02-29"},
       {"plain without a date", {"--plain"}, nothing, 2, "", "--date"},
       {"a date and files", {"--date", "06-07", "data/yest.jun"}, nothing, 2, "", "--date and a FILE cannot be given together"},
-      {"a date without configuration",
+      {"a date without configuration, which --into cannot stand for",
        {"--date", "06-07"},
        [](const TempDir& dir) { std::filesystem::remove(dir.path() / "yestral.cfg"); },
-       2, "", "yestral.cfg"},
+       2, "", "yestral.cfg is neither in the current directory nor along PATH\n"},
   };
   for (const StatusCase& c : cases) {
     TempDir dir;
@@ -274,6 +277,26 @@ TEST(CheckExitStatusTest, FindingsComeOrderedByFileThenLine) {
             "yest.jun:4:1: warning: no end word: the file should end with a line holding \"z\"\n"
             "wit.wit:2:1: warning: end word \"z\": the record after it is never shown (W0102 on line 3)\n"
             "yestral-check: 4 warnings in 2 of 2 files\n");
+}
+
+// One renderer for every finding: a byte is spelt the same wherever it is
+// quoted, and the colours follow the finding, not the words of its line.
+TEST(CheckFindingsTest, AreSpeltAndColouredAlikeWhereverTheyComeFrom) {
+  TempDir dir;
+  WriteData(dir);
+  dir.Write("yestral.cfg", "data/\r\ntoday.txt\r\n\xC3\xA9\r\n");
+  dir.Write("data/yest.jan", "S01 a\r\nS02\xC3\xA9 b\r\nz\r\n");
+  const Outcome configured = Check(dir.path(), {});
+  EXPECT_NE(configured.output.find("yestral.cfg:3:1: warning: line 3 is \"\\xC3\\xA9\""), std::string::npos)
+      << configured.output;
+  EXPECT_NE(configured.output.find("data/yest.jan:2:1: warning: key \"S02\\xC3\\xA9\" is glued"), std::string::npos)
+      << configured.output;
+
+  dir.Write("a: note: b", "s01 x\nz\n");
+  const Outcome coloured = Check(dir.path(), {"--color=always", "--kind", "day", "a: note: b"});
+  EXPECT_EQ(coloured.output.substr(0, coloured.output.find('\n') + 1),
+            "\x1b[1ma: note: b:1:1:\x1b[0m \x1b[1;35mwarning:\x1b[0m key \"s01\" is in lower case; keys match only in"
+            " upper case, so it never matches S01 and this record is never shown\n");
 }
 
 TEST(CheckExitStatusTest, AFileOfTrapsShowsItsFirstThousandFindingsAndCountsTheRest) {

@@ -16,6 +16,7 @@
 #include "check/lines.h"
 #include "check/scan_reading.h"
 #include "daydata/daydata.h"
+#include "expected_bulletin.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -28,8 +29,8 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 using namespace std::string_literals;
 
-constexpr FileRole kJune{.kind = FileKind::kDay, .month = 6};
-constexpr FileRole kWitticisms{.kind = FileKind::kWitticism, .month = std::nullopt};
+constexpr FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 using testing::DosLineEnds;
 
@@ -109,14 +110,14 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:1: warning: S00 matches no date: days count from 01; this record is never shown\n", std::nullopt},
       {"day 32", "B32 nobody\nz\n", kJune,
        "f:1:1: warning: B32 matches no date: no month has a day 32; this record is never shown\n", std::nullopt},
-      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = FileKind::kDay, .month = 4},
+      {"day the month does not have", "S31 nothing\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 4},
        "f:1:1: warning: S31 matches no date: April has 30 days; this record is never shown\n", std::nullopt},
       {"month 13", "W1301 never\nz\n", kWitticisms,
        "f:1:1: warning: W1301 matches no date: there is no month 13; this record is never shown\n", std::nullopt},
       {"30 February", "W0230 never\nz\n", kWitticisms,
        "f:1:1: warning: W0230 matches no date: February has 28 days, 29 in leap years; this record is never shown\n",
        std::nullopt},
-      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = FileKind::kDay, .month = 2},
+      {"29 February in a day file", "S29 leap day\nz\n", FileRole{.kind = daydata::DataFileKind::kDay, .month = 2},
        "f:1:1: note: S29 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
       {"29 February in the witticism file", "W0229 leap day\nz\n", kWitticisms,
        "f:1:1: note: W0229 is shown only in leap years, the only ones with a 29 February\n", std::nullopt},
@@ -192,13 +193,21 @@ const std::vector<TrapCase>& TrapCases() {
        "f:2:1: warning: record S08 has no text: the bulletin gets an empty line for it\n"
        "f:2:4: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
        std::nullopt},
+      // A record that --fix writes again for another reason loses its CRs,
+      // as the run reads it, and the findings say so.
       {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune,
        "f:1:7: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and reads"
-       " what stands around it as one; --fix leaves it, since a line end there would change what the bulletin"
-       " shows\n"
+       " what stands around it as one; --fix drops it too, when it writes the record again\n"
        "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
        " yet\n",
        "S01 ab\xC2\xA0zoo\nz\n"},
+      {"CRs in a record written again and in one left", "S01 one\r two zed\nS02 a\rb\r\rc\nz\n", kJune,
+       "f:1:9: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
+       " reads what stands around them as one; --fix drops the 1 in records that it writes again, and leaves the"
+       " other 2, since line ends there would change what the bulletin shows\n"
+       "f:1:14: warning: the word \"zed\" inside this text ends the scan for every day; it hides S02 on line 2, lost"
+       " on day 2\n",
+       "S01 one two\xC2\xA0zed\nS02 a\rb\r\rc\nz\n"},
       // A CR inside a word or a text ends no line: a line end there would
       // change what the bulletin shows.
       {"CR inside a key", "S0\r7 Battle of Midway ends\nz\n", kJune,
@@ -215,8 +224,7 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:12: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
        " event\n"
        "f:1:12: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
-       " reads what stands around it as one; --fix leaves it, since a line end there would change what the"
-       " bulletin shows\n",
+       " reads what stands around it as one; --fix drops it too, when it writes the record again\n",
        "S09 Event\xC2\xA0S10 ten\nz\n"},
       {"CR after a comment, before a key", "notes \rS10 ten\nz\n", kJune,
        "f:1:8: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
@@ -284,6 +292,20 @@ TEST(CheckDataFileTest, ChangesSayWhatTheyDoWhereTheyDoIt) {
   EXPECT_EQ(AllFindings(fixed.report), "");
 }
 
+// --fix keeps every byte that it does not speak of: the CRs of a record it
+// writes again, which the run drops, are told as dropped.
+TEST(CheckDataFileTest, CrsDroppedWithARecordWrittenAgainAreTold) {
+  const FixedFile fixed = FixDataFile("S01 one\r two zed\ns0\r2 b\nS03 c\r\rd " + Long(90) + "\nz\n", kJune);
+  EXPECT_EQ(AllChanges(fixed.changes),
+            "f:1:1: fixed: \"zed\" joined to the word before it with a no-break space and a CR without a line feed"
+            " dropped, as the run drops it\n"
+            "f:2:1: fixed: key \"s02\" written S02 and a CR without a line feed dropped, as the run drops it\n"
+            "f:3:1: fixed: text wrapped into 3 records of S03, a word too long for a line cut and 2 CRs without a line"
+            " feed dropped, as the run drops them\n");
+  EXPECT_EQ(fixed.bytes.find('\r'), std::string::npos);
+  EXPECT_EQ(AllFindings(fixed.report), "");
+}
+
 TEST(CheckDataFileTest, TheNoBreakSpaceFollowsTheEncoding) {
   EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kCp437).bytes, "S01 the\xFFzoo\nz\n");
   EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kLatin1).bytes, "S01 the\xA0zoo\nz\n");
@@ -342,7 +364,7 @@ TEST(CheckDataFileTest, HiddenRecordsAreCountedForTheirKeys) {
 // place, warnings and notes alike, and counts every other one by its kind,
 // those found after the lines (the missing end word) too.
 TEST(CheckDataFileTest, OnlyTheFirstThousandFindingsAreKeptAndTheRestCounted) {
-  constexpr FileRole kFebruary{.kind = FileKind::kDay, .month = 2};
+  constexpr FileRole kFebruary{.kind = daydata::DataFileKind::kDay, .month = 2};
   std::string bytes;
   for (int i = 0; i < 1500; ++i) bytes += "s01 a\nS29 b\n";
   for (const FileReport& report : {CheckDataFile(bytes, kFebruary), FindTraps(bytes, kFebruary)}) {
@@ -429,6 +451,29 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a bulletin that is a directory", "\nout\n",
        "f:2:1: warning: the bulletin \"out\" is refused: it is a directory; the run ends with \"Bulletin File Not"
        " Written\"\n"},
+      // Columns count the bytes on disk, the CRs the run drops included.
+      {"CRs inside a long bulletin name", "data/\r\n\r\r\r" + std::string(40, 'n') + "\r\n",
+       "f:2:35: warning: the bulletin name is 40 bytes long, but the run reads only 31; the bulletin is written to \"" +
+           std::string(31, 'n') + "\"\n"},
+      {"a CR inside a long prefix", prefix22 + "\rq1234567\ntoday.txt\n",
+       "f:1:25: warning: the data prefix is 30 bytes long, but the run reads only 23; it takes the rest of this line,"
+       " from here, as the bulletin name\n"},
+      // Bytes no one sees are findings, and are shown escaped.
+      {"a byte order mark on line 1", "\xEF\xBB\xBF\r\ntoday.txt\r\n",
+       "f:1:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 1 and is read as part of the data prefix,"
+       " \"\\xEF\\xBB\\xBF\", so every data file the run opens has a name that begins with it\n"},
+      {"a byte order mark on line 2", "\n\xEF\xBB\xBFtoday.txt\n",
+       "f:2:1: warning: a UTF-8 byte order mark (EF BB BF) begins line 2 and is read as part of the bulletin name,"
+       " \"\\xEF\\xBB\\xBFtoday.txt\", so the bulletin is written to a file whose name begins with it\n"},
+      {"a blank after the bulletin name", "\ntoday.txt \r\n",
+       "f:2:10: warning: the bulletin name \"today.txt \" ends with blanks, which the run keeps: the bulletin is"
+       " written to a file whose name ends with them, not to \"today.txt\"\n"},
+      {"a tab and a no-break space after the prefix", "data/\t\xC2\xA0\ntoday.txt\n",
+       "f:1:6: warning: the data prefix \"data/\\x09\\xC2\\xA0\" ends with blanks, which the run keeps: the names of"
+       " its data files have them, as \"data/\\x09\\xC2\\xA0yest.jan\"\n"},
+      {"a byte that is no ASCII on line 3", "\ntoday.txt\nah\xC3\xA9 3\n",
+       "f:3:1: warning: line 3 is \"ah\\xC3\\xA9 3\", but the run takes only \"ahead N\" there, with N from 1 to 31,"
+       " for a \"Coming up\" section of the next N days' birthdays; it makes none and reads the line no further\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -506,20 +551,13 @@ class ShownTexts {
 // The bulletin a date gets by the check's account of the files.
 std::string BulletinByTheCheck(const ShownTexts& day_file, const ShownTexts& witticisms, int month, int day) {
   const daydata::KeyDigits digits = daydata::FormKeyDigits(day, month);
-  std::string out(bulletin::kEventsHeading);
-  const auto lines = [&out, &digits](const ShownTexts& shown, daydata::KeyKind kind, std::string_view prefix) {
-    for (const std::string& text : shown.For(daydata::FormKey(kind, digits))) {
-      out += std::string(prefix) + text + "\n";
-    }
+  const auto texts = [&digits](const ShownTexts& shown, daydata::KeyKind kind) {
+    return shown.For(daydata::FormKey(kind, digits));
   };
-  lines(day_file, daydata::KeyKind::kEvent, bulletin::kEventLinePrefix);
-  out += bulletin::kBirthdaysHeading;
-  lines(day_file, daydata::KeyKind::kBirthday, bulletin::kBirthdayLinePrefix);
-  out += bulletin::kWitticismHeading;
-  lines(witticisms, daydata::KeyKind::kWitticism, bulletin::kWitticismLinePrefix);
-  if (day <= 5) out += bulletin::kEarlyReminder;
-  if (day >= 27) out += bulletin::kLateReminder;
-  return DosLineEnds(out);
+  return testing::ExpectedBulletin({.events = texts(day_file, daydata::KeyKind::kEvent),
+                                    .births = texts(day_file, daydata::KeyKind::kBirthday),
+                                    .witticisms = texts(witticisms, daydata::KeyKind::kWitticism)},
+                                   day);
 }
 
 TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
@@ -529,7 +567,7 @@ TEST(CheckAgreementTest, EveryDateShowsTheRecordsTheRunWrites) {
     std::vector<std::unique_ptr<ShownTexts>> day_files;
     for (int month = 1; month <= 12; ++month) {
       dir.Write(std::string(daydata::DayFileBaseName(month)), fixture.day_file);
-      const FileRole role{.kind = FileKind::kDay, .month = month};
+      const FileRole role{.kind = daydata::DataFileKind::kDay, .month = month};
       day_files.push_back(std::make_unique<ShownTexts>(fixture.day_file, role));
       // The report counts what the same reading shows.
       const FileReport report = CheckDataFile(fixture.day_file, role);
@@ -571,7 +609,7 @@ CheckedDataSet SmallDataSet() {
   june += "S07 a\nS07 b\nB07 c\nS01 the zoo\nS08 hidden\nz\n";
   for (int month = 1; month <= 12; ++month) {
     DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-    file.role = {.kind = FileKind::kDay, .month = month};
+    file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
     file.read = ReadOutcome::kRead;
     file.report = CheckDataFile(month == 6 ? june : "z\n", file.role);
   }
@@ -662,7 +700,7 @@ TEST(FormatYearTest, FilesThatFailToReadAreUnknownAndAMissingDayFileShowsNothing
 TEST(RoleFromNameTest, BaseNamesTellTheKindAndMonth) {
   const auto role = [](std::string_view name) {
     const std::optional<FileRole> found = RoleFromName(name);
-    return found ? std::pair(found->kind == FileKind::kDay ? "day" : "wit", found->month.value_or(0))
+    return found ? std::pair(found->kind == daydata::DataFileKind::kDay ? "day" : "wit", found->month.value_or(0))
                  : std::pair("none", 0);
   };
   EXPECT_EQ(role("data/yest.jun"), std::pair("day", 6));

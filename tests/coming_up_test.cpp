@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "daydata/daydata.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -68,7 +69,8 @@ TEST_F(ComingUpTest, AcrossJuneIntoJulyWithAges) {
                  std::string(90, 'x') + "\nz\nB29 Behind the end word\n");
   dir_.Write("yest.jul", "B04 Carl (2000)\nB01 First\nB01 Second (1950)  \nB05 Too far ahead\nz\n");
   ExpectSection({.month = 6, .day = 27, .year = 2026}, 7,
-                {"Sun 28 Jun Anna Example (1990) turns 36", "Sun 28 Jun " + std::string(78, 'x'),
+                {"Sun 28 Jun Anna Example (1990) turns 36", "Sun 28 Jun " + std::string(62, 'x'),
+                 std::string(11, ' ') + std::string(16, 'x'),
                  "Tue 30 Jun Bob (born 1980)", "Wed  1 Jul First", "Wed  1 Jul Second (1950) turns 76",
                  "Sat  4 Jul Carl (2000) turns 26"});
 }
@@ -81,6 +83,27 @@ TEST_F(ComingUpTest, AgesOnlyFromYearsOfTheLiving) {
   ExpectSection({.month = 6, .day = 27, .year = 2026}, 1,
                 {"Sun 28 Jun Nil (0000)", "Sun 28 Jun Navigator (1451)", "Sun 28 Jun Oldest (1906) turns 120",
                  "Sun 28 Jun Older (1905)", "Sun 28 Jun Newborn (2026)", "Sun 28 Jun One (2025) turns 1"});
+}
+
+// A long entry as the importer writes it, in several records of one key:
+// one entry under one date, its continuation hanging under the text and the
+// age at its end, and no line past 80 columns. The next entry has a date.
+TEST_F(ComingUpTest, AWrappedEntryStaysOneEntry) {
+  const daydata::WrittenRecords long_name = daydata::WriteRecord(
+      "B29", "Anna Maria Theresia Walburga Amalia Christina von Hohenzollern-Sigmaringen (1990)",
+      {.columns = daydata::kBulletinColumns});
+  ASSERT_EQ(long_name.pieces.size(), 2U);
+  const daydata::WrittenRecords wordy = daydata::WriteRecord(
+      "B29", "Bea " + std::string(64, 'w') + " and more words after the long one (1985)",
+      {.columns = daydata::kBulletinColumns});
+  ASSERT_EQ(wordy.pieces.size(), 2U);
+  dir_.Write("yest.jun", long_name.lines + wordy.lines + "B29 Carl (2000)\nz\n");
+  ExpectSection({.month = 6, .day = 28, .year = 2026}, 1,
+                {"Mon 29 Jun Anna Maria Theresia Walburga Amalia Christina von",
+                 "             Hohenzollern-Sigmaringen (1990) turns 36",
+                 "Mon 29 Jun Bea " + std::string(58, 'w'), std::string(11, ' ') + std::string(6, 'w') + " and",
+                 "             more words after the long one (1985) turns 41",
+                 "Mon 29 Jun Carl (2000) turns 26"});
 }
 
 TEST_F(ComingUpTest, AcrossDecemberIntoTheNextYearsJanuary) {
@@ -97,6 +120,8 @@ TEST_F(ComingUpTest, TheTwentyNinthOfFebruaryOnlyInALeapYear) {
   ExpectSection({.month = 2, .day = 27, .year = 2028}, 3,
                 {"Mon 28 Feb Hal", "Tue 29 Feb Ida (2000) turns 28", "Wed  1 Mar Jo"});
   ExpectSection({.month = 2, .day = 27, .year = 2027}, 3, {"Sun 28 Feb Hal", "Mon  1 Mar Jo", "Tue  2 Mar Kim"});
+  // 29 February asked of a common year goes on to 1 March.
+  ExpectSection({.month = 2, .day = 29, .year = 2027}, 2, {"Mon  1 Mar Jo", "Tue  2 Mar Kim"});
 }
 
 TEST_F(ComingUpTest, AMissingNextMonthIsSkippedAndTheStatusStays) {
@@ -138,6 +163,34 @@ TEST(ComingUpProgramTest, TheRunEqualsThePreviewAndTheCheckTellsAnotherThirdLine
                                 " \"ahead N\" there"),
             std::string::npos)
       << checked.output;
+}
+
+// `yestral-check --date 02-29` in a common year: the days ahead go on to
+// 1 March, and the check says which year it took.
+TEST(ComingUpProgramTest, ThePreviewOfTheTwentyNinthOfFebruaryInACommonYear) {
+  const TempDir dir;
+  for (const char* month : kMonths) dir.Write(std::string("data/yest.") + month, "z\n");
+  dir.Write("data/yest.feb", "B29 Ida (2000)\nz\n");
+  dir.Write("data/yest.mar", "B01 Jo (2001)\nB02 Kim\nB03 Too far ahead\nz\n");
+  dir.Write("data/wit.wit", "z\n");
+  dir.Write("yestral.cfg", "data/\ntoday.txt\nahead 2\n");
+  const std::vector<std::string> environment = {"PATH=", "TZ=UTC", "HOME=" + dir.path().string()};
+  const testing::ProcessOutcome common = testing::RunProcess(
+      dir.path(), testing::AtMoment(testing::NoonUtc(2027, 1, 4), {YESTRAL_CHECK_PROGRAM, "--date", "02-29", "--plain"}),
+      environment);
+  EXPECT_EQ(common.status, 0) << common.errors;
+  EXPECT_TRUE(common.output.ends_with("  Coming up: \n       Mon  1 Mar Jo (2001) turns 26\n       Tue  2 Mar Kim\n"))
+      << common.output;
+  EXPECT_NE(common.output.find(" Ida (2000)"), std::string::npos) << "the day's own birthdays";
+  EXPECT_EQ(common.errors,
+            "yestral-check: 2027 has no 29 February: Coming up goes on to 1 March, with the weekdays and ages of 2027\n");
+  const testing::ProcessOutcome leap = testing::RunProcess(
+      dir.path(), testing::AtMoment(testing::NoonUtc(2028, 1, 4), {YESTRAL_CHECK_PROGRAM, "--date", "02-29", "--plain"}),
+      environment);
+  EXPECT_EQ(leap.status, 0) << leap.errors;
+  EXPECT_TRUE(leap.output.ends_with("  Coming up: \n       Wed  1 Mar Jo (2001) turns 27\n       Thu  2 Mar Kim\n"))
+      << leap.output;
+  EXPECT_EQ(leap.errors, "");
 }
 
 }  // namespace

@@ -142,6 +142,47 @@ TEST(ConfigurationTextTest, ReadsBackAsWritten) {
   EXPECT_EQ(ConfigurationText("d/", "out", kAheadMost + 1), std::nullopt);
 }
 
+// One line changed, every other byte kept: the line's own line end, the
+// file's for a line added, the lines after it, a last line without a line feed.
+TEST(WithLineTest, ChangesOneLineAndKeepsEveryOtherByte) {
+  using enum ConfigurationLine;
+  const struct {
+    std::string bytes;
+    ConfigurationLine line;
+    std::string value;
+    std::optional<std::string> changed;
+  } cases[] = {
+      {"mine/\nbull.txt\n", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
+      {"mine/\r\nbull.txt\r\n", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
+      {"mine/\nbull.txt", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7\n"},
+      // A line added ends as daydata's rule ends the records added to a file.
+      {"mine/\r\nbull.txt", kAhead, "ahead 7", "mine/\r\nbull.txt\r\nahead 7\r\n"},
+      {"mine/\r\nbull.txt\r\nahead 3\r\nmy notes\r\n", kAhead, "ahead 12", "mine/\r\nbull.txt\r\nahead 12\r\nmy notes\r\n"},
+      {"mine/\nbull.txt\nahead 3", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7"},
+      // The look-ahead line removed: gone at the end, left empty before others.
+      {"mine/\nbull.txt\nahead 3\n", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\nbull.txt\nahead 3", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\nbull.txt\nahead 3\nmy notes\n", kAhead, "", "mine/\nbull.txt\n\nmy notes\n"},
+      {"mine/\nbull.txt\n", kAhead, "", "mine/\nbull.txt\n"},
+      {"mine/\r\nbull.txt\r\nahead 3\r\n", kPrefix, "/home/ann/d/", "/home/ann/d/\r\nbull.txt\r\nahead 3\r\n"},
+      {"mine/\nbull.txt\nahead 3\n", kBulletin, "b.txt", "mine/\nb.txt\nahead 3\n"},
+      {"mine/\n", kBulletin, "b.txt", "mine/\nb.txt\n"},
+      // What would not read back as meant is refused.
+      {"mine/\nbull.txt\n", kPrefix, std::string(kPrefixLimit, 'p'), std::nullopt},
+      {"mine/\nbull.txt\n", kBulletin, std::string(kBulletinNameLimit + 1, 'b'), std::nullopt},
+      {"mine/\nbull.txt\n", kBulletin, "b\r.txt", std::nullopt},
+      {"mine/\nbull.txt\n", kAhead, "ahead 32", std::nullopt},
+      {"mine/\nbull.txt\n\x1a", kAhead, "ahead 7", "mine/\nbull.txt\nahead 7"},
+      {"mine/\x1a\nbull.txt\n", kAhead, "ahead 7", std::nullopt},
+      {std::string(30, 'p') + "\nbull.txt\n", kBulletin, "b.txt", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithLine(c.bytes, c.line, c.value), c.changed) << ::testing::PrintToString(c.bytes) << " " << c.value;
+  }
+  EXPECT_EQ(AheadLine(7), "ahead 7");
+  EXPECT_EQ(AheadLine(0), "");
+}
+
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
 TEST(FindConfigurationTest, ReadErrorCountsAsAFileThatCannotBeOpened) {
   const testing::TempDir dir;

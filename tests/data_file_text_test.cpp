@@ -3,6 +3,7 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,43 @@ TEST(DataFileText, TheLinesAloneAreThoseTheScanHandsOn) {
       }
     });
   }
+}
+
+// The one rule that --fix and the importer write records by.
+TEST(DataFileLineEnd, CrLfWhereAnyLineEndsSoLfWhereOnlyLfsEndThem) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    std::optional<std::string_view> line_end;
+  };
+  const std::vector<Case> cases = {
+      {"a file of LFs", "S01 a\nz\n", kLineFeed},
+      {"a file of CR LFs", "S01 a\r\nz\r\n", kCrLf},
+      {"an LF first, a CR LF later: the CR LF decides", "S01 a\nS02 b\r\nz\n", kCrLf},
+      {"a CR LF first, LFs later", "S01 a\r\nS02 b\nz\n", kCrLf},
+      {"lines ended by CRs alone", "S01 a\rz\r", kCrLf},
+      {"a CR inside a line of an LF file", "S01 a\rb\nz\n", kLineFeed},
+      {"no line end at all: the writer's choice", "S01 a", std::nullopt},
+      {"an empty file", "", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LineEndOf(c.raw), c.line_end) << c.what;
+}
+
+TEST(DataFileNames, TheThirteenFilesUnderAPrefixWithTheirRoles) {
+  const DataFileNames files = DataFilesUnder("data/");
+  EXPECT_EQ(files.front().name, "data/yest.jan");
+  EXPECT_EQ(files.at(5).name, "data/yest.jun");
+  EXPECT_EQ(files.at(5).role.month, 6);
+  EXPECT_EQ(files.at(kWitticismFileIndex).name, "data/wit.wit");
+  EXPECT_EQ(files.at(kWitticismFileIndex).role.kind, DataFileKind::kWitticism);
+  for (const DataFileName& file : files) {
+    const std::optional<DataFileRole> role = RoleFromName(file.name);
+    ASSERT_TRUE(role) << file.name;
+    EXPECT_EQ(role->kind, file.role.kind) << file.name;
+    EXPECT_EQ(role->month, file.role.month) << file.name;
+  }
+  EXPECT_EQ(RoleFromName("data/YEST.JUN")->month, 6);
+  EXPECT_FALSE(RoleFromName("data/yest.jun~"));
 }
 
 }  // namespace

@@ -24,12 +24,14 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "expected_bulletin.h"
 #include "test_support.h"
 
 namespace yestral {
 namespace {
 
 using testing::DosLineEnds;
+using testing::ExpectedBulletin;
 using testing::NoonUtc;
 using testing::ProcessOutcome;
 using testing::ReadWholeFile;
@@ -38,27 +40,6 @@ using testing::AtMoment;
 using testing::TempDir;
 
 std::string Message(std::string_view words) { return DosLineEnds("\n\n ***** " + std::string(words) + " ! **** \n"); }
-
-struct Sections {
-  std::vector<std::string> events = {};
-  std::vector<std::string> births = {};
-  std::optional<std::vector<std::string>> witticisms = std::vector<std::string>{};  // none: no witticism section
-};
-
-// The bulletin expected on `day`, built from the program's named pieces.
-std::string Expected(const Sections& sections, int day) {
-  std::string out(bulletin::kEventsHeading);
-  for (const auto& text : sections.events) out += std::string(bulletin::kEventLinePrefix) + text + "\n";
-  out += bulletin::kBirthdaysHeading;
-  for (const auto& text : sections.births) out += std::string(bulletin::kBirthdayLinePrefix) + text + "\n";
-  if (sections.witticisms) {
-    out += bulletin::kWitticismHeading;
-    for (const auto& text : *sections.witticisms) out += std::string(bulletin::kWitticismLinePrefix) + text + "\n";
-    if (day <= 5) out += bulletin::kEarlyReminder;
-    if (day >= 27) out += bulletin::kLateReminder;
-  }
-  return DosLineEnds(out);
-}
 
 // Noon UTC on the given date of 2026 (a year whose February has 28 days) or
 // of another year.
@@ -107,11 +88,10 @@ TEST_F(EndToEndTest, FullBulletinOnSeventhOfJune) {
   const ProcessOutcome outcome = Run(Noon(6, 7));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.output, "") << "a pipe receives no screen clear";
-  EXPECT_EQ(Bulletin(),
-            Expected({.events = {" 1494: a treaty divides the world.", "\tTabbed event"},
-                      .births = {" Someone born in June"},
-                      .witticisms = {{" Witty remark.", " Second one."}}},
-                     7));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" 1494: a treaty divides the world.", "\tTabbed event"},
+                                          .births = {" Someone born in June"},
+                                          .witticisms = {{" Witty remark.", " Second one."}}},
+                                         7));
 }
 
 TEST_F(EndToEndTest, EveryDayOfALeapYearGetsItsKeysAndReminder) {
@@ -137,8 +117,8 @@ TEST_F(EndToEndTest, EveryDayOfALeapYearGetsItsKeysAndReminder) {
       const std::string tag = std::to_string(month) + "." + std::to_string(day);
       const ProcessOutcome outcome = Run(Noon(month, day, 2028));
       ASSERT_EQ(outcome.status, 0) << tag << ": " << outcome.output << outcome.errors;
-      ASSERT_EQ(Bulletin(), Expected({.events = {" e" + tag}, .births = {" b" + tag}, .witticisms = {{" w" + tag}}},
-                                     day))
+      ASSERT_EQ(Bulletin(),
+                ExpectedBulletin({.events = {" e" + tag}, .births = {" b" + tag}, .witticisms = {{" w" + tag}}}, day))
           << tag;
     }
   }
@@ -151,9 +131,9 @@ TEST_F(EndToEndTest, DateFollowsTheLocalTimeZone) {
   dir_.Write("wit.wit", "z\n");
   const std::time_t late_evening_utc = Noon(6, 30) + 11 * 3600;  // 23:00 UTC on 30 June
   ASSERT_EQ(Run(late_evening_utc, "", "UTC").status, 0);
-  EXPECT_EQ(Bulletin(), Expected({.events = {" last of June"}}, 30));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" last of June"}}, 30));
   ASSERT_EQ(Run(late_evening_utc, "", "EAST-3").status, 0);  // three hours ahead: 1 July
-  EXPECT_EQ(Bulletin(), Expected({.events = {" first of July"}}, 1));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" first of July"}}, 1));
 }
 
 TEST_F(EndToEndTest, ArgumentsChangeNothing) {
@@ -175,7 +155,8 @@ TEST_F(EndToEndTest, ConfigurationFoundAlongPath) {
   std::filesystem::create_directory(dir_.path() / "out");
   const ProcessOutcome outcome = Run(Noon(1, 1), "/nonexistent::" + (dir_.path() / "etc").string());
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(Bulletin("out/bulletin.txt"), Expected({.events = {" New year"}, .witticisms = {{" Fresh start."}}}, 1));
+  EXPECT_EQ(Bulletin("out/bulletin.txt"),
+            ExpectedBulletin({.events = {" New year"}, .witticisms = {{" Fresh start."}}}, 1));
 }
 
 TEST_F(EndToEndTest, DirectoryNamedLikeTheConfigurationIsAFailedFind) {
@@ -207,7 +188,7 @@ TEST_F(EndToEndTest, FailuresHaveTheirMessagesAndKeepWhatWasWritten) {
   outcome = Run(Noon(4, 27));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, Message("Wit.Wit Not Exist"));
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 27));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 27));
 }
 
 TEST_F(EndToEndTest, BulletinThatCannotBeWrittenIsReported) {
@@ -253,7 +234,7 @@ TEST_F(EndToEndTest, LargeDayFileGivesEveryRecordInItsOrder) {
   for (const std::string_view line_end : {"\r\n", "\n"}) {
     SCOPED_TRACE(line_end == "\n" ? "LF lines" : "CR LF lines");
     std::string day_file;
-    Sections expected;
+    testing::BulletinSections expected;
     for (int line = 0; day_file.size() < std::size_t{6} << 20; ++line) {
       const std::string number = std::to_string(line);
       if (line % 9000 == 17) {
@@ -276,7 +257,7 @@ TEST_F(EndToEndTest, LargeDayFileGivesEveryRecordInItsOrder) {
     const ProcessOutcome outcome = Run(Noon(6, 7));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(Bulletin(), Expected(expected, 7));
+    EXPECT_EQ(Bulletin(), ExpectedBulletin(expected, 7));
   }
 }
 
@@ -424,7 +405,7 @@ TEST_F(EndToEndTest, ConfigurationOfAnotherUserIsPassedOverForTheOwnAlongPath) {
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, DosLineEnds("yestral: passing over yestral.cfg in the current directory: it belongs to "
                                           "user 4242, neither to you nor to root\n"));
-    EXPECT_EQ(Bulletin(), Expected({.events = {" Own event"}}, 7));
+    EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Own event"}}, 7));
     EXPECT_EQ(Bulletin("victim.txt"), "the user's own file");
   }
 }
@@ -544,7 +525,7 @@ TEST_F(EndToEndTest, OwnConfigurationInTheCurrentDirectoryIsTaken) {
   const ProcessOutcome outcome = Run(Noon(6, 7), (dir_.path() / "etc").string());
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Here"}}, 7));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Here"}}, 7));
 }
 
 // --- Read errors -----------------------------------------------------------------
@@ -562,9 +543,8 @@ TEST_F(EndToEndTest, ReadErrorEndsTheRunWithThatFilesMessage) {
   } cases[] = {
       {"yest.jun", "Yest.??? Does Not Exist", DosLineEnds(std::string(bulletin::kEventsHeading))},
       {"wit.wit", "Wit.Wit Not Exist",
-       DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) + " Event\n" +
-                   std::string(bulletin::kBirthdaysHeading) + std::string(bulletin::kBirthdayLinePrefix) +
-                   " Birth\n" + std::string(bulletin::kWitticismHeading))},
+       ExpectedBulletin({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 7) +
+           DosLineEnds(std::string(bulletin::kWitticismHeading))},
   };
   for (const auto& c : cases) {
     const std::filesystem::path file = dir_.path() / c.file;
@@ -589,7 +569,7 @@ TEST_F(EndToEndTest, DanglingLinkAsTheBulletinCreatesItsTarget) {
   std::filesystem::create_symlink("target.txt", dir_.path() / "link.txt");
   const ProcessOutcome outcome = Run(Noon(6, 7));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(Bulletin("target.txt"), Expected({.events = {" Event"}}, 7));
+  EXPECT_EQ(Bulletin("target.txt"), ExpectedBulletin({.events = {" Event"}}, 7));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
 }
 
@@ -607,7 +587,7 @@ TEST_F(EndToEndTest, RunStoppedWhileWritingLeavesABeginningOfTheNewBulletin) {
   }
   dir_.Write("yest.jun", day_file + "z\n");
   dir_.Write("wit.wit", "z\n");
-  const std::string complete = Expected({.events = events}, 7);
+  const std::string complete = ExpectedBulletin({.events = events}, 7);
   constexpr std::size_t kLimit = 1000;
   ASSERT_GT(complete.size(), 2 * kLimit);
   dir_.Write("today.txt", std::string(3 * complete.size(), 'o'));
@@ -666,14 +646,14 @@ TEST_F(EndToEndTest, CharacterDevicesAreWrittenAsTheyAre) {
       dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   EXPECT_EQ(on_terminal.status, 0);
   const std::string clear = "\x1b[2J\x1b[H";
-  EXPECT_EQ(on_terminal.output, clear + Expected({.events = {" Event"}}, 7));
+  EXPECT_EQ(on_terminal.output, clear + ExpectedBulletin({.events = {" Event"}}, 7));
   // /dev/stdout reaches the file standard output was sent to.
   const std::filesystem::path output = dir_.path() / "stdout.txt";
   dir_.Write("stdout.txt", "an older and much longer text that must not survive the run");
   const ProcessOutcome outcome = RunProcess(dir_.path(), AtMoment(Noon(6, 7), {YESTRAL_PROGRAM}),
                                             {"PATH=", "TZ=UTC"}, output);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(ReadWholeFile(output), Expected({.events = {" Event"}}, 7));
+  EXPECT_EQ(ReadWholeFile(output), ExpectedBulletin({.events = {" Event"}}, 7));
 }
 
 // A kernel setting changed for one test and put back when the test ends,
@@ -754,7 +734,7 @@ TEST_F(EndToEndTest, InputThatIsNoRegularFileIsThatFilesOpenFailure) {
   const std::string day_file = "S07 Event\nB07 Birth\nz\n";
   const std::string old_bulletin = "old bulletin";
   const std::string without_witticisms =
-      Expected({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 7);
+      ExpectedBulletin({.events = {" Event"}, .births = {" Birth"}, .witticisms = std::nullopt}, 7);
   enum class Kind { kFifo, kFifoWithWriter, kLinkToDevice, kSocket };
   const struct {
     const char* file;
@@ -831,7 +811,7 @@ TEST_F(EndToEndTest, ClosedStandardStreamsKeepMessagesOutOfTheBulletin) {
       {"PATH=", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Event"}, .witticisms = std::nullopt}, 7));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Event"}, .witticisms = std::nullopt}, 7));
 }
 
 // --- The date ----------------------------------------------------------------------
@@ -844,7 +824,7 @@ TEST_F(EndToEndTest, OneSecondBefore1970IsADate) {
   const ProcessOutcome outcome = RunProcess(dir_.path(), AtMoment(-1, {YESTRAL_PROGRAM}), {"PATH=", "TZ=UTC"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(Bulletin(), Expected({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Last day of 1969"}, .witticisms = {{" Nearly seventy."}}}, 31));
 }
 
 TEST_F(EndToEndTest, DateThatCannotBeReadEndsTheRun) {

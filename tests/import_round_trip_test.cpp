@@ -132,7 +132,7 @@ TEST(ImportRoundTrip, EveryDateShowsWhatCalendarPrintsForIt) {
   for (int month = 1; month <= 12; ++month) {
     const std::string name(daydata::DayFileBaseName(month));
     const check::FileReport report = check::CheckDataFile(ReadWholeFile(dir.path() / "data" / name),
-                                                          {.kind = check::FileKind::kDay, .month = month});
+                                                          {.kind = daydata::DataFileKind::kDay, .month = month});
     std::string findings;
     // Notes stay: a record on 29 February is shown only in leap years.
     for (const check::Finding& finding : report.findings) {
@@ -242,7 +242,7 @@ TEST(ImportRoundTrip, EveryDateGetsADifferentFortuneOfDebiansFile) {
     }
   }
   EXPECT_EQ(shown.size(), 366U);
-  const check::FileReport report = check::CheckDataFile(wit, {.kind = check::FileKind::kWitticism, .month = {}});
+  const check::FileReport report = check::CheckDataFile(wit, {.kind = daydata::DataFileKind::kWitticism, .month = {}});
   std::string findings;
   for (const check::Finding& finding : report.findings) {
     if (finding.severity == check::Severity::kWarning) findings += check::FormatFinding("wit.wit", finding);

@@ -141,12 +141,12 @@ TEST(RecordWriter, WordsThatActOnTheirOwn) {
 
 // The keys that a scan of each kind of file looks for on some date; a day
 // file's are the same in every month, and January has all 31 days.
-std::vector<std::string> KeysOfKind(check::FileKind kind) {
+std::vector<std::string> KeysOfKind(daydata::DataFileKind kind) {
   std::vector<std::string> keys;
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= check::DaysInMonth(month); ++day) {
       const KeyDigits digits = FormKeyDigits(day, month);
-      if (kind == check::FileKind::kWitticism) {
+      if (kind == daydata::DataFileKind::kWitticism) {
         keys.push_back(FormKey(KeyKind::kWitticism, digits));
       } else if (month == 1) {
         keys.push_back(FormKey(KeyKind::kEvent, digits));
@@ -345,9 +345,9 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
   TextMaker maker(random);
   daydata::DosTextStream input(61);  // small, so that words and texts cross buffer borders
   for (int month = 1; month <= 12; ++month) {
-    for (const check::FileKind kind : {check::FileKind::kDay, check::FileKind::kWitticism}) {
-      const check::FileRole role{.kind = kind, .month = kind == check::FileKind::kDay ? std::optional(month) : std::nullopt};
-      const int variant = month + (kind == check::FileKind::kDay ? 0 : 1);
+    for (const daydata::DataFileKind kind : {daydata::DataFileKind::kDay, daydata::DataFileKind::kWitticism}) {
+      const check::FileRole role{.kind = kind, .month = kind == daydata::DataFileKind::kDay ? std::optional(month) : std::nullopt};
+      const int variant = month + (kind == daydata::DataFileKind::kDay ? 0 : 1);
       const auto encoding = static_cast<Encoding>(variant % 3);
       const RecordWriteOptions options{.line_end = variant % 2 == 0 ? "\r\n" : "\n", .no_break_space = encoding};
       const std::string_view no_break_space = NoBreakSpaceBytes(encoding);
@@ -355,12 +355,12 @@ TEST(RecordWriter, ScanReadsBackExactlyWhatWasWrittenForEveryDate) {
       std::vector<std::string> record_keys;
       for (int day = 1; day <= check::DaysInMonth(month); ++day) {
         const KeyDigits digits = FormKeyDigits(day, month);
-        const std::vector<KeyKind> key_kinds = kind == check::FileKind::kDay
+        const std::vector<KeyKind> key_kinds = kind == daydata::DataFileKind::kDay
                                                    ? std::vector{KeyKind::kEvent, KeyKind::kBirthday}
                                                    : std::vector{KeyKind::kWitticism};
         // Each witticism file is scanned for all 366 keys: one record a key
         // there keeps this quick.
-        const std::size_t records = kind == check::FileKind::kDay ? 2 : 1;
+        const std::size_t records = kind == daydata::DataFileKind::kDay ? 2 : 1;
         for (const KeyKind key_kind : key_kinds) record_keys.insert(record_keys.end(), records, FormKey(key_kind, digits));
       }
       std::shuffle(record_keys.begin(), record_keys.end(), random);

@@ -23,8 +23,8 @@ namespace {
 using testing::TrapFile;
 using testing::TrapFileKind;
 
-constexpr check::FileRole kJune{.kind = check::FileKind::kDay, .month = 6};
-constexpr check::FileRole kWitticisms{.kind = check::FileKind::kWitticism, .month = std::nullopt};
+constexpr check::FileRole kJune{.kind = daydata::DataFileKind::kDay, .month = 6};
+constexpr check::FileRole kWitticisms{.kind = daydata::DataFileKind::kWitticism, .month = std::nullopt};
 
 // The texts the run's scan shows for `key`.
 std::vector<std::string> RunTexts(std::string_view bytes, std::string_view key) {
@@ -46,15 +46,6 @@ std::vector<std::size_t> LineRecordsShown(std::string_view bytes, daydata::DataF
     for (const daydata::KeyMatch& match : line.matches) shown[match.key] += match.first_on_line ? 1 : 0;
   });
   return shown;
-}
-
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 1099511628211ULL;
-  }
-  return hash;
 }
 
 TEST(ScanConsumers, TheCheckCountsWhatTheRunShowsForEveryKey) {
@@ -131,7 +122,7 @@ TEST(ScanConsumers, TheYearAtAGlanceCountsWhatTheRunShows) {
     check::CheckedDataSet data_set;
     for (int month = 1; month <= 12; ++month) {
       check::DataFile& file = data_set.at(static_cast<std::size_t>(month - 1));
-      file.role = {.kind = check::FileKind::kDay, .month = month};
+      file.role = {.kind = daydata::DataFileKind::kDay, .month = month};
       file.read = check::ReadOutcome::kRead;
       file.report = check::CheckDataFile(month == 3 ? march : "z\n", file.role);
     }
@@ -347,32 +338,38 @@ TEST(ScanConsumers, FixInRunsOfLinesGivesWhatTheWholeFileGets) {
   }
 }
 
-// --fix in one pass gives, byte for byte, what it gave when it checked the
-// file again after each batch of changes.
-TEST(ScanConsumers, FixOfAFileOfTrapsGivesTheBytesItAlwaysGave) {
-  struct Case {
-    std::uint32_t seed;
-    bool witticisms;
-    std::uint64_t hash;
-    std::size_t size;
-  };
-  const Case cases[] = {
-      {1, false, 0x4c2c7f299eaf3b19ULL, 5989}, {1, true, 0xd4d3f6423056e44fULL, 6521},
-      {2, false, 0xdc0c8ef1ae53ebc3ULL, 5978}, {2, true, 0xfa52174d28276981ULL, 6484},
-      {3, false, 0x20b617c122b74906ULL, 6051}, {3, true, 0xf08f72b8d17f8521ULL, 6555},
-      {4, false, 0xfce020608953388eULL, 5632}, {4, true, 0x913dbfad62aed5ccULL, 6146},
-      {5, false, 0x7cc01b3f4717ab93ULL, 6400}, {5, true, 0xd3987efc92b64ca4ULL, 6932},
-      {6, false, 0x3b519ef271d2ca3aULL, 6403}, {6, true, 0xc3f6d931ffd2dc30ULL, 6915},
-      {7, false, 0xef5b9b565e5a6badULL, 7089}, {7, true, 0x38b22a4933fddc17ULL, 7651},
-      {8, false, 0x67052e66ef6d7155ULL, 5712}, {8, true, 0x81ca75f9109f425eULL, 6206},
-  };
-  for (const Case& c : cases) {
-    const std::string bytes = testing::WithoutNewMeanings(
-        TrapFile(c.seed, c.witticisms ? TrapFileKind::kWitticism : TrapFileKind::kDay, 200));
-    const check::FixedFile fixed = check::FixDataFile(bytes, c.witticisms ? kWitticisms : kJune);
-    EXPECT_EQ(fixed.bytes.size(), c.size) << c.seed;
-    EXPECT_EQ(Fnv1a(fixed.bytes), c.hash) << c.seed;
-    EXPECT_TRUE(fixed.report.changes.empty()) << c.seed;
+// The file that checking again and again gives: the changes that move lines
+// first (lone CRs made line ends), then the check's other changes, applied
+// a batch at a time until the check proposes none.
+std::string MendedByCheckingAgain(std::string_view bytes, const check::FileRole& role) {
+  std::string mended = check::ApplyChanges(bytes, check::LineMovingChanges(bytes, role, check::Encoding::kUtf8));
+  for (int batch = 0; batch < 100; ++batch) {
+    std::vector<check::Change> changes = check::CheckDataFile(mended, role).changes;
+    std::erase_if(changes, [](const check::Change& change) { return change.moves_lines; });
+    if (changes.empty()) return mended;
+    mended = check::ApplyChanges(mended, changes);
+  }
+  ADD_FAILURE() << "the check still proposes changes after 100 batches";
+  return mended;
+}
+
+// --fix in one pass gives, byte for byte, what checking the file again after
+// each batch of changes gives, and leaves nothing that a check would change
+// (its other promises are held on many more files above).
+TEST(ScanConsumers, FixOfAFileOfTrapsGivesWhatCheckingAgainGives) {
+  for (const bool witticisms : {false, true}) {
+    bool some_mended = false;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(std::string(witticisms ? "witticisms" : "day file") + ", seed " + std::to_string(seed));
+      const std::string bytes =
+          testing::WithoutNewMeanings(TrapFile(seed, witticisms ? TrapFileKind::kWitticism : TrapFileKind::kDay, 200));
+      const check::FileRole role = witticisms ? kWitticisms : kJune;
+      const check::FixedFile fixed = check::FixDataFile(bytes, role);
+      some_mended = some_mended || fixed.bytes != bytes;
+      EXPECT_TRUE(fixed.bytes == MendedByCheckingAgain(bytes, role)) << ::testing::PrintToString(bytes);
+      EXPECT_TRUE(fixed.report.changes.empty());
+    }
+    EXPECT_TRUE(some_mended) << "files of traps with nothing to mend show nothing";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,11 +86,19 @@ std::string Advice(const std::string& bulletin) {
          "        yestral-setup --login\n";
 }
 
+// The last lines: what makes yestral work in any directory.
+const std::string kOnPathNote = "\nyestral works in any directory: it finds ~/.local/bin/yestral.cfg along PATH\n";
 const std::string kPathNote =
-    "Note: ~/.local/bin is not on PATH yet; from the next login, runs started in other directories find the"
-    " configuration there too\n";
+    "\nyestral works in any directory once ~/.local/bin is on PATH; in this shell, now:\n"
+    "    PATH=\"$HOME/.local/bin:$PATH\"\n"
+    "and that line in ~/.profile does it at every login. Until then, start it in the home directory\n";
+const std::string kProfileNote =
+    "\nyestral works in any directory once ~/.local/bin is on PATH, as ~/.profile puts it at every login; in this"
+    " shell, now:\n"
+    "    . ~/.profile\n"
+    "Until then, start it in the home directory\n";
 const std::string kHomeOnlyNote =
-    "yestral reads its configuration from the home directory: start it there, as the timer and the login block do\n";
+    "\nyestral reads its configuration from the home directory: start it there, as the timer and the login block do\n";
 
 std::string HomeConfigurationLine(const std::string& home, const std::string& prefix, const std::string& bulletin) {
   return "Wrote " + home + "/yestral.cfg (names relative to the home directory): data in " + prefix + ", bulletin " +
@@ -104,7 +113,7 @@ TEST(SetupTest, WritesTheSamplesAndConfigurationsThatYestralRunsWith) {
   EXPECT_EQ(outcome.output, "Wrote 13 data files (the samples) to " + h + "/yestral/\n" +
                                 HomeConfigurationLine(h, "yestral/", "today.txt") + "Wrote " + h +
                                 "/.local/bin/yestral.cfg: data in " + h + "/yestral/, bulletin " + h +
-                                "/today.txt\n" + Advice("today.txt"));
+                                "/today.txt\n" + Advice("today.txt") + kOnPathNote);
   ASSERT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "yestral/\ntoday.txt\n");
   EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/yestral/\n" + h + "/today.txt\n");
@@ -152,8 +161,8 @@ TEST(SetupTest, WithoutSamplesEachFileHoldsOnlyTheEndWord) {
   fs::create_directory(h + "/data");
   const testing::ProcessOutcome outcome = RunSetup(h, {"data", "--bulletin", "data/b.txt"});
   EXPECT_EQ(outcome.output, "Wrote 13 data files (empty, ready for yestral-import) to " + h + "/data/\n" +
-                                HomeConfigurationLine(h, "data/", "data/b.txt") + kHomeOnlyNote +
-                                Advice("data/b.txt"));
+                                HomeConfigurationLine(h, "data/", "data/b.txt") + Advice("data/b.txt") +
+                                kHomeOnlyNote);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "data/\ndata/b.txt\n");
   for (const std::string& name : kDataFiles) EXPECT_EQ(ReadWholeFile(h + "/data/" + name), "z\n") << name;
@@ -180,14 +189,155 @@ TEST(SetupTest, AheadWritesTheLookAheadLine) {
     EXPECT_EQ(outcome.status, c.status) << c.arguments.back() << outcome.errors;
     if (!c.configuration) {
       EXPECT_FALSE(fs::exists(h + "/yestral.cfg")) << c.arguments.back();
-      EXPECT_NE(outcome.errors.find("--ahead takes a number of days from 0 to 31"), std::string::npos)
-          << outcome.errors;
+      // The usage line of every tool for a value it does not take.
+      EXPECT_EQ(outcome.errors, "yestral-setup: --ahead takes a number of days from 0 to 31, not \"" +
+                                    c.arguments.back() + "\"\n(yestral-setup --help lists the options)\n");
       continue;
     }
     EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), *c.configuration) << c.arguments.back();
     const std::string third_line = c.configuration->substr(std::string("yestral/\ntoday.txt\n").size());
     EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), h + "/yestral/\n" + h + "/today.txt\n" + third_line);
   }
+}
+
+// On an existing setup with its own data directory and bulletin, DIR,
+// --bulletin and --ahead each change only their line, in both
+// configurations, and say so; the data files stay as they are, and a new
+// data directory gets only the files it lacks.
+TEST(SetupTest, OnAnExistingSetupEachOptionChangesOnlyTheLineItNames) {
+  const ShortDirectory directory;
+  const std::string& h = directory.path();
+  fs::create_directory(h + "/mine");
+  ASSERT_EQ(RunSetup(h, {"mine", "--bulletin", "bull.txt"}).status, 0);
+  { std::ofstream(h + "/mine/yest.jun") << "B29 Mine (1990)\nz\n"; }
+  fs::create_directory(h + "/d2");
+  { std::ofstream(h + "/d2/yest.jan") << "S01 kept\nz\n"; }
+  const auto mine = Snapshot(h + "/mine");
+  const std::string home = h + "/yestral.cfg";
+  const std::string copy = h + "/.local/bin/yestral.cfg";
+  const auto changed = [&](const std::string& what, const std::string& in_home, const std::string& in_copy) {
+    return "Changed " + home + ": " + what + in_home + "; the rest is as it was\n" + "Changed " + copy + ": " + what +
+           in_copy + "; the rest is as it was\n";
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string home_configuration;
+    std::string copy_configuration;
+  } steps[] = {
+      {{"--ahead", "7"}, changed("line 3 to \"ahead 7\"", "", ""), "mine/\nbull.txt\nahead 7\n",
+       h + "/mine/\n" + h + "/bull.txt\nahead 7\n"},
+      {{"--ahead", "7"},
+       "Left " + home + " as it was: it says that already\nLeft " + copy + " as it was: it says that already\n",
+       "mine/\nbull.txt\nahead 7\n", h + "/mine/\n" + h + "/bull.txt\nahead 7\n"},
+      {{"--bulletin", "b2.txt"}, changed("line 2 to \"", "b2.txt\"", h + "/b2.txt\""), "mine/\nb2.txt\nahead 7\n",
+       h + "/mine/\n" + h + "/b2.txt\nahead 7\n"},
+      {{"--ahead", "0"}, changed("line 3 (\"ahead 7\") removed", "", ""), "mine/\nb2.txt\n",
+       h + "/mine/\n" + h + "/b2.txt\n"},
+      {{"d2"},
+       "Wrote 12 data files (empty, ready for yestral-import) to " + h + "/d2/\nKept 1 data file already there in " +
+           h + "/d2/\n" + changed("line 1 to \"", "d2/\"", h + "/d2/\""),
+       "d2/\nb2.txt\n", h + "/d2/\n" + h + "/b2.txt\n"},
+  };
+  for (const auto& step : steps) {
+    const testing::ProcessOutcome outcome = RunSetup(h, step.arguments);
+    EXPECT_EQ(outcome.errors, "") << step.arguments.front();
+    EXPECT_EQ(outcome.output, step.output) << step.arguments.front();
+    EXPECT_EQ(outcome.status, 0) << step.arguments.front();
+    EXPECT_EQ(ReadWholeFile(home), step.home_configuration) << step.arguments.front();
+    EXPECT_EQ(ReadWholeFile(copy), step.copy_configuration) << step.arguments.front();
+    EXPECT_EQ(Snapshot(h + "/mine"), mine) << step.arguments.front();
+  }
+  EXPECT_EQ(ReadWholeFile(h + "/d2/yest.jan"), "S01 kept\nz\n");
+
+  // Runs from any directory read the copy: it has the change too.
+  ASSERT_EQ(RunSetup(h, {"--ahead", "7"}).status, 0);
+  ASSERT_EQ(RunYestral("/", h + "/.local/bin").status, 0);
+  EXPECT_NE(ReadWholeFile(h + "/b2.txt").find("Coming up"), std::string::npos);
+
+  // --examples fills only a new data directory; nothing else is named.
+  const auto before = Snapshot(h);
+  testing::ProcessOutcome outcome = RunSetup(h, {"--examples", "--ahead", "3"});
+  EXPECT_EQ(outcome.errors, "yestral-setup: --examples fills only a new data directory, named as DIR; the data files"
+                            " in " + h + "/d2/ stay as they are\nNothing was written.\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(Snapshot(h), before);
+  // A name too long for the copy, which holds absolute names, is refused.
+  outcome = RunSetup(h, {"--bulletin", "a-bulletin-name.txt"});
+  EXPECT_EQ(outcome.errors, "yestral-setup: the bulletin " + h + "/a-bulletin-name.txt has 33 bytes, more than line 2"
+                            " of " + copy + " may hold (31); name a shorter one\nNothing was written.\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(Snapshot(h), before);
+}
+
+// A changed bulletin is not the one the login block shows: setup says so.
+TEST(SetupTest, ABulletinChangedUnderALoginBlockIsNoted) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(30);
+  ASSERT_EQ(RunSetup(h, {}).status, 0);
+  ASSERT_EQ(RunSetup(h, {"--login"}).status, 0);
+  const testing::ProcessOutcome outcome = RunSetup(h, {"--bulletin", "new.txt"});
+  EXPECT_EQ(outcome.output, "Changed " + h + "/yestral.cfg: line 2 to \"new.txt\"; the rest is as it was\n"
+                            "Note: the login block in ~/.profile shows the bulletin it named; yestral-setup"
+                            " --undo-login, then --login, makes it show new.txt\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// Setup's last lines say what makes yestral work in any directory, in this
+// shell: the command they give does it.
+TEST(SetupTest, TheLastLinesMakeYestralWorkInAnyDirectory) {
+  const std::string programs = fs::path(YESTRAL_PROGRAM).parent_path().string();
+  const struct {
+    std::optional<std::string> profile;  // the login script there before
+    std::string last_lines;
+  } cases[] = {
+      {std::nullopt, kPathNote},
+      {"if [ -d \"$HOME/.local/bin\" ] ; then\n    PATH=\"$HOME/.local/bin:$PATH\"\nfi\n", kProfileNote},
+  };
+  for (const auto& c : cases) {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    if (c.profile) std::ofstream(h + "/.profile") << *c.profile;
+    const testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    ASSERT_TRUE(outcome.output.ends_with(c.last_lines)) << outcome.output;
+    // The command as the lines give it, in a shell started in the home
+    // directory, then yestral in another.
+    const std::size_t command = c.last_lines.find("\n    ") + 5;
+    const std::string line = c.last_lines.substr(command, c.last_lines.find('\n', command) - command);
+    const testing::ProcessOutcome run =
+        testing::RunProcess(h, {"/bin/sh", "-c", line + " && cd / && yestral"},
+                            {"HOME=" + h, "PATH=" + programs + ":/usr/bin:/bin", "TZ=UTC"});
+    EXPECT_EQ(run.status, 0) << line << run.output;
+    EXPECT_TRUE(ReadWholeFile(h + "/today.txt").starts_with(kEventsHeading)) << line;
+  }
+}
+
+// A relative DIR is taken from the current directory; one that lands
+// outside the home directory is warned of, before everything else.
+TEST(SetupTest, ADataDirectoryOutsideTheHomeIsWarnedOf) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(20);
+  const testing::ProcessOutcome outcome =
+      testing::RunProcess(directory.path(), {YESTRAL_SETUP_PROGRAM, "shared", "--bulletin", "b.txt"},
+                          {"HOME=" + h, "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(outcome.output.starts_with("Warning: the data directory " + directory.path() +
+                                         "/shared/ is outside the home directory " + h +
+                                         " (a relative DIR is taken from the current directory)\nWrote 13 data"
+                                         " files"))
+      << outcome.output;
+  EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), directory.path() + "/shared/\n" + directory.path() + "/b.txt\n");
+  // The help says so, in its words however they are wrapped.
+  std::string help;
+  std::istringstream words(RunSetup(h, {"--help"}).output);
+  for (std::string word; words >> word;) help += word + " ";
+  for (const std::string said : {"a relative DIR is taken from the current directory",
+                                 "a relative FILE is taken from the current directory"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
+  // Below the home directory: no warning.
+  EXPECT_EQ(RunSetup(h, {"--force", "d"}).output.find("Warning"), std::string::npos);
 }
 
 TEST(SetupTest, NamesOutsideTheHomeDirectoryStayAbsolute) {
@@ -255,8 +405,8 @@ TEST(SetupTest, NeverOverwritesAConfigurationInAnyLetterCaseAndForceReplacesOnly
     const auto before = Snapshot(h);
     const testing::ProcessOutcome outcome = RunSetup(h, {"--examples"});
     EXPECT_EQ(outcome.errors, "yestral-setup: there is a configuration already: " + h + "/" + c.existing +
-                                  " (--force replaces it, and leaves the data files as they are)\nNothing was "
-                                  "written.\n");
+                                  " (DIR, --bulletin and --ahead change only what they name in it; --force writes it"
+                                  " anew, and leaves the data files as they are)\nNothing was written.\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(Snapshot(h), before) << c.existing;
   }
@@ -295,7 +445,7 @@ TEST(SetupTest, NeverOverwritesAConfigurationInAnyLetterCaseAndForceReplacesOnly
                                 "/yestral/\nKept 1 data file already there in " + h + "/yestral/\n" + "Wrote " + h +
                                 "/YESTRAL.CFG (names relative to the home directory): data in yestral/, bulletin"
                                 " new.txt\nWrote " + h + "/.local/bin/yestral.cfg: data in " + h +
-                                "/yestral/, bulletin " + h + "/new.txt\n" + kPathNote + Advice("new.txt"));
+                                "/yestral/, bulletin " + h + "/new.txt\n" + Advice("new.txt") + kPathNote);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadWholeFile(h + "/YESTRAL.CFG"), "yestral/\nnew.txt\n");
   EXPECT_EQ(fs::status(h + "/YESTRAL.CFG").permissions(), fs::perms(0600));
@@ -365,6 +515,24 @@ TEST(SetupTest, AFailedReplacementLeavesTheOldConfigurations) {
     platform::ClearFaults();
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(Snapshot(h), before);
+  }
+  // A change of an existing setup too: both configurations as they were.
+  {
+    const ShortDirectory directory;
+    const std::string& h = directory.path();
+    fs::create_directories(h + "/.local/bin");
+    { std::ofstream(h + "/yestral.cfg") << "home/\nhome.txt\n"; }
+    { std::ofstream(h + "/.local/bin/yestral.cfg") << "path/\npath.txt\n"; }
+    const auto before = Snapshot(h);
+    setup::Request request = RequestOf(false);
+    request.ahead = 7;
+    platform::InjectFault(platform::Fault::kStage, 1);
+    const setup::Outcome failed = setup::Setup(request, SurroundingsOf(h));
+    platform::ClearFaults();
+    EXPECT_EQ(failed.status, 2) << failed.errors;
+    EXPECT_EQ(Snapshot(h), before);
+    EXPECT_EQ(setup::Setup(request, SurroundingsOf(h)).status, 0);
+    EXPECT_EQ(ReadWholeFile(h + "/.local/bin/yestral.cfg"), "path/\npath.txt\nahead 7\n");
   }
 }
 

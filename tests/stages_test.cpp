@@ -13,6 +13,7 @@
 
 #include "bulletin/bulletin.h"
 #include "daydata/daydata.h"
+#include "expected_bulletin.h"
 #include "platform/platform.h"
 #include "run/run.h"
 #include "test_support.h"
@@ -26,22 +27,7 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 
 using testing::DosLineEnds;
-
-// The bulletin expected for `day`, built from its pieces.
-std::string ExpectedBulletin(const std::vector<std::string>& events, const std::vector<std::string>& births,
-                             const std::optional<std::vector<std::string>>& witticisms, int day) {
-  std::string bulletin(bulletin::kEventsHeading);
-  for (const auto& text : events) bulletin += std::string(bulletin::kEventLinePrefix) + text + "\n";
-  bulletin += bulletin::kBirthdaysHeading;
-  for (const auto& text : births) bulletin += std::string(bulletin::kBirthdayLinePrefix) + text + "\n";
-  if (witticisms) {
-    bulletin += bulletin::kWitticismHeading;
-    for (const auto& text : *witticisms) bulletin += std::string(bulletin::kWitticismLinePrefix) + text + "\n";
-    if (day <= 5) bulletin += bulletin::kEarlyReminder;
-    if (day >= 27) bulletin += bulletin::kLateReminder;
-  }
-  return DosLineEnds(bulletin);
-}
+using testing::ExpectedBulletin;
 
 struct RunResult {
   int status;
@@ -72,7 +58,9 @@ TEST_F(StagesTest, CompleteRunOnSeventhOfJune) {
   const RunResult result = Run(6, 7);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event one", " Event two"}, {" Born"}, {{" Quip"}}, 7));
+  EXPECT_EQ(
+      Bulletin(),
+      ExpectedBulletin({.events = {" Event one", " Event two"}, .births = {" Born"}, .witticisms = {{" Quip"}}}, 7));
 }
 
 TEST_F(StagesTest, EmptyDayHasTheFixedSizes) {
@@ -86,7 +74,7 @@ TEST_F(StagesTest, EmptyDayHasTheFixedSizes) {
   for (const auto& c : cases) {
     ASSERT_EQ(Run(2, c.day).status, 0);
     EXPECT_EQ(Bulletin().size(), c.size) << "day " << c.day;
-    EXPECT_EQ(Bulletin(), ExpectedBulletin({}, {}, {{}}, c.day));
+    EXPECT_EQ(Bulletin(), ExpectedBulletin({}, c.day));
   }
 }
 
@@ -112,7 +100,8 @@ TEST_F(StagesTest, MissingWitticismFileKeepsTheFirstTwoSections) {
   const RunResult result = Run(12, 31);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "\r\n\r\n ***** Wit.Wit Not Exist ! **** \r\n");
-  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Last"}, {" Born late"}, std::nullopt, 31));
+  EXPECT_EQ(Bulletin(),
+            ExpectedBulletin({.events = {" Last"}, .births = {" Born late"}, .witticisms = std::nullopt}, 31));
 }
 
 // The prefix is joined to the base name before the letter-case fallback, so
@@ -123,7 +112,7 @@ TEST_F(StagesTest, LetterCaseFallbackSpansTheJoinedLastComponent) {
   dir_.Write("data/XWIT.WIT", "W0607 Also found\nz\n");
   const RunResult result = Run(6, 7);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Found"}, {}, {{" Also found"}}, 7));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Found"}, .witticisms = {{" Also found"}}}, 7));
 }
 
 TEST_F(StagesTest, BulletinThatCannotBeCreatedIsReported) {
@@ -159,7 +148,7 @@ TEST_F(StagesTest, SecondRunGivesTheSameBytes) {
   const std::string first = Bulletin();
   ASSERT_EQ(Run(10, 10).status, 0);
   EXPECT_EQ(Bulletin(), first);
-  EXPECT_EQ(first, ExpectedBulletin({" Ten"}, {" Born"}, {{" Ten ten"}}, 10));
+  EXPECT_EQ(first, ExpectedBulletin({.events = {" Ten"}, .births = {" Born"}, .witticisms = {{" Ten ten"}}}, 10));
 }
 
 #if YESTRAL_FAULT_SEAM  // faults can be injected in the test builds only
@@ -179,7 +168,8 @@ TEST_F(StagesTest, ReadErrorEndsTheRunWithThatFilesMessageAndKeepsWhatWasWritten
       {1, kConfigurationMissing, std::nullopt},
       {2, kDayFileMissing, DosLineEnds(std::string(bulletin::kEventsHeading))},
       {3, kWitticismFileMissing,
-       ExpectedBulletin({" Event"}, {" Born"}, std::nullopt, 7) + DosLineEnds(std::string(bulletin::kWitticismHeading))},
+       ExpectedBulletin({.events = {" Event"}, .births = {" Born"}, .witticisms = std::nullopt}, 7) +
+           DosLineEnds(std::string(bulletin::kWitticismHeading))},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir_.path() / "out.txt");
@@ -215,7 +205,8 @@ TEST_F(StagesTest, ReadErrorAfterTheEventsLeavesTheBirthdaysToTheirOwnRead) {
   EXPECT_EQ(Bulletin(), DosLineEnds(std::string(bulletin::kEventsHeading) + std::string(bulletin::kEventLinePrefix) +
                                     " Event\n" + std::string(bulletin::kBirthdaysHeading)));
   ASSERT_EQ(Run(6, 7).status, 0);
-  EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event"}, {" Born zoo", " Late"}, {{" Quip"}}, 7));
+  EXPECT_EQ(Bulletin(),
+            ExpectedBulletin({.events = {" Event"}, .births = {" Born zoo", " Late"}, .witticisms = {{" Quip"}}}, 7));
 }
 #endif  // YESTRAL_FAULT_SEAM
 
@@ -259,7 +250,8 @@ TEST_F(StagesTest, DayFileChangedBetweenItsScansIsReadAgain) {
     ASSERT_FALSE(run_state.exit_status.has_value()) << c.name;
     ASSERT_TRUE(run_state.fpout.Close()) << c.name;
     run_state.fpin.Close();
-    EXPECT_EQ(Bulletin(), ExpectedBulletin({" Event"}, c.births, {{" Quip"}}, 7)) << c.name;
+    EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = {" Event"}, .births = c.births, .witticisms = {{" Quip"}}}, 7))
+        << c.name;
   }
 }
 
@@ -282,7 +274,7 @@ TEST_F(StagesTest, BirthdaysBeyondWhatMemoryKeepsComeInTheirOrder) {
   }
   dir_.Write("yest.jun", day_file + "z\r\n");
   ASSERT_EQ(Run(6, 7).status, 0);
-  EXPECT_EQ(Bulletin(), ExpectedBulletin(events, births, {{}}, 7));
+  EXPECT_EQ(Bulletin(), ExpectedBulletin({.events = events, .births = births}, 7));
 }
 
 TEST_F(StagesTest, DiskreadSplitsTheDateIntoItsKeyDigitsOnEveryDateOfALeapYear) {

@@ -23,7 +23,6 @@ namespace yestral::check {
 // What a file is for, as daydata names it: its kind and, for a day file, its
 // month (none when the name does not tell; then every day from 1 to 31 is
 // checked).
-using FileKind = daydata::DataFileKind;
 using FileRole = daydata::DataFileRole;
 using daydata::RoleFromName;
 
@@ -116,18 +115,6 @@ std::string ApplyChanges(std::string_view bytes, const std::vector<Change>& chan
 // A unified diff of two versions of the file `name`, with three lines of
 // context; empty when they are the same.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
-
-// What replacing a data file came to.
-struct ReplacedFile {
-  bool written = false;
-  std::string reason;                 // when not written: the system's reason
-  std::vector<std::string> not_kept;  // what of the original the new file could not keep
-};
-// Puts `bytes` in place of the data file read as `original` (with
-// platform::ReadFileForReplacing), keeping its mode, owner, ACL and
-// extended attributes where it can; refused when the file changed since it
-// was read. When not written, the file is as it was.
-ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes);
 
 // "FILE:LINE:COLUMN: fixed: what changed" and a line feed, coloured with
 // `colour`.

@@ -216,15 +216,6 @@ FixedFile FixDataFile(std::string_view bytes, const FileRole& role, Encoding enc
   return fixed;
 }
 
-ReplacedFile ReplaceDataFile(const platform::FileBytes& original, std::string_view bytes) {
-  ReplacedFile result;
-  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, bytes, &result.reason);
-  if (!staged) return result;
-  result.not_kept = std::move(staged->not_kept);
-  result.written = platform::CommitStagedFile(*staged, &result.reason);
-  return result;
-}
-
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
   if (before == after) return {};
   dtl::Diff<std::string, std::vector<std::string>> diff(Lines(before), Lines(after));

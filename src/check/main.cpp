@@ -2,6 +2,7 @@
 // of any date, or shows the year at a glance.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "check/check.h"
@@ -31,7 +32,7 @@ void Complain(const std::string& message) {
 
 struct Options {
   std::vector<std::string> files;
-  std::optional<check::FileKind> kind;
+  std::optional<daydata::DataFileKind> kind;
   std::string into;  // the data directory, instead of the configuration's
   check::Encoding encoding = check::Encoding::kUtf8;
   bool colour = false;  // diagnostics coloured
@@ -51,8 +52,8 @@ check::Encoding EncodingOf(const Options& options) { return options.encoding; }
 // What the data set says, told at once as the checker's own complaints.
 class Told : public dataset::Reporter {
  public:
-  void Note(const std::string& line) override { Complain(line); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
 // What a file over the format's size limit is too large for.
@@ -62,7 +63,7 @@ std::string TooLargeToCheck() {
 }
 
 void ComplainUnread(const std::string& file, const check::FileBytes& bytes) {
-  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()));
+  Complain(dataset::WhyUnread(file, bytes, TooLargeToCheck()).Text());
 }
 
 // Reads a data file: as it is for a check, or with what replacing it needs
@@ -210,7 +211,7 @@ class Checker {
       LeftAsItWas(file, bytes, role);
       return;
     }
-    const check::ReplacedFile replaced = check::ReplaceDataFile(bytes, fixed.bytes);
+    const dataset::ReplacedFile replaced = dataset::Replace(bytes, fixed.bytes);
     if (!replaced.written) {
       std::string written;
       for (const std::string& name : written_) written += " " + name;
@@ -260,7 +261,7 @@ class Checker {
 };
 
 int CheckFiles(const Options& options) {
-  const std::optional<check::FileKind> kind = options.kind;
+  const std::optional<daydata::DataFileKind> kind = options.kind;
   // A file named twice, in whatever way, is checked (and mended) once.
   std::vector<platform::FileIdentity> seen;
   std::vector<std::pair<std::string, std::optional<check::FileRole>>> files;
@@ -284,6 +285,13 @@ int CheckFiles(const Options& options) {
   Checker checker(options);
   for (const auto& [file, role] : files) {
     if (!role) {
+      // A file that is not there is missing, whatever its name tells.
+      if (const check::FileBytes probe = platform::ReadFileBytes(file, 0);
+          probe.outcome == check::ReadOutcome::kMissing) {
+        ComplainUnread(file, probe);
+        checker.Unread();
+        continue;
+      }
       Complain(file + ": its name tells neither a day file nor the witticism file; say which with --kind day or"
                       " --kind wit");
       checker.Unread();
@@ -362,8 +370,19 @@ int CheckConfiguredFiles(const Options& options) {
 // here once: the run takes it rather than looking again.
 int WriteBulletin(platform::LocalDate date, const Options& options) {
   Told told;
-  const std::optional<dataset::DataSet> data_set = dataset::Find({}, told);
+  // A preview is of a configuration's bulletin: no other way is named.
+  const std::optional<dataset::DataSet> data_set = dataset::Find({.into = {}, .with_bytes = false, .otherwise = {}}, told);
   if (!data_set) return kExitTrouble;
+  // Without a year the days ahead are this year's; 29 February is not one
+  // of a common year's, and the days ahead begin on 1 March.
+  const std::optional<config::Configuration>& configuration = data_set->search()->configuration;
+  if (date.year == 0 && date.month == 2 && date.day == 29 && configuration && configuration->ahead > 0) {
+    const std::optional<int> year = platform::CurrentLocalYear();
+    if (year && !std::chrono::year{*year}.is_leap()) {
+      Complain(std::to_string(*year) + " has no 29 February: Coming up goes on to 1 March, with the weekdays and ages of " +
+               std::to_string(*year));
+    }
+  }
   // The run itself, with its messages on standard error and its status, 0 or
   // 1: it asks the same rule for the bulletin as when it writes the file.
   return run::RunPreview(date, *data_set->search(), options.plain);
@@ -420,7 +439,7 @@ int ParseAndRun(int argc, char** argv) {
   }
   options.files = files.values;
   options.into = into.text;
-  if (kind.choice) options.kind = *kind.choice == 0 ? check::FileKind::kDay : check::FileKind::kWitticism;
+  if (kind.choice) options.kind = *kind.choice == 0 ? daydata::DataFileKind::kDay : daydata::DataFileKind::kWitticism;
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
   options.colour = cli::UseColour(&colour, platform::ReportStream::kOutput);
   // The preview is shown, not written: no colour is added to it when asked

@@ -67,7 +67,7 @@ Message RecordList::Named() const {
 }
 
 std::string CountOfRecords(std::size_t count) {
-  return count == 1 ? "the record after it is" : "the " + std::to_string(count) + " records after it are";
+  return count == 1 ? "the record after it is" : fmt::format("the {} records after it are", count);
 }
 
 Message RecordsAfterEndWord(std::string_view end_word, const RecordList& after) {
@@ -89,22 +89,37 @@ Message ByteOrderMark(const Line& line, std::string_view first_word) {
                                            : std::string("this record is never shown"));
 }
 
-Message LoneCarriageReturns(std::size_t count, std::size_t left) {
-  std::string message;
-  if (left == count) {
-    message = count == 1 ? "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
-                           " reads what stands around it as one; --fix leaves it, since a line end there would"
-                           " change what the bulletin shows"
-                         : "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
-                           " reads what stands around them as one; --fix leaves the file's " +
-                               std::to_string(count) + " such CRs, since line ends there would change what the"
-                               " bulletin shows";
-    return message;
+Message LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped) {
+  constexpr std::string_view kInside =
+      "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops ";
+  if (left == count && dropped == left) {
+    // Those in a record that --fix writes again go with the rest of its bytes.
+    return count == 1 ? fmt::format("{}it and reads what stands around it as one; --fix drops it too, when it writes"
+                                    " the record again",
+                                    kInside)
+                      : fmt::format("{}CRs and reads what stands around them as one; --fix drops the file's {} such"
+                                    " CRs too, when it writes their records again",
+                                    kInside, count);
   }
-  message = "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
-            " this one";
-  if (count > 1) message += "; the file has " + std::to_string(count) + " such line ends";
-  if (left > 0) message += ", " + std::to_string(left) + " of them inside words or texts, where --fix leaves them";
+  if (left == count) {
+    if (count == 1) {
+      return fmt::format("{}it and reads what stands around it as one; --fix leaves it, since a line end there would"
+                         " change what the bulletin shows",
+                         kInside);
+    }
+    const std::string what = dropped > 0 ? fmt::format("drops the {} in records that it writes again, and leaves the"
+                                                       " other {}",
+                                                       dropped, left - dropped)
+                                         : fmt::format("leaves the file's {} such CRs", count);
+    return fmt::format("{}CRs and reads what stands around them as one; --fix {}, since line ends there would change"
+                       " what the bulletin shows",
+                       kInside, what);
+  }
+  std::string message =
+      "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into this one";
+  if (count > 1) message += fmt::format("; the file has {} such line ends", count);
+  if (left > 0) message += fmt::format(", {} of them inside words or texts, where --fix leaves them", left);
+  if (dropped > 0) message += fmt::format(" (but for the {} in records that it writes again, which it drops)", dropped);
   return message;
 }
 
@@ -137,9 +152,9 @@ Message NotAKey(std::string_view word, daydata::KeyKind kind) {
          "; this record is never shown";
 }
 
-Message WrongKind(const daydata::WordReading& key, FileKind kind) {
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind) {
   const std::string name = key.Key();
-  if (kind == FileKind::kDay) {
+  if (kind == daydata::DataFileKind::kDay) {
     return name + " is a witticism key, but a day file is scanned only for event (S) and birthday (B) keys, so it is"
                   " never shown; it belongs in wit.wit";
   }
@@ -147,8 +162,8 @@ Message WrongKind(const daydata::WordReading& key, FileKind kind) {
          " key, but wit.wit is scanned only for witticism (W) keys, so it is never shown; it belongs in a day file";
 }
 
-Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month) {
-  const bool witticism = kind == FileKind::kWitticism;
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month) {
+  const bool witticism = kind == daydata::DataFileKind::kWitticism;
   const int month = witticism ? key.Month() : file_month;
   const int day = key.Day();
   std::string why;
@@ -157,10 +172,10 @@ Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_mont
   } else if (day == 0) {
     why = "days count from 01";
   } else if (day > 31) {
-    why = "no month has a day " + std::to_string(day);
+    why = fmt::format("no month has a day {}", day);
   } else if (month != 0 && day > DaysInMonth(month)) {
-    why = std::string(MonthName(month)) + " has " +
-          (month == 2 ? "28 days, 29 in leap years" : std::to_string(DaysInMonth(month)) + " days");
+    why = month == 2 ? "February has 28 days, 29 in leap years"
+                     : fmt::format("{} has {} days", MonthName(month), DaysInMonth(month));
   }
   if (why.empty()) return why;
   return key.Key() + " matches no date: " + why + "; this record is never shown";
@@ -175,8 +190,9 @@ Message NoText(std::string_view key) {
 }
 
 Message TextTooLong(std::string_view key, std::size_t length) {
-  return "the text of " + std::string(key) + " is " + std::to_string(length) +
-         " bytes long: the bulletin shows its first 79, and the rest, from here, is read again as words";
+  return fmt::format("the text of {} is {} bytes long: the bulletin shows its first {}, and the rest, from here, is"
+                     " read again as words",
+                     key, length, daydata::kTextLimit);
 }
 
 Message EndWordInText(std::string_view word, const std::string& dates, const RecordList& hidden,

@@ -42,8 +42,9 @@ Message RecordsAfterCtrlZ(const RecordList& after);
 Message NoEndWord();
 Message ByteOrderMark(const Line& line, std::string_view first_word);
 // `count` CRs that end no line, `left` of them inside words or texts, where
-// --fix leaves them.
-Message LoneCarriageReturns(std::size_t count, std::size_t left);
+// --fix leaves them, but for the `dropped` of those in records that it
+// writes again.
+Message LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped);
 // Invisible bytes (a no-break space, a byte order mark) before a key at a
 // line's start, read as part of its word `whole`.
 Message InvisiblePrefix(std::string_view whole);
@@ -51,9 +52,9 @@ Message KeyInLowerCase(std::string_view word, std::string_view key);
 Message KeyGlued(std::string_view word, std::string_view key);
 Message KeyRunIn(std::string_view word, std::string_view key);
 Message NotAKey(std::string_view word, daydata::KeyKind kind);
-Message WrongKind(const daydata::WordReading& key, FileKind kind);
+Message WrongKind(const daydata::WordReading& key, daydata::DataFileKind kind);
 // Empty when some date has the key's month and day.
-Message NoSuchDate(const daydata::WordReading& key, FileKind kind, int file_month);
+Message NoSuchDate(const daydata::WordReading& key, daydata::DataFileKind kind, int file_month);
 Message LeapDayOnly(std::string_view key);
 Message NoText(std::string_view key);
 Message TextTooLong(std::string_view key, std::size_t length);

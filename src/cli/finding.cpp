@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 #include <ostream>
 
 namespace yestral::cli {
@@ -44,14 +46,62 @@ bool IsControl(unsigned char code) { return code < 0x20 || code == 0x7f; }
 
 void AppendEscaped(std::string& out, unsigned char code) { fmt::format_to(std::back_inserter(out), "\\x{:02X}", code); }
 
+// The length of the UTF-8 sequence at the start of `text`, and its code
+// point; a length of 0 where the bytes are no UTF-8.
+std::pair<std::size_t, char32_t> Utf8Sequence(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || text.size() < length) return {0, 0};
+  char32_t code = lead & (0xFFU >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0U) != 0x80) return {0, 0};
+    code = (code << 6U) | (byte(i) & 0x3FU);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {length, code};
+}
+
+// Characters that show as nothing, or as a plain space, or that a terminal
+// may take as a control: a name holding them is shown with them escaped.
+bool IsInvisible(char32_t code) {
+  return (code >= 0x80 && code <= 0xA0) || code == 0xAD || (code >= 0x2000 && code <= 0x200F) ||
+         (code >= 0x2028 && code <= 0x202F) || (code >= 0x2060 && code <= 0x2064) || code == 0xFEFF;
+}
+
+bool IsPlainAscii(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code >= 0x20 && code < 0x7f;
+}
+
 void AppendPrintable(std::string& out, std::string_view text, std::string_view kept = {}) {
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (IsControl(code) && kept.find(byte) == std::string_view::npos) {
-      AppendEscaped(out, code);
-    } else {
-      out += byte;
+  for (std::size_t at = 0; at < text.size();) {
+    // Runs of printable ASCII, most of every message, go in whole.
+    const std::size_t plain = static_cast<std::size_t>(
+        std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsPlainAscii) - text.begin());
+    out.append(text.substr(at, plain - at));
+    if ((at = plain) == text.size()) break;
+    const auto code = static_cast<unsigned char>(text[at]);
+    if (code < 0x80) {
+      if (IsControl(code) && kept.find(text[at]) == std::string_view::npos) {
+        AppendEscaped(out, code);
+      } else {
+        out += text[at];
+      }
+      ++at;
+      continue;
     }
+    const auto [length, point] = Utf8Sequence(text.substr(at));
+    if (length == 0 || IsInvisible(point)) {
+      for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
+        AppendEscaped(out, static_cast<unsigned char>(text[at + i]));
+      }
+      at += std::max<std::size_t>(length, 1);
+      continue;
+    }
+    out.append(text.substr(at, length));
+    at += length;
   }
 }
 
@@ -110,6 +160,31 @@ Message operator+(Message message, const Message& more) {
   return message;
 }
 
+Message& Message::operator+=(std::string_view words) {
+  if (!parts_.empty() && parts_.back().kind == Part::Kind::kWords) {
+    parts_.back().text += words;
+  } else if (!words.empty()) {
+    parts_.push_back({.kind = Part::Kind::kWords, .text = std::string(words)});
+  }
+  return *this;
+}
+
+Message& Message::operator+=(Part part) {
+  Append(std::move(part));
+  return *this;
+}
+
+Message operator+(Message message, std::string_view words) {
+  message += words;
+  return message;
+}
+Message operator+(Message message, const std::string& words) { return std::move(message) + std::string_view(words); }
+Message operator+(Message message, const char* words) { return std::move(message) + std::string_view(words); }
+Message operator+(Message message, Part part) {
+  message += std::move(part);
+  return message;
+}
+
 std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.Text(); }
 
 std::string Message::Text() const {
@@ -160,8 +235,10 @@ std::string Render(std::string_view file, std::size_t line, std::size_t column, 
   out.reserve(file.size() + 32 + (message.parts().empty() ? 0 : message.parts().front().text.size()));
   if (colour) out += kBold;
   AppendPrintable(out, file);
-  if (line > 0) fmt::format_to(std::back_inserter(out), ":{}", line);
-  if (line > 0 && column > 0) fmt::format_to(std::back_inserter(out), ":{}", column);
+  // One of these for every change of a file full of traps: no format
+  // string is parsed for them.
+  if (line > 0) out.append(":").append(fmt::format_int(line).c_str());
+  if (line > 0 && column > 0) out.append(":").append(fmt::format_int(column).c_str());
   out += ':';
   if (colour) out.append(kReset).append(" ").append(SeverityColour(severity));
   else out += ' ';

@@ -35,12 +35,19 @@ struct Part {
 class Message {
  public:
   Message() = default;
-  Message(std::string words);  // NOLINT(google-explicit-constructor): words are a message
+  // Implicit: plain words are a message, and so is a part.
+  // cppcheck-suppress noExplicitConstructor
+  Message(std::string words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(std::string_view words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(const char* words);  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Message(Part part);  // NOLINT(google-explicit-constructor)
 
   Message& operator+=(const Message& more);
+  Message& operator+=(std::string_view words);
+  Message& operator+=(Part part);
 
   [[nodiscard]] const std::vector<Part>& parts() const { return parts_; }
   [[nodiscard]] bool empty() const { return parts_.empty(); }
@@ -56,6 +63,11 @@ class Message {
 };
 
 Message operator+(Message message, const Message& more);
+// The same without a message made of each piece of words on the way.
+Message operator+(Message message, std::string_view words);
+Message operator+(Message message, const std::string& words);
+Message operator+(Message message, const char* words);
+Message operator+(Message message, Part part);
 // Its text, for a test's failure message.
 std::ostream& operator<<(std::ostream& out, const Message& message);
 
@@ -106,7 +118,8 @@ std::string Render(std::string_view file, std::size_t line, std::size_t column, 
 
 // `text` with its control bytes written as \xNN, apart from those in `kept`,
 // so that a name from a file or the command line cannot reach a terminal's
-// controls.
+// controls; so are bytes that are no UTF-8, and characters that show as
+// nothing or as a plain space (a byte order mark, a no-break space).
 std::string Printable(std::string_view text, std::string_view kept = {});
 // Bytes in double quotes, spelt as Bytes() spells them: for a word of the
 // command line or a value of the configuration in a message.

@@ -99,7 +99,8 @@ std::string CompletionOf(const Entry& entry) {
     case Completion::kChoice: {
       std::vector<std::string> shown(entry.choices.size());
       std::ranges::transform(entry.choices, shown.begin(), [](const auto& spellings) { return spellings.front(); });
-      return "COMPREPLY=($(compgen -W '" + Words(shown) + "' -- \"$cur\"))";
+      // A word given in any letter case completes to the word as shown.
+      return "COMPREPLY=(); for word in " + Words(shown) + "; do [[ $word == \"${cur,,}\"* ]] && COMPREPLY+=(\"$word\"); done";
     }
     case Completion::kNothing:
       break;
@@ -177,11 +178,11 @@ std::string CommandLine::BashCompletion() const {
       if (!narrower) continue;
       cases += "      " + Alternatives(argument.choices[choice]) + ") offered='" + Words(taken) + "' ;;\n";
     }
-    if (!cases.empty()) offered += "    case ${given[" + std::to_string(position) + "]} in\n" + cases + "    esac\n";
+    if (!cases.empty()) offered += "    case ${given[" + std::to_string(position) + "],,} in\n" + cases + "    esac\n";
   }
   std::string script = "# bash completion for " + program_ + ", written by " + program_ + " from its options\n" +
                        FunctionName(program_) + "() {\n" +
-                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} i attached=0\n"
+                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} i attached=0 word\n"
                        "  local -a given=()\n"
                        "  # --name=VALUE comes as three words: --name, = and VALUE.\n"
                        "  if [[ $cur == = ]]; then\n"

@@ -1,5 +1,6 @@
 // The one rule for what may be the bulletin.
 #include <algorithm>
+#include <iterator>
 
 #include "config.h"
 #include "daydata/daydata.h"
@@ -40,8 +41,8 @@ std::optional<BulletinRefusal> RefusalOf(platform::CreateObstacle obstacle) {
 std::vector<std::string> InputNames(const std::string& prefix, const std::optional<std::string>& configuration) {
   std::vector<std::string> names;
   if (configuration) names.push_back(*configuration);
-  for (int month = 1; month <= 12; ++month) names.push_back(prefix + std::string(daydata::DayFileBaseName(month)));
-  names.push_back(prefix + std::string(daydata::kWitticismFileBaseName));
+  std::ranges::transform(daydata::DataFilesUnder(prefix), std::back_inserter(names),
+                         [](const daydata::DataFileName& file) { return file.name; });
   return names;
 }
 

@@ -138,6 +138,43 @@ std::string FromBase(const std::string& name, const std::optional<std::string>& 
 // it gave one.
 std::optional<std::string> WhyNoConfiguration(const ConfigurationSearch& search);
 
+// --- A configuration at a known place, and editing one line of it -----------
+//
+// yestral-setup reads the configurations it wrote where it wrote them, and
+// changes one value of an existing one as git's config --set does: the
+// line is found by the same line feeds the reading counts, and the result
+// must read back with the new value and every other value as before.
+
+struct ConfigurationOnDisk {
+  std::string place;  // the entry as on disk: YESTRAL.CFG for yestral.cfg
+  std::string bytes;  // as on disk
+  Configuration configuration;
+};
+
+// Reads `name` whole (at most kConfigurationBytesLimit bytes), in another
+// letter case where there is no exact entry, as the run opens it. Nothing
+// when it is missing or cannot be read; then `failure` says why, in the
+// system's words where it gave them (empty for a missing file).
+std::optional<ConfigurationOnDisk> ReadConfigurationAt(const std::string& name, std::string* failure = nullptr);
+// The configuration of the home directory `home`: the one a run started
+// there finds first, and the one a tool takes when it finds none in the
+// current directory or along PATH.
+std::optional<ConfigurationOnDisk> ReadHomeConfiguration(const std::string& home, std::string* failure = nullptr);
+
+// The lines of the file that hold its values.
+enum class ConfigurationLine { kPrefix = 1, kBulletin = 2, kAhead = 3 };
+
+// The look-ahead line for `ahead` days, "ahead 7"; empty for 0.
+std::string AheadLine(int ahead);
+
+// `bytes` with line `line` holding `value` and every other byte as it was.
+// The line keeps its line end; a line added ends as daydata's rule ends
+// the records added to a file (LineEndOf). An empty look-ahead line is removed when nothing follows it. Nothing
+// when the result would not read back with `value` there and the other
+// values as before: a value over its limit or holding a line end, a Ctrl-Z
+// before the line, a first line that spills into the second.
+std::optional<std::string> WithLine(std::string_view bytes, ConfigurationLine line, std::string_view value);
+
 // --- What may be the bulletin ------------------------------------------------------
 //
 // Every run empties the bulletin and writes it anew, and every later run

@@ -53,21 +53,21 @@ platform::FileBytes ReadForReplacing(const std::string& name) {
   return platform::ReadFileForReplacing(name, daydata::kDataFileSizeLimit);
 }
 
-std::string WhyUnread(const std::string& name, const platform::FileBytes& bytes, std::string_view too_large_to) {
+cli::Message WhyUnread(const std::string& name, const platform::FileBytes& bytes, std::string_view too_large_to) {
   switch (bytes.outcome) {
     case platform::ReadOutcome::kTooLarge:
-      return name + ": too large to " + std::string(too_large_to);
+      return cli::FileName(name) + ": too large to " + too_large_to;
     case platform::ReadOutcome::kReadError:
-      return "cannot read " + name + ": " + bytes.failure;
+      return "cannot read " + cli::FileName(name) + ": " + bytes.failure;
     case platform::ReadOutcome::kUntrustedLink:
-      return bytes.replaced + " is a symbolic link of another user to a file that user does not own; it is not"
-                              " written through";
+      return cli::FileName(bytes.replaced) +
+             " is a symbolic link of another user to a file that user does not own; it is not written through";
     case platform::ReadOutcome::kMissing:
     case platform::ReadOutcome::kCannotOpen:
     case platform::ReadOutcome::kRead:
       break;
   }
-  return "cannot open " + name + ": " + bytes.failure;
+  return "cannot open " + cli::FileName(name) + ": " + bytes.failure;
 }
 
 bool AllCanBeReplaced(const std::vector<std::string>& names, std::string_view too_large_to, Reporter& reporter) {
@@ -84,6 +84,15 @@ bool AllCanBeReplaced(const std::vector<std::string>& names, std::string_view to
     all = false;
   }
   return all;
+}
+
+ReplacedFile Replace(const platform::FileBytes& original, std::string_view bytes) {
+  ReplacedFile result;
+  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, bytes, &result.reason);
+  if (!staged) return result;
+  result.not_kept = std::move(staged->not_kept);
+  result.written = platform::CommitStagedFile(*staged, &result.reason);
+  return result;
 }
 
 Staging::~Staging() { DiscardAll(); }
@@ -103,11 +112,11 @@ std::size_t Staging::CommitAll(Reporter& reporter) {
   for (std::size_t i = 0; i < staged.size(); ++i) {
     std::string reason;
     if (platform::CommitStagedFile(staged[i].second, &reason)) continue;
-    std::string written;
-    for (std::size_t j = 0; j < i; ++j) written += " " + staged[j].first;
+    cli::Message written;
+    for (std::size_t j = 0; j < i; ++j) written += " " + cli::FileName(staged[j].first);
     for (std::size_t j = i + 1; j < staged.size(); ++j) platform::DiscardStagedFile(staged[j].second);
-    reporter.Trouble("cannot replace " + staged[i].first + ": " + reason + "; " +
-                     (i == 0 ? std::string("no file was changed") : "only these were written:" + written));
+    reporter.Trouble("cannot replace " + cli::FileName(staged[i].first) + ": " + reason + "; " +
+                     (i == 0 ? cli::Message("no file was changed") : "only these were written:" + written));
     return i;
   }
   return staged.size();

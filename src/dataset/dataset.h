@@ -9,14 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "cli/finding.h"
 #include "config/config.h"
 #include "daydata/daydata.h"
 #include "platform/platform.h"
 
 namespace yestral::dataset {
 
-// What the data set has to say, for the tool to show in its own voice (its
-// name in front, its colours, its exit status).
+// What the data set has to say, as messages of the one renderer's parts (a
+// file's name a name, bytes quoted), for the tool to show in its own voice:
+// its name in front, its exit status.
 class Reporter {
  public:
   Reporter() = default;
@@ -25,9 +27,9 @@ class Reporter {
   virtual ~Reporter() = default;
   // Told at once, and the work goes on: a configuration passed over or
   // used, a wait for another writer.
-  virtual void Note(const std::string& line) = 0;
+  virtual void Note(const cli::Message& line) = 0;
   // What stops the work, or keeps a file from it.
-  virtual void Trouble(const std::string& line) = 0;
+  virtual void Trouble(const cli::Message& line) = 0;
 };
 
 // How a tool asks for its data set.
@@ -79,11 +81,24 @@ platform::FileBytes ReadForReplacing(const std::string& name);
 // Why a data file could not be read, in the tools' one wording: "cannot open
 // NAME: REASON", "cannot read NAME: REASON", "NAME: too large to WHAT", or a
 // link of another user not written through. `name` is the name as asked.
-std::string WhyUnread(const std::string& name, const platform::FileBytes& bytes, std::string_view too_large_to);
+cli::Message WhyUnread(const std::string& name, const platform::FileBytes& bytes, std::string_view too_large_to);
 
 // Whether each of `names` can be opened for replacing, before any of them is
 // replaced; nothing is read. Each that cannot is told as trouble.
 bool AllCanBeReplaced(const std::vector<std::string>& names, std::string_view too_large_to, Reporter& reporter);
+
+// What replacing one data file came to.
+struct ReplacedFile {
+  bool written = false;
+  std::string reason;                 // when not written: the system's reason
+  std::vector<std::string> not_kept;  // what of the original the new file could not keep
+};
+// Puts `bytes` in place of the data file read as `original` (with
+// ReadForReplacing) at once, keeping its mode, owner, ACL and extended
+// attributes where it can; refused when the file changed since it was read.
+// When not written, the file is as it was. For a tool that mends file by
+// file, so that a failure leaves those before it mended.
+ReplacedFile Replace(const platform::FileBytes& original, std::string_view bytes);
 
 // The new bytes of several files, staged beside them and put in place all
 // together at the end; until then every file is as it was.

@@ -4,13 +4,15 @@
 // folded here, since libical counts the CR of a line end in its folds.
 #include <iconv.h>
 #include <libical/ical.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nettle/sha2.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <span>
 #include <tuple>
@@ -83,15 +85,7 @@ std::string ToUtf8(std::string_view text, daydata::Encoding encoding) {
   return out;
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (const std::uint8_t byte : bytes) {
-    std::array<char, 3> digits{};
-    std::snprintf(digits.data(), digits.size(), "%02x", static_cast<unsigned>(byte));
-    out += digits.data();
-  }
-  return out;
-}
+std::string Hex(std::span<const std::uint8_t> bytes) { return fmt::format("{:02x}", fmt::join(bytes, "")); }
 
 std::string_view SectionName(daydata::KeyKind kind) {
   switch (kind) {
@@ -161,10 +155,9 @@ std::string SummaryOf(std::string_view text, daydata::Encoding encoding) {
 }
 
 std::string UidOf(const CalendarEvent& event, std::size_t occurrence) {
-  std::array<char, 8> date{};
-  std::snprintf(date.data(), date.size(), "%02d-%02d", event.month % 100, event.day % 100);
-  std::string identity = std::string(date.data()) + "\n" + std::string(SectionName(event.kind)) + "\n" + event.summary;
-  if (occurrence > 0) identity += "\n" + std::to_string(occurrence);
+  std::string identity =
+      fmt::format("{:02}-{:02}\n{}\n{}", event.month % 100, event.day % 100, SectionName(event.kind), event.summary);
+  if (occurrence > 0) fmt::format_to(std::back_inserter(identity), "\n{}", occurrence);
   sha256_ctx context{};
   sha256_init(&context);
   sha256_update(&context, identity.size(), reinterpret_cast<const std::uint8_t*>(identity.data()));
@@ -203,14 +196,12 @@ std::string WriteCalendar(const std::vector<CalendarEvent>& events) {
       icalrecurrencetype yearly = YearlyRule(event.month, event.day);
       rule = Written(icalrecurrencetype_as_string_r(&yearly));
     }
-    std::array<char, 40> start{};
-    std::snprintf(start.data(), start.size(), "DTSTART;VALUE=DATE:%04d%02d%02d\r\n", kFirstYear, event.month % 100,
-                  event.day % 100);
     out.append("BEGIN:VEVENT\r\n");
     out.append(FoldedLine("UID:" + UidOf(event, occurrence)));
     // Fixed: the same data give the same file.
     out.append("DTSTAMP:20000101T000000Z\r\n");
-    out.append(start.data());
+    fmt::format_to(std::back_inserter(out), "DTSTART;VALUE=DATE:{:04}{:02}{:02}\r\n", kFirstYear, event.month % 100,
+                   event.day % 100);
     out.append(FoldedLine("RRULE:" + rule));
     out.append(FoldedLine("SUMMARY:" + EscapedText(event.summary)));
     if (event.kind == daydata::KeyKind::kBirthday) {

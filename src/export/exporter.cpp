@@ -2,15 +2,14 @@
 // the entries the bulletins show made into events.
 #include <map>
 
+#include "cli/finding.h"
 #include "export.h"
 #include "platform/platform.h"
 
 namespace yestral::exporting {
 namespace {
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
+using cli::Counted;
 
 // The bytes of a data file; nothing after a complaint.
 std::optional<platform::FileBytes> ReadDataFile(const std::string& name, ExportOutcome& outcome) {

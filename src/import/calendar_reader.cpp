@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "cli/finding.h"
 #include "import.h"
 
 // A calendar file holds one entry per line: a date, a tab, then the text.
@@ -285,8 +286,7 @@ class CalendarReader {
     const bool fine = ReadLines(name, file.bytes, moved);
     if (moved > 0) {
       AddNote(reading_, name,
-              std::to_string(moved) + (moved == 1 ? " entry" : " entries") +
-                  " that tell of no birth (a death, say) went to the events, not the birthdays");
+              cli::Counted(moved, "entry", "entries") + " that tell of no birth (a death, say) went to the events, not the birthdays");
     }
     if (identity) open_.pop_back();
     return fine;

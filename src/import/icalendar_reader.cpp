@@ -13,6 +13,7 @@
 #include <memory>
 #include <tuple>
 
+#include "cli/finding.h"
 #include "icalendar_lines.h"
 #include "import.h"
 
@@ -463,7 +464,7 @@ class EventReader {
     return "its date moves from year to year";
   }
 
-  static std::string Dates(std::size_t count) { return std::to_string(count) + (count == 1 ? " date" : " dates"); }
+  static std::string Dates(std::size_t count) { return cli::Counted(count, "date", "dates"); }
 
   const std::string& file_;
   bool birthdays_;

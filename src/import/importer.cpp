@@ -212,8 +212,10 @@ class Import : dataset::Reporter {
   }
   // The data set's notes are told at once, while the rest of the report
   // waits for the end; its trouble is the import's.
-  void Note(const std::string& line) override { platform::WriteErrorReport("yestral-import: " + line + "\n"); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override {
+    platform::WriteErrorReport("yestral-import: " + line.Text() + "\n");
+  }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 
   ImportOutcome Finish(const SourceReading& reading) {
     if (outcome_.exit_status != kExitTrouble && !reading.skipped.empty()) outcome_.exit_status = kExitSkipped;
@@ -311,7 +313,7 @@ class Import : dataset::Reporter {
       return true;
     }
     if (bytes.outcome == platform::ReadOutcome::kMissing) return true;  // a new file
-    Complain(dataset::WhyUnread(file.name, bytes, "add to") + "; no file was changed");
+    Complain((dataset::WhyUnread(file.name, bytes, "add to") + "; no file was changed").Text());
     return false;
   }
 

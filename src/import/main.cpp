@@ -23,8 +23,8 @@ constexpr std::uint64_t kMostLines = 366;
 // What the data set says, told at once.
 class Told : public dataset::Reporter {
  public:
-  void Note(const std::string& line) override { Complain(line); }
-  void Trouble(const std::string& line) override { Complain(line); }
+  void Note(const cli::Message& line) override { Complain(line.Text()); }
+  void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
 int ParseAndRun(int argc, char** argv) {

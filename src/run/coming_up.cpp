@@ -63,6 +63,22 @@ void ReadBirthdays(std::span<DayAhead> days) {
   }
 }
 
+// The day's birthdays as entries: a record marked as going on with the one
+// before it (daydata::ContinuationOf) joins that record's entry, as its
+// indent shows it in the day's own section.
+std::vector<bulletin::ComingUpEntry> EntriesOf(const DayAhead& day) {
+  std::vector<bulletin::ComingUpEntry> entries;
+  for (const std::string& text : day.birthdays) {
+    const std::string_view shown = std::string_view(text).substr(0, text.find('\0'));
+    if (!entries.empty() && daydata::ContinuationOf(shown) != daydata::Continuation::kNone) {
+      entries.back().records.push_back(text);
+    } else {
+      entries.push_back({.day = day.day, .records = {text}});
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 void Comingup() {
@@ -73,10 +89,12 @@ void Comingup() {
     if (!this_year) return;  // without a year there are no weekdays or ages to tell
     year = *this_year;
   }
-  // The key digits have left month its units; the whole day is RDay's.
-  const int month = state.Tmonth * 10 + state.month;
-  const std::chrono::year_month_day today{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                          std::chrono::day{static_cast<unsigned>(state.RDay)}};
+  using std::chrono::year_month_day;
+  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(state.RMonth)},
+                            std::chrono::day{static_cast<unsigned>(state.RDay)}};
+  // 29 February of a common year, which only a preview can ask for, comes
+  // between 28 February and 1 March: the days ahead begin on 1 March.
+  const year_month_day today = date.ok() ? date : year_month_day{date.year() / date.month() / std::chrono::last};
   std::vector<DayAhead> days = DaysAfter(std::chrono::sys_days{today}, state.ahead);
   // The witticism file's stream is done with; the day files are read on it
   // in turn. A day file that is missing or fails to read gives what it gave.
@@ -90,10 +108,9 @@ void Comingup() {
     }
     first = end;
   }
-  const bulletin::Colours colours = state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown;
-  bulletin::WriteComingUpHeading(state.fpout, colours);
+  state.pieces->Heading(bulletin::Section::kComingUp);
   for (const DayAhead& day : days) {
-    for (const std::string& text : day.birthdays) bulletin::WriteComingUpLine(state.fpout, day.day, text, colours);
+    for (const bulletin::ComingUpEntry& entry : EntriesOf(day)) state.pieces->ComingUp(entry);
   }
 }
 

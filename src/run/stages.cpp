@@ -23,13 +23,17 @@ bool RunHasEnded() { return state.exit_status.has_value(); }
 
 // Reports a failure in the program's own words and ends the run.
 void EndRun(std::string_view message) {
-  if (state.target == BulletinTarget::kStandardOutput) {
+  if (state.target != BulletinTarget::kConfiguredFile) {
     platform::WriteErrorMessage(message);  // standard output carries the bulletin
   } else {
     platform::WriteMessage(message);
   }
   state.exit_status = kExitFailed;
 }
+
+// Whether the pieces go to fpout as the bulletin file's bytes, which a
+// line made away from the stream can stand for.
+bool WritesFileBytes() { return state.file_rendering && state.pieces == &*state.file_rendering; }
 
 bulletin::Colours BulletinColours() { return state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown; }
 
@@ -43,7 +47,7 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std:
   // Whether the file ended at its end word or without one, the records found
   // stand and the stage goes on the same way.
   (void)daydata::ScanKeyedLines(state.fpin, key, state.text, [section](const std::string& text) {
-    bulletin::WriteRecordLine(state.fpout, section, text, BulletinColours());
+    state.pieces->Record(section, text);
   });
   if (state.fpin.ReadFailed()) EndRun(message);
 }
@@ -82,7 +86,7 @@ void WriteEventsReadingBirthdaysAhead() {
     }
   }
   daydata::KeyedLineScanner events(event_key, state.text, [](const std::string& text) {
-    bulletin::WriteRecordLine(state.fpout, bulletin::Section::kEvents, text, BulletinColours());
+    state.pieces->Record(bulletin::Section::kEvents, text);
   });
   std::string birthday_text;
   birthday_text.reserve(daydata::kTextLimit);
@@ -125,8 +129,10 @@ void WriteEventsReadingBirthdaysAhead() {
 // the rule asks where their names lead, and the bulletin's open refuses the
 // ones that exist now again on the file it opened, whatever name reaches it.
 bool OpenBulletin() {
+  if (state.given_prefix) return true;  // no configuration: no bulletin file
   const config::RunFiles files = config::LookAtRunFiles(state.outfile, state.path, state.CfgPath);
   if (config::RefuseBulletin(state.outfile, files)) return false;
+  if (state.target == BulletinTarget::kSink) return true;
   state.fpout.SetLineFeedsOnly(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
@@ -172,18 +178,27 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.month = date.month;
   state.Day = date.day;
   state.RDay = date.day;
+  state.RMonth = date.month;
   state.TDay = state.Tmonth = 0;
   state.year = date.year;
   state.ahead = 0;
   state.target = target;
   state.plain = plain;
+  state.file_rendering.emplace(state.fpout, plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown);
+  state.pieces = &*state.file_rendering;
+  state.given_prefix.reset();
   state.exit_status.reset();
 }
 
 void Path() {
+  if (state.given_prefix) {
+    state.path = *state.given_prefix;
+    state.path2 = state.path;
+    return;
+  }
   // A preview is a tool's, and finds the configuration as the tools do.
   const config::Seeker seeker =
-      state.target == BulletinTarget::kStandardOutput ? config::Seeker::kTool : config::Seeker::kRun;
+      state.target == BulletinTarget::kConfiguredFile ? config::Seeker::kRun : config::Seeker::kTool;
   config::ConfigurationSearch search =
       state.found != nullptr ? *state.found : config::FindConfiguration(state.fpin, seeker);
   // A preview is run by a tool that has found the configuration, and told
@@ -222,13 +237,14 @@ void Diskread() {
   // nothing has been shown on it since; a tool's preview never clears it.
   // A second clear would only flicker.
   FormKeyDigits();
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kEvents);
 }
 
 void Specialevents() {
   // Bytes that are not a regular file's cannot be told unchanged when read
-  // again: they are read twice.
-  if (state.births_ahead.stamp) {
+  // again: they are read twice; so are the files of a run whose pieces go
+  // to a sink, which keeps no file's bytes.
+  if (state.births_ahead.stamp && WritesFileBytes()) {
     WriteEventsReadingBirthdaysAhead();
   } else {
     WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents, kDayFileMissing);
@@ -241,7 +257,7 @@ void Diskread2() {
     EndRun(kDayFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kBirthdays, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kBirthdays);
 }
 
 void Births() {
@@ -262,7 +278,7 @@ void Diskread3() {
     EndRun(kWitticismFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kWitticism, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kWitticism);
 }
 
 void Wit() {
@@ -270,7 +286,7 @@ void Wit() {
   // fpin stays open on the witticism file until the run ends.
 }
 
-void Remember() { bulletin::WriteReminder(state.fpout, state.RDay, BulletinColours()); }
+void Remember() { state.pieces->Reminder(state.RDay); }
 
 int RunToday() {
   const std::optional<platform::LocalDate> today = platform::CurrentLocalDate();
@@ -284,6 +300,7 @@ int RunToday() {
 
 namespace {
 
+// The stages in order, then the bulletin closed and the input.
 int RunStages() {
   static constexpr std::array kStages = {Path, Monthchoice, Diskread, Specialevents, Diskread2,
                                          Births, Diskread3, Wit, Remember, Comingup};
@@ -315,6 +332,20 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
 int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain) {
   ResetRunState(date, BulletinTarget::kStandardOutput, plain);
   state.found = &found;
+  return RunStages();
+}
+
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bulletin::Sink& sink) {
+  ResetRunState(date, BulletinTarget::kSink, true);
+  state.found = &found;
+  state.pieces = &sink;
+  return RunStages();
+}
+
+int RunPreviewOfFiles(platform::LocalDate date, const std::string& prefix, bulletin::Sink& sink) {
+  ResetRunState(date, BulletinTarget::kSink, true);
+  state.given_prefix = prefix;
+  state.pieces = &sink;
   return RunStages();
 }
 

@@ -28,16 +28,12 @@ std::string HomeSlash(const std::string& home) {
   return tidy == "/" ? tidy : tidy + "/";
 }
 
-// The bulletin's name in the home directory's configuration, or nothing
-// when there is none.
+// The bulletin's name in the home directory's configuration, as it holds
+// it, or nothing when there is none.
 std::optional<std::string> ConfiguredBulletin(const std::string& home) {
-  daydata::DosTextStream input;
-  if (!input.Open(HomeSlash(home) + std::string(config::kConfigurationName))) return std::nullopt;
-  config::Configuration configuration = config::ReadConfiguration(input);
-  const bool failed = input.ReadFailed();
-  input.Close();
-  if (failed) return std::nullopt;
-  return std::move(configuration.outfile);
+  std::optional<config::ConfigurationOnDisk> found = config::ReadHomeConfiguration(AbsoluteName(home, "/"));
+  if (!found) return std::nullopt;
+  return std::move(found->configuration.outfile);
 }
 
 // Writes `bytes` as `name`: in place of the file there, keeping its mode

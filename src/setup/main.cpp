@@ -1,5 +1,6 @@
 // yestral-setup: sets one user up for yestral in one step.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,38 +23,51 @@ int ParseAndRun(int argc, char** argv) {
   cli::CommandLine command_line(
       "yestral-setup", YESTRAL_VERSION,
       "Sets you up for yestral: creates the data directory DIR (default ~/yestral/) with the twelve day files and"
-      " wit.wit, and writes yestral.cfg into the home directory (and into ~/.local/bin where the names fit). Never"
-      " overwrites a file.");
+      " wit.wit, and writes yestral.cfg into the home directory (and into ~/.local/bin where the names fit). On an"
+      " existing setup, DIR, --bulletin and --ahead change only the line of yestral.cfg each names. Never"
+      " overwrites a data file.");
   setup::Request request;
   const cli::Entry& directory_option =
       command_line.Argument("DIR",
-                            "The data directory (at most 22 bytes with its final /, as the configuration holds it:"
-                            " relative to the home directory below it)",
+                            "The data directory (default ~/yestral/); a relative DIR is taken from the"
+                            " current directory, not from the home directory, and one outside the home gets a"
+                            " warning. Below the home, the configuration holds it relative to the home: at most 22"
+                            " bytes with its final /",
                             "the data directory", cli::Completion::kDirectory, false, false);
   const cli::Entry& bulletin_option = command_line.Value(
       "--bulletin", "FILE",
-      "The bulletin file yestral writes (default ~/today.txt; at most 31 bytes, as the configuration holds it)",
+      "The bulletin file yestral writes (default ~/today.txt); a relative FILE is taken from the current"
+      " directory. Below the home, the configuration holds it relative to the home: at most 31 bytes",
       "the name of the bulletin file", cli::Completion::kFile);
   const cli::Entry& examples_option = command_line.Flag(
       "--examples", request.examples, "Fill the data files with the samples instead of leaving them empty");
   const cli::Entry& force_option =
-      command_line.Flag("--force", request.force, "Replace an existing yestral.cfg (data files are never replaced)");
+      command_line.Flag("--force", request.force,
+                        "Write yestral.cfg anew over an existing one, with the defaults for what is not named (data"
+                        " files are never replaced)");
   const cli::Entry& ahead_option = command_line.Value(
       "--ahead", "N",
       "End the bulletin with the birthdays of the next N days (1 to 31) under \"Coming up\"; 0, or none, leaves"
-      " the section out",
-      "the number of days to look ahead", cli::Completion::kNothing);
+      " the section out, and on an existing setup 0 removes the line",
+      "a number of days from 0 to " + std::to_string(config::kAheadMost), cli::Completion::kNothing);
   bool login = false;
   bool undo_login = false;
   const cli::Entry& login_option = command_line.Flag(
       "--login", login, "Only add a block to ~/.profile that writes and shows the bulletin at login");
   const cli::Entry& undo_login_option = command_line.Flag("--undo-login", undo_login, "Only remove that block again");
-  for (const cli::Entry* option : {&login_option, &undo_login_option}) {
+  const cli::Entry& mail_option = command_line.Value(
+      "--mail", "ADDRESS",
+      "Only set up the daily mail: yestral-mail.timer mails the bulletin to ADDRESS every morning (the machine needs"
+      " a mail transfer agent, any package that provides /usr/sbin/sendmail)",
+      "a mail address");
+  for (const cli::Entry* option : {&login_option, &undo_login_option, &mail_option}) {
     for (const cli::Entry* setup_option : {&directory_option, &bulletin_option, &examples_option, &force_option, &ahead_option}) {
       command_line.Excludes(*option, *setup_option);
     }
   }
   command_line.Excludes(login_option, undo_login_option);
+  command_line.Excludes(login_option, mail_option);
+  command_line.Excludes(undo_login_option, mail_option);
 
   if (const std::optional<int> ended = command_line.Parse(argc, argv, setup::kExitDone, setup::kExitTrouble)) {
     return *ended;
@@ -63,15 +77,14 @@ int ParseAndRun(int argc, char** argv) {
   if (cli::CommandLine::Given(directory_option)) request.directory = directory;
   if (cli::CommandLine::Given(bulletin_option)) request.bulletin = bulletin;
   if (cli::CommandLine::Given(ahead_option)) {
-    const std::string& days = ahead_option.text;
-    const bool digits = !days.empty() && days.size() <= 2 && days.find_first_not_of("0123456789") == std::string::npos;
-    const int value = digits ? std::stoi(days) : -1;
-    if (value < 0 || value > config::kAheadMost) {
-      Complain("--ahead takes a number of days from 0 to " + std::to_string(config::kAheadMost) + ", not \"" + days +
-               "\"");
+    const std::optional<std::uint64_t> days =
+        cli::WholeNumber(ahead_option.text, 0, static_cast<std::uint64_t>(config::kAheadMost));
+    if (!days) {
+      command_line.Refuse(ahead_option.name + " takes " + ahead_option.takes + ", not " +
+                          cli::Quoted(ahead_option.text));
       return setup::kExitTrouble;
     }
-    request.ahead = value;
+    request.ahead = static_cast<int>(*days);
   }
 
   const std::optional<std::string> home = platform::HomeDirectory();
@@ -93,6 +106,9 @@ int ParseAndRun(int argc, char** argv) {
     return outcome.status;
   };
   if (login || undo_login) return report(login ? setup::AddLogin(*home) : setup::RemoveLogin(*home));
+  if (cli::CommandLine::Given(mail_option)) {
+    return report(setup::SetUpMail(*home, platform::EnvironmentValue("XDG_CONFIG_HOME"), mail_option.text));
+  }
   const setup::Surroundings surroundings{.home = *home,
                                          .working_directory = *working_directory,
                                          .search_path = platform::SearchPathEntries(),

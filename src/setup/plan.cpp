@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/finding.h"
 #include "setup/setup.h"
 
 namespace yestral::setup {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::string_view kBulletinNameInHome = "today.txt";
 constexpr std::string_view kDataDirectoryInHome = "yestral";
 
-std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::size_t count) { return cli::Counted(count, "byte", "bytes"); }
 
 // `name` (absolute and tidy) as the home directory's configuration holds it:
 // relative to the home directory where it lies below it, as it is elsewhere.
@@ -61,7 +62,7 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   plan.home_configuration = {.file = home_slash + std::string(config::kConfigurationName),
                              .prefix = FromHome(plan.data_directory, home_slash),
                              .bulletin = FromHome(plan.bulletin, home_slash),
-                             .ahead = request.ahead};
+                             .ahead = request.ahead.value_or(0)};
   if (const std::string problems = LimitProblems(plan.home_configuration); !problems.empty()) {
     // The default named is that of the name which is too long.
     const bool prefix_too_long = plan.home_configuration.prefix.size() > config::kPrefixMost;
@@ -78,7 +79,7 @@ std::variant<Plan, std::string> MakePlan(const Request& request, const Surroundi
   const ConfigurationFile everywhere{.file = configuration_directory + "/" + std::string(config::kConfigurationName),
                                      .prefix = plan.data_directory,
                                      .bulletin = plan.bulletin,
-                                     .ahead = request.ahead};
+                                     .ahead = request.ahead.value_or(0)};
   if (LimitProblems(everywhere).empty()) plan.search_path_configuration = everywhere;
   plan.configuration_directory_on_search_path =
       std::ranges::any_of(surroundings.search_path, [&](const std::string& entry) {

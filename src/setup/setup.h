@@ -29,8 +29,8 @@ struct Request {
   std::optional<std::string> directory;  // the data directory (default ~/yestral/)
   std::optional<std::string> bulletin;   // the bulletin file (default ~/today.txt)
   bool examples = false;                 // the sample data instead of empty files
-  bool force = false;                    // replace an existing configuration
-  int ahead = 0;                         // days of the "Coming up" section; 0 for none
+  bool force = false;                    // write the configurations anew over existing ones
+  std::optional<int> ahead;              // days of the "Coming up" section; 0 for none
 };
 
 // What the plan is made from: the user's surroundings.
@@ -85,7 +85,10 @@ struct Outcome {
 
 // Checks everything, then writes the data files, the configurations and the
 // closing advice. Nothing is written when a check fails, and what was
-// written is removed again when a write fails.
+// written is removed again when a write fails. On an existing setup (a
+// configuration in either place, and no --force), DIR, --bulletin and --ahead
+// change only the line each names, in each configuration there; data files
+// are made only in a new DIR, and only where there are none.
 Outcome Setup(const Request& request, const Surroundings& surroundings);
 
 // --- The login block -----------------------------------------------------------
@@ -105,5 +108,25 @@ std::optional<std::string> WithoutLoginBlock(std::string_view script);
 // bulletin of the configuration in the home directory; or removes it.
 Outcome AddLogin(const std::string& home);
 Outcome RemoveLogin(const std::string& home);
+
+// --- The daily mail ------------------------------------------------------------
+
+// The package's user units for the daily mail, and the variable of the
+// service's environment that holds the address.
+inline constexpr std::string_view kMailService = "yestral-mail.service";
+inline constexpr std::string_view kMailTimer = "yestral-mail.timer";
+inline constexpr std::string_view kMailAddressVariable = "YESTRAL_MAIL_TO";
+
+// The drop-in that gives the service `address` (which can stand in a mail
+// header), quoted as a unit file reads it back.
+std::string MailDropIn(const std::string& address);
+// Where the user's own units and drop-ins go: $XDG_CONFIG_HOME/systemd/user/
+// when that is absolute, ~/.config/systemd/user/ otherwise.
+std::string UserUnitDirectory(const std::string& home, const std::optional<std::string>& config_home);
+// Writes the drop-in for `address` (in place of an earlier one) and turns the
+// timer on through systemctl --user. Refused, with nothing written, for an
+// address that cannot stand in a header, or without a configuration in the
+// home directory, which the service's run reads.
+Outcome SetUpMail(const std::string& home, const std::optional<std::string>& config_home, const std::string& address);
 
 }  // namespace yestral::setup
