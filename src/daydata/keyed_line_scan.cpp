@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <numeric>
 
 #include "daydata.h"
 #include "word_starts.h"
@@ -235,9 +236,8 @@ const std::vector<std::uint32_t>& SharedWordStarts::OffsetsFor(std::string_view 
 }
 
 std::size_t SharedWordStarts::WordsFound() const {
-  std::size_t found = 0;
-  for (const std::vector<std::uint32_t>& offsets : offsets_) found += offsets.size();
-  return found;
+  return std::accumulate(offsets_.begin(), offsets_.end(), std::size_t{0},
+                         [](std::size_t found, const std::vector<std::uint32_t>& offsets) { return found + offsets.size(); });
 }
 
 bool SharedWordStarts::Serves(std::string_view key) const {
