@@ -51,6 +51,10 @@ KINDS = {
     "unlink": ["unlink", "unlinkat"],
 }
 WRITE_FLAGS = re.compile(r"\b(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND)\b")
+# The tools make no pipe of their own: a write into one other than standard
+# output or error is the address sanitizer's runtime probing memory, no
+# call of the tool's.
+SANITIZER_PROBE = re.compile(r"^\d+\s+write\((?![12]<)\d+<pipe:")
 STAGED = re.compile(r"(^|/)\.yestral-new\.")
 LOCK = re.compile(r"(^|/)\.yestral\.lock$")
 VERBOSE = os.environ.get("YESTRAL_SWEEP_VERBOSE") == "1"  # every step with its call
@@ -208,6 +212,8 @@ def sweep_points(calls):
     for (thread, name), lines in numbered.items():
         for number, line in enumerate(lines, start=1):
             if name in KINDS["open"] and not WRITE_FLAGS.search(line):
+                continue
+            if SANITIZER_PROBE.search(line):
                 continue
             points[name].add(number)
     return {name: sorted(numbers) for name, numbers in points.items()}
