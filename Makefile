@@ -2,7 +2,8 @@
 # WERROR=1 turns compiler warnings into errors (as CI does).
 
 BUILD_PACKAGES := cmake g++ make libcli11-dev libfmt-dev libhwy-dev libical-dev libdtl-dev nettle-dev pkg-config libacl1-dev libattr1-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev calendar cpp fortunes-min fortunes bsdextrautils locales-all python3-icalendar python3-dateutil acl attr strace
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev calendar cpp fortunes-min fortunes bsdextrautils locales-all python3-icalendar python3-dateutil acl attr strace \
+                 python3 msmtp python3-aiosmtpd chromium systemd
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 

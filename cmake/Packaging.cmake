@@ -8,7 +8,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/dist/contact YESTRAL_CONTACT LIMIT_COUNT 1)
 configure_file(dist/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
 configure_file(dist/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 
-set(YESTRAL_PROGRAMS yestral yestral-check yestral-setup)
+set(YESTRAL_PROGRAMS yestral yestral-check yestral-setup yestral-mail)
 if(TARGET yestral-import)
   list(APPEND YESTRAL_PROGRAMS yestral-import)
 endif()

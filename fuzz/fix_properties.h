@@ -85,6 +85,12 @@ inline std::string FixBreaksAPromise(const std::string& bytes, const check::File
   const check::FixedFile again = check::FixDataFile(fixed.bytes, role);
   if (again.bytes != fixed.bytes || !again.changes.empty()) return "a second fix changes the file";
 
+  // Every byte it does not speak of stays: a CR goes only with a change
+  // that says so (a CR alone that ends a line stays, with a line feed).
+  if (std::ranges::count(fixed.bytes, '\r') < std::ranges::count(bytes, '\r') && !Says(fixed.changes, "CR")) {
+    return "a CR dropped that no change speaks of";
+  }
+
   const daydata::ScanKeys keys(kind, role.month);
   const std::vector<std::vector<Shown>> before = ShownTexts(bytes, keys);
   const std::vector<std::vector<Shown>> after = ShownTexts(fixed.bytes, keys);

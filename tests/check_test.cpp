@@ -193,13 +193,21 @@ const std::vector<TrapCase>& TrapCases() {
        "f:2:1: warning: record S08 has no text: the bulletin gets an empty line for it\n"
        "f:2:4: warning: a Ctrl-Z (0x1A) ends the file here, before its end word: nothing after it is read\n",
        std::nullopt},
+      // A record that --fix writes again for another reason loses its CRs,
+      // as the run reads it, and the findings say so.
       {"column counts a dropped CR", "S01 a\rb zoo\nz\n", kJune,
        "f:1:7: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and reads"
-       " what stands around it as one; --fix leaves it, since a line end there would change what the bulletin"
-       " shows\n"
+       " what stands around it as one; --fix drops it too, when it writes the record again\n"
        "f:1:9: warning: the word \"zoo\" inside this text ends the scan for every day; no record after it is lost"
        " yet\n",
        "S01 ab\xC2\xA0zoo\nz\n"},
+      {"CRs in a record written again and in one left", "S01 one\r two zed\nS02 a\rb\r\rc\nz\n", kJune,
+       "f:1:9: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
+       " reads what stands around them as one; --fix drops the 1 in records that it writes again, and leaves the"
+       " other 2, since line ends there would change what the bulletin shows\n"
+       "f:1:14: warning: the word \"zed\" inside this text ends the scan for every day; it hides S02 on line 2, lost"
+       " on day 2\n",
+       "S01 one two\xC2\xA0zed\nS02 a\rb\r\rc\nz\n"},
       // A CR inside a word or a text ends no line: a line end there would
       // change what the bulletin shows.
       {"CR inside a key", "S0\r7 Battle of Midway ends\nz\n", kJune,
@@ -216,8 +224,7 @@ const std::vector<TrapCase>& TrapCases() {
        "f:1:12: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
        " event\n"
        "f:1:12: warning: a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
-       " reads what stands around it as one; --fix leaves it, since a line end there would change what the"
-       " bulletin shows\n",
+       " reads what stands around it as one; --fix drops it too, when it writes the record again\n",
        "S09 Event\xC2\xA0S10 ten\nz\n"},
       {"CR after a comment, before a key", "notes \rS10 ten\nz\n", kJune,
        "f:1:8: warning: S10 inside the text on this line makes a phantom record: day 10 shows \" ten\" as an"
@@ -282,6 +289,20 @@ TEST(CheckDataFileTest, ChangesSayWhatTheyDoWhereTheyDoIt) {
             "f:6:1: fixed: \"S07\" and \"zed\" joined to the words before them with no-break spaces\n");
   EXPECT_EQ(fixed.bytes, "S01 a\nS02 :b\nS03 c\nS04 the\xC2\xA0zoo and\xC2\xA0" "B05\nS06 " + Long(78) + "\nS06    " +
                              Long(12) + "\nS07 a\xC2\xA0S07 S08\xC2\xA0zed\nz\n");
+  EXPECT_EQ(AllFindings(fixed.report), "");
+}
+
+// --fix keeps every byte that it does not speak of: the CRs of a record it
+// writes again, which the run drops, are told as dropped.
+TEST(CheckDataFileTest, CrsDroppedWithARecordWrittenAgainAreTold) {
+  const FixedFile fixed = FixDataFile("S01 one\r two zed\ns0\r2 b\nS03 c\r\rd " + Long(90) + "\nz\n", kJune);
+  EXPECT_EQ(AllChanges(fixed.changes),
+            "f:1:1: fixed: \"zed\" joined to the word before it with a no-break space and a CR without a line feed"
+            " dropped, as the run drops it\n"
+            "f:2:1: fixed: key \"s02\" written S02 and a CR without a line feed dropped, as the run drops it\n"
+            "f:3:1: fixed: text wrapped into 3 records of S03, a word too long for a line cut and 2 CRs without a line"
+            " feed dropped, as the run drops them\n");
+  EXPECT_EQ(fixed.bytes.find('\r'), std::string::npos);
   EXPECT_EQ(AllFindings(fixed.report), "");
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,23 +324,101 @@ TEST(DataIntegrityTest, AFileChangedSinceItWasReadIsNotReplaced) {
   }
 }
 
-TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreKeptInTheNewFile) {
-  TempDir dir;
-  const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
-  const platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
-  ASSERT_EQ(original.outcome, platform::ReadOutcome::kRead);
-  std::string reason;
-  std::optional<platform::StagedFile> staged = platform::StageReplacement(original, "S01 mine\nz\n", &reason);
-  ASSERT_TRUE(staged) << reason;
-  // A program that takes no lock appends, through the name and through a
-  // descriptor it opened before the rename.
+// Appends through the name, as `>>` does: opened, written and closed.
+void AppendLine(const fs::path& file, std::string_view line) {
   const int appender = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(appender, 0);
-  ASSERT_EQ(::write(appender, "S02 appended\n", 13), 13);
-  ASSERT_TRUE(platform::CommitStagedFile(*staged, &reason)) << reason;
+  ASSERT_GE(appender, 0) << std::strerror(errno);
+  ASSERT_EQ(::write(appender, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   ::close(appender);
-  EXPECT_EQ(ReadWholeFile(file), "S01 mine\nz\nS02 appended\n");
-  EXPECT_EQ(Snapshot(dir.path()).size(), 1U) << "no staged file left";
+}
+
+// A program that takes no lock appends to a data file at each moment of its
+// replacement; the tool mends what it read (its first key in upper case)
+// and lets the bytes go before staging, as the importer does. Every
+// appended line ends up once in the new file, after what the tool wrote.
+TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreCarriedIntoTheNewFile) {
+  enum class Moment { kWhileRead, kAfterRead, kAfterStaging, kThroughAnOpenDescriptor };
+  for (const Moment moment : {Moment::kWhileRead, Moment::kAfterRead, Moment::kAfterStaging,
+                              Moment::kThroughAnOpenDescriptor}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    TempDir dir;
+    const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
+    if (moment == Moment::kWhileRead) {
+      platform::RunBefore(platform::Fault::kRead, [&file] { AppendLine(file, "S02 while read\n"); });
+    }
+    platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
+    ASSERT_EQ(original.outcome, platform::ReadOutcome::kRead);
+    const std::string read = std::move(original.bytes);
+    original.bytes.clear();
+    if (moment == Moment::kAfterRead) AppendLine(file, "S02 after the read\n");
+    std::string reason;
+    const std::optional<platform::StagedFile> staged =
+        platform::StageReplacement(original, "S" + read.substr(1), &reason);
+    ASSERT_TRUE(staged) << reason;
+    if (moment == Moment::kAfterStaging) AppendLine(file, "S02 after staging\n");
+    const int held = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    if (moment == Moment::kThroughAnOpenDescriptor) {
+      ASSERT_EQ(::write(held, "S02 held\n", 9), 9);
+    }
+    ASSERT_TRUE(platform::CommitStagedFile(*staged, &reason)) << reason;
+    const std::string appended = moment == Moment::kWhileRead                 ? "S02 while read\n"
+                                 : moment == Moment::kAfterRead               ? "S02 after the read\n"
+                                 : moment == Moment::kAfterStaging            ? "S02 after staging\n"
+                                                                              : "S02 held\n";
+    EXPECT_EQ(ReadWholeFile(file), "S01 mine\nz\n" + appended);
+    // After the replacement, the descriptor opened before it writes into the
+    // old file, which no name reaches.
+    ASSERT_EQ(::write(held, "S03 too late\n", 13), 13);
+    ::close(held);
+    EXPECT_EQ(ReadWholeFile(file), "S01 mine\nz\n" + appended);
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1U) << "no staged file left";
+  }
+  platform::ClearFaults();
+}
+
+// yestral-import beside a program that appends a line at a time, as fast as
+// it can, for as long as the imports run: every import succeeds, and every
+// line, appended or imported, is in the file once.
+TEST(DataIntegrityTest, ImportsBesideAnAppenderKeepEveryLine) {
+  TempDir dir;
+  const fs::path file = dir.Write("data/yest.jun", "S01 mine\nz\n");
+  std::atomic<bool> stop = false;
+  std::atomic<int> appended = 0;
+  std::thread appender([&] {
+    while (!stop) {
+      const std::string line = "S02 appended " + std::to_string(appended) + "\n";
+      const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (descriptor < 0 || ::write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        break;
+      }
+      ::close(descriptor);
+      ++appended;
+      // Paced, so that the file stays small while the imports run.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  constexpr std::size_t kImports = 30;
+  std::vector<ProcessOutcome> outcomes;
+  for (std::size_t i = 0; i < kImports; ++i) {
+    dir.Write("cal", "06/07\tImported " + std::to_string(i) + "\n");
+    outcomes.push_back(RunIn(dir.path(), Import({"calendar", "cal", "--into", "data"})));
+  }
+  stop = true;
+  appender.join();
+  std::map<std::string, int> lines;
+  std::istringstream after(ReadWholeFile(file));
+  for (std::string line; std::getline(after, line);) ++lines[line];
+  for (std::size_t i = 0; i < kImports; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcomes[i].status, 0) << outcomes[i].errors;
+    EXPECT_EQ(lines["S07 Imported " + std::to_string(i)], 1);
+  }
+  EXPECT_GT(appended, 0);
+  for (int i = 0; i < appended; ++i) {
+    ASSERT_EQ(lines["S02 appended " + std::to_string(i)], 1) << "appended line " << i;
+  }
+  EXPECT_EQ(Snapshot(dir.path() / "data").count(".yestral-new"), 0U);
 }
 
 TEST(DataIntegrityTest, AFileChangedInPlaceIsNotReplaced) {

@@ -1,9 +1,11 @@
-// The pieces of the bulletin file: section headings, record lines and the
-// mortgage reminder, with their exact bytes. Line feeds are written as CR LF by
-// the output stream.
+// The bulletin: its pieces (section headings, record lines, the mortgage
+// reminder and Coming up) as a document, and that document's renderings: the
+// bulletin file's exact bytes, plain text and HTML. Line feeds are written as
+// CR LF by the output stream.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,9 @@
 
 namespace yestral::bulletin {
 
-// Colours: ESC [ 1 ; foreground ; 40 m, bright on black. The file never
-// resets them, so it ends in the colour of its last piece.
+// The file's bytes of each piece, as the file rendering writes them from the
+// look below. Colours: ESC [ 1 ; foreground ; 40 m, bright on black. The
+// file never resets them, so it ends in the colour of its last piece.
 inline constexpr std::string_view kEventsHeading = "\n\n\033[1;35;40m Events on this day...  \n";
 inline constexpr std::string_view kEventLinePrefix = "\033[1;36;40m       ";
 inline constexpr std::string_view kBirthdaysHeading = "\n\033[1;33;40m  Happy Birthday to: \n";
@@ -25,7 +28,7 @@ inline constexpr std::string_view kWitticismLinePrefix = "\033[1;31;40m   ";
 inline constexpr std::string_view kEarlyReminder = "\n\033[1;35;40m  And Remember!\n   \033[1;37;40m     Pay the Mortgage\n ";
 inline constexpr std::string_view kLateReminder = "\n\033[1;35;40m  And Remember!\n   \033[1;37;40m     Pay the Mortgage\n";
 
-enum class Section { kEvents, kBirthdays, kWitticism };
+enum class Section { kEvents, kBirthdays, kWitticism, kComingUp };
 
 // The bytes every bulletin file begins with, as the run leaves them on disk
 // (each line feed written as CR LF): the events heading. A file that begins
@@ -97,6 +100,104 @@ inline constexpr int kOldestAge = 120;
 // 2028; nothing for another text, for one not yet a year old, or for one
 // older than kOldestAge ("(0000)", "(1490)").
 std::optional<int> AgeIn(std::string_view text, int year);
+
+// --- The look --------------------------------------------------------------------
+//
+// Every piece is a row of spans, each in a bright colour on black or in
+// none: a span without one holds only line feeds and spaces, shown in
+// whatever colour stands. A record line is its section's prefix span, with
+// the record's text after it in the prefix's colour, and a line feed.
+
+enum class Colour { kRed, kGreen, kYellow, kMagenta, kCyan, kWhite };
+
+struct Span {
+  std::optional<Colour> colour;
+  std::string_view text;
+};
+
+std::span<const Span> HeadingLook(Section section);
+Span LinePrefixLook(Section section);
+// Empty on the days without a reminder.
+std::span<const Span> ReminderLook(int day_of_month);
+
+// How the bulletin file sets the colour: "\033[1;35;40m".
+std::string TerminalColour(Colour colour);
+// The colour as a terminal shows it bright, for a style attribute: "#ff55ff".
+std::string_view CssColour(Colour colour);
+
+// --- The document ----------------------------------------------------------------
+//
+// A run tells its bulletin piece by piece to a sink. The file rendering
+// writes the pieces as they come; a Document keeps them, for the plain and
+// HTML renderings.
+
+struct Piece {
+  enum class Kind { kHeading, kRecord, kReminder, kComingUp };
+  Kind kind = Kind::kHeading;
+  Section section = Section::kEvents;  // of a heading or a record
+  std::string text;                    // of a record, up to its first NUL byte
+  ComingUpEntry entry;                 // of a birthday ahead
+  int day_of_month = 0;                // of a reminder
+};
+
+class Sink {
+ public:
+  Sink() = default;
+  virtual ~Sink() = default;
+
+  virtual void Heading(Section section) = 0;
+  virtual void Record(Section section, std::string_view text) = 0;
+  // Told every day: the reminder's look decides whether it shows.
+  virtual void Reminder(int day_of_month) = 0;
+  // One birthday ahead, in the Coming up section.
+  virtual void ComingUp(const ComingUpEntry& entry) = 0;
+
+ protected:
+  // A document may be copied and moved as its pieces are.
+  Sink(const Sink&) = default;
+  Sink(Sink&&) = default;
+  Sink& operator=(const Sink&) = default;
+  Sink& operator=(Sink&&) = default;
+};
+
+class Document : public Sink {
+ public:
+  void Heading(Section section) override;
+  void Record(Section section, std::string_view text) override;
+  void Reminder(int day_of_month) override;
+  void ComingUp(const ComingUpEntry& entry) override;
+
+  std::vector<Piece> pieces;
+};
+
+// Tells `sink` the pieces of `document` in order.
+void Replay(const Document& document, Sink& sink);
+
+// The bulletin file's bytes (or, with Colours::kLeftOut, the plain
+// bulletin's) written to `out` as the pieces come.
+class FileRendering : public Sink {
+ public:
+  FileRendering(platform::OutputStream& out, Colours colours) : out_(out), colours_(colours) {}
+  void Heading(Section section) override;
+  void Record(Section section, std::string_view text) override;
+  void Reminder(int day_of_month) override;
+  void ComingUp(const ComingUpEntry& entry) override;
+
+ private:
+  platform::OutputStream& out_;
+  Colours colours_;
+};
+
+// The plain bulletin as text with LF line ends: the bytes of the plain
+// preview, `yestral-check --date DATE --plain`.
+std::string PlainText(const Document& document);
+
+// The bulletin as a complete HTML5 page in the terminal's look: a monospace
+// block on black, each span in its colour through style attributes (mail
+// readers drop style sheets), the texts escaped. The texts must be UTF-8;
+// their colour sequences are left out, and a control character other than
+// a tab is shown as U+FFFD. `title` is plain text.
+std::string HtmlPage(const Document& document, std::string_view title);
 
 // `text` without its colour sequences: ESC "[", digits and ";" (at most 30
 // of them), then "m". A bare ESC, and anything that only begins like a

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "check.h"
 #include "daydata/daydata.h"
@@ -167,7 +168,10 @@ class FileCheck {
 
   // The lone CRs of a line, with where they end a line as its author meant
   // it, for CheckLoneCarriageReturns.
-  void KeepLoneCrRuns(const Line& line) { lone_crs_.Keep(text_, line, live_end_); }
+  void KeepLoneCrRuns(const Line& line) {
+    lone_crs_.Keep(text_, line, live_end_, rewritten_.first, rewritten_.second);
+    rewritten_ = {};
+  }
 
   void CheckLine(const Line& line) {
     const daydata::WordReading& meant = line.meant;
@@ -245,9 +249,13 @@ class FileCheck {
   [[nodiscard]] std::size_t live_text_end() const { return scanned_end_; }
 
   void ProposeLineChange(const Line& line) {
-    if (no_changes_ || !found_.RoomForChanges()) return;
+    // Without changes, a line's lone CRs are still told as --fix would
+    // leave them or drop them.
+    if (no_changes_ ? !line.lone_crs : !found_.RoomForChanges()) return;
     std::optional<LineFix> fix = FixRecordLine(line, text_, keys_, write_options_);
     if (!fix) return;
+    rewritten_ = {fix->begin, fix->end};
+    if (no_changes_) return;
     found_.AddChange(line.meant_word, std::move(fix->description),
               {{.begin = fix->begin, .end = fix->end, .bytes = std::move(fix->bytes)}});
   }
@@ -359,6 +367,7 @@ class FileCheck {
   daydata::RecordWriteOptions write_options_;
   bool moving_only_ = false;  // only the changes that move lines are wanted
   bool no_changes_ = false;  // no change is wanted, only the findings
+  std::pair<std::size_t, std::size_t> rewritten_;  // what the change of this line writes again
   std::optional<std::size_t> last_match_;  // the word of the last match of any scan
   LoneCrMends lone_crs_;
   bool has_nul_ = false;                   // no line needs searching for one otherwise

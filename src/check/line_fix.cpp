@@ -33,6 +33,15 @@ Message JoinedWords(const daydata::WrittenRecords& written, std::string_view no_
                                                : " joined to the words before them with no-break spaces");
 }
 
+// The CRs inside the bytes a fix writes again: the scan drops them, and so
+// does the new line, so the fix says so.
+void TellDroppedCrs(std::string_view replaced, std::vector<Message>& what) {
+  const auto crs = static_cast<std::size_t>(std::ranges::count(replaced, '\r'));
+  if (crs == 0) return;
+  what.emplace_back(crs == 1 ? Message("a CR without a line feed dropped, as the run drops it")
+                             : cli::Count(crs, "CR", "CRs") + " without a line feed dropped, as the run drops them");
+}
+
 }  // namespace
 
 bool NeedsWriter(std::string_view text, const KeySet& keys) {
@@ -86,6 +95,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
     if (written.changes.replaced) what.emplace_back("control bytes in the text written as spaces");
     if (written.changes.cut) what.emplace_back("a word too long for a line cut");
     if (what.empty()) what.emplace_back("record " + key + " written again");
+    TellDroppedCrs(text.raw().substr(line.meant_word, end - line.meant_word), what);
     return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
                    .description = msg::Joined(what)};
   }
@@ -93,8 +103,9 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   std::string word = key;
   if (space_needed) word += " " + std::string(bytes(key_end, line.word_end));
   // A word that ends the line ends before the CRs of its line end, which stay.
-  return LineFix{.begin = line.meant_word, .end = std::min(line.word_end, std::max(line.content_end, key_end)),
-                 .bytes = std::move(word),
+  const std::size_t word_end = std::min(line.word_end, std::max(line.content_end, key_end));
+  TellDroppedCrs(text.raw().substr(line.meant_word, word_end - line.meant_word), what);
+  return LineFix{.begin = line.meant_word, .end = word_end, .bytes = std::move(word),
                  .description = msg::Joined(what)};
 }
 

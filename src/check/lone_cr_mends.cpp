@@ -12,10 +12,12 @@
 
 namespace yestral::check {
 
-void LoneCrMends::Keep(const DataFileText& text, const Line& line, std::size_t live_end) {
+void LoneCrMends::Keep(const DataFileText& text, const Line& line, std::size_t live_end, std::size_t rewritten_begin,
+                       std::size_t rewritten_end) {
   for (daydata::LoneCrRun& run : daydata::LoneCrRuns(text, line)) {
     if (run.after >= live_end) continue;
     ++live_runs_;
+    if (!run.ends_line && run.begin >= rewritten_begin && run.after <= rewritten_end) ++dropped_runs_;
     if (!first_) first_ = run.after;
     // A file of CRs inside its words costs no memory for them.
     if (run.ends_line) line_ending_runs_.push_back(std::move(run));
@@ -51,7 +53,7 @@ void LoneCrMends::Report(FindingList& found, bool no_changes, std::size_t live_e
       return Replacement{.begin = at, .end = at, .bytes = std::string(no_break_space)};
     });
   }
-  found.Add(*first_, messages::LoneCarriageReturns(live_runs_, live_runs_ - mended));
+  found.Add(*first_, messages::LoneCarriageReturns(live_runs_, live_runs_ - mended, dropped_runs_));
   if (mended == 0 || no_changes) return;
   std::string description = Counted(mended, "line end", "line ends") + " of a CR alone made CR LF";
   if (defused > 0) {

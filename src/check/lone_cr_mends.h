@@ -18,8 +18,11 @@ class LoneCrMends {
  public:
   // Takes the runs of lone CRs on `line` that stand before `live_end`. The
   // walk reaches the end word, which ends what is live, before the CRs
-  // after it, so a run passed over here is never live later.
-  void Keep(const DataFileText& text, const Line& line, std::size_t live_end);
+  // after it, so a run passed over here is never live later. The runs inside
+  // words or texts between `rewritten_begin` and `rewritten_end` are those
+  // that the change which writes those bytes again drops.
+  void Keep(const DataFileText& text, const Line& line, std::size_t live_end, std::size_t rewritten_begin = 0,
+            std::size_t rewritten_end = 0);
 
   // The finding, and unless `no_changes` the change that makes the runs that
   // end a line CR LF, into `found`. A word beginning with "z" that such a
@@ -32,6 +35,7 @@ class LoneCrMends {
  private:
   std::vector<daydata::LoneCrRun> line_ending_runs_;  // the live runs that end a line, in file order
   std::size_t live_runs_ = 0;
+  std::size_t dropped_runs_ = 0;  // inside words or texts that a change writes again
   std::optional<std::size_t> first_;  // the byte after the first live run
 };
 

@@ -89,22 +89,37 @@ Message ByteOrderMark(const Line& line, std::string_view first_word) {
                                            : std::string("this record is never shown"));
 }
 
-Message LoneCarriageReturns(std::size_t count, std::size_t left) {
-  std::string message;
-  if (left == count) {
-    message = count == 1 ? "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops it and"
-                           " reads what stands around it as one; --fix leaves it, since a line end there would"
-                           " change what the bulletin shows"
-                         : "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops CRs and"
-                           " reads what stands around them as one; --fix leaves the file's " +
-                               fmt::format("{} such CRs, since line ends there would change what the bulletin shows",
-                                           count);
-    return message;
+Message LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped) {
+  constexpr std::string_view kInside =
+      "a CR (0x0D) without a line feed after it, inside a word or a text: the run drops ";
+  if (left == count && dropped == left) {
+    // Those in a record that --fix writes again go with the rest of its bytes.
+    return count == 1 ? fmt::format("{}it and reads what stands around it as one; --fix drops it too, when it writes"
+                                    " the record again",
+                                    kInside)
+                      : fmt::format("{}CRs and reads what stands around them as one; --fix drops the file's {} such"
+                                    " CRs too, when it writes their records again",
+                                    kInside, count);
   }
-  message = "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into"
-            " this one";
+  if (left == count) {
+    if (count == 1) {
+      return fmt::format("{}it and reads what stands around it as one; --fix leaves it, since a line end there would"
+                         " change what the bulletin shows",
+                         kInside);
+    }
+    const std::string what = dropped > 0 ? fmt::format("drops the {} in records that it writes again, and leaves the"
+                                                       " other {}",
+                                                       dropped, left - dropped)
+                                         : fmt::format("leaves the file's {} such CRs", count);
+    return fmt::format("{}CRs and reads what stands around them as one; --fix {}, since line ends there would change"
+                       " what the bulletin shows",
+                       kInside, what);
+  }
+  std::string message =
+      "a CR (0x0D) without a line feed after it ends no line: the run drops CRs, so the next line runs into this one";
   if (count > 1) message += fmt::format("; the file has {} such line ends", count);
   if (left > 0) message += fmt::format(", {} of them inside words or texts, where --fix leaves them", left);
+  if (dropped > 0) message += fmt::format(" (but for the {} in records that it writes again, which it drops)", dropped);
   return message;
 }
 

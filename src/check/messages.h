@@ -42,8 +42,9 @@ Message RecordsAfterCtrlZ(const RecordList& after);
 Message NoEndWord();
 Message ByteOrderMark(const Line& line, std::string_view first_word);
 // `count` CRs that end no line, `left` of them inside words or texts, where
-// --fix leaves them.
-Message LoneCarriageReturns(std::size_t count, std::size_t left);
+// --fix leaves them, but for the `dropped` of those in records that it
+// writes again.
+Message LoneCarriageReturns(std::size_t count, std::size_t left, std::size_t dropped);
 // Invisible bytes (a no-break space, a byte order mark) before a key at a
 // line's start, read as part of its word `whole`.
 Message InvisiblePrefix(std::string_view whole);

@@ -65,6 +65,18 @@ Entry& CommandLine::Value(const std::string& name, const std::string& value_name
   return entry;
 }
 
+Entry& CommandLine::Values(const std::string& name, const std::string& value_name, const std::string& help,
+                           std::string takes, Completion completion) {
+  Entry& entry = entries_.emplace_back();
+  Name(entry, name);
+  entry.takes = std::move(takes);
+  entry.completion = completion;
+  entry.many = true;
+  // One value each time: the next word after it stays an argument.
+  entry.option = app_.add_option(name, entry.values, help)->type_name(value_name)->expected(1)->take_all();
+  return entry;
+}
+
 Entry& CommandLine::Choice(const std::string& name, const std::string& value_name, const std::string& help,
                            std::vector<std::vector<std::string>> choices) {
   Entry& entry = Value(name, value_name, help, ChoicesTaken(choices), Completion::kChoice);
@@ -166,7 +178,7 @@ std::optional<std::string> CommandLine::Check() {
       continue;
     }
     if (entry.flag) continue;
-    if (entry.positional && entry.many) {
+    if (entry.many) {
       if (const auto empty = std::ranges::find(entry.values, std::string()); empty != entry.values.end()) {
         return entry.name + " takes " + entry.takes + ", not an empty name";
       }

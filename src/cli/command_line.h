@@ -32,11 +32,11 @@ struct Entry {
   bool flag = false;
   bool optional_value = false;  // --name alone, or --name=VALUE: never the next word
   bool positional = false;
-  bool many = false;      // an argument given any number of times
+  bool many = false;      // an argument or option given any number of times
   bool required = false;  // an argument that must be there
   CLI::Option* option = nullptr;
   std::string text;                   // the value as given (the last one for an argument)
-  std::vector<std::string> values;    // an argument's values, in order
+  std::vector<std::string> values;    // the values of one given many times, in order
   std::optional<std::size_t> choice;  // the index of the choice taken
 };
 
@@ -49,6 +49,10 @@ class CommandLine {
   // "-o,--output".
   Entry& Value(const std::string& name, const std::string& value_name, const std::string& help, std::string takes,
                Completion completion = Completion::kNothing);
+  // --name VALUE, given any number of times: each value in `values`, in
+  // order; an empty one is refused.
+  Entry& Values(const std::string& name, const std::string& value_name, const std::string& help, std::string takes,
+                Completion completion = Completion::kNothing);
   // --name WORD, one of `choices` (the first spelling of each is shown).
   Entry& Choice(const std::string& name, const std::string& value_name, const std::string& help,
                 std::vector<std::vector<std::string>> choices);

@@ -4,6 +4,8 @@
 // no fault checks, and there FaultStrikes is false at compile time.
 #pragma once
 
+#include <functional>
+
 namespace yestral::platform {
 
 // The operations a test can make fail.
@@ -21,6 +23,9 @@ inline constexpr bool kFaultSeamBuilt = true;
 // it keeps failing until ClearFaults.
 void InjectFault(Fault fault, int after_successes = 0);
 void ClearFaults();
+// Runs `action` once, right before the next call of `fault`'s operation
+// (which then goes on as usual): another program's doing at that moment.
+void RunBefore(Fault fault, std::function<void()> action);
 
 // True when an injected fault makes this call of `fault`'s operation fail.
 bool FaultStrikes(Fault fault);

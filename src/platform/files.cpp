@@ -29,6 +29,15 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 namespace {
 
+// A 64-bit FNV-1a digest, continued from `digest`.
+std::uint64_t Digest(std::string_view bytes, std::uint64_t digest = 14695981039346656037ULL) {
+  for (const char byte : bytes) {
+    digest ^= static_cast<unsigned char>(byte);
+    digest *= 1099511628211ULL;
+  }
+  return digest;
+}
+
 // Reads what `opened` opened into `result`, or tells why it was not opened.
 void ReadOpened(os::OpenedFile opened, std::size_t limit, FileBytes& result) {
   if (!opened.file) {
@@ -59,6 +68,12 @@ FileBytes ReadFileForReplacing(const std::string& name, std::size_t limit) {
   os::OpenedFile opened = os::OpenRegularFile(result.replaced, false);
   result.read_only = opened.file && !opened.owner_may_write;
   ReadOpened(std::move(opened), limit, result);
+  if (result.outcome == ReadOutcome::kRead && result.state) {
+    // What another program appended while the file was read is part of what
+    // was read; only what lands after it is carried at the replacement.
+    result.state->size = result.bytes.size();
+    result.digest = Digest(result.bytes);
+  }
   return result;
 }
 
@@ -70,62 +85,106 @@ void RemoveStaleStagedFilesBeside(const std::string& name) {
   for (const std::string& stale : os::StaleStagedFiles(os::DirectoryOf(name))) os::RemoveFile(stale);
 }
 
-// A 64-bit FNV-1a digest, continued from `digest`.
-std::uint64_t Digest(std::string_view bytes, std::uint64_t digest = 14695981039346656037ULL) {
-  for (const char byte : bytes) {
-    digest ^= static_cast<unsigned char>(byte);
-    digest *= 1099511628211ULL;
+// Whether the first `size` bytes of `file` have the digest `digest`.
+bool StartsWith(RawFile& file, std::uint64_t size, std::uint64_t digest) {
+  if (!os::SeekTo(file, 0)) return false;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::uint64_t read = Digest({});
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+    const std::ptrdiff_t got = os::ReadSome(file, buffer.data(), wanted);
+    if (got <= 0) return false;
+    read = Digest({buffer.data(), static_cast<std::size_t>(got)}, read);
+    left -= static_cast<std::uint64_t>(got);
   }
-  return digest;
+  return read == digest;
 }
 
 // Whether the file to replace is still what was read, or that with bytes
 // appended: the same file, no shorter, its first bytes those read.
-bool StillAsRead(const StagedFile& file) {
+// `original` is the original open for reading, when it is.
+bool StillAsRead(const StagedFile& file, RawFile* original) {
   const std::optional<FileStamp> now = os::CurrentState(file.name);
   if (now == file.original) return true;
-  if (!now || !file.original || !file.held_original || now->identity != file.original->identity ||
-      now->size < file.original->size || !os::SeekTo(*file.held_original, 0)) {
+  if (!now || !file.original || original == nullptr || now->identity != file.original->identity ||
+      now->size < file.original->size) {
     return false;
   }
-  std::vector<char> buffer(std::size_t{1} << 16);
-  std::uint64_t digest = Digest({});
-  for (std::uint64_t left = file.original->size; left > 0;) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-    const std::ptrdiff_t got = os::ReadSome(*file.held_original, buffer.data(), wanted);
-    if (got <= 0) return false;
-    digest = Digest({buffer.data(), static_cast<std::size_t>(got)}, digest);
-    left -= static_cast<std::uint64_t>(got);
-  }
-  return digest == file.original_digest;
+  const std::optional<FileStamp> opened = os::StampOf(*original);
+  return opened && opened->identity == file.original->identity &&
+         StartsWith(*original, file.original->size, file.original_digest);
 }
 
-// What another program appended to the original after it was read, through
-// its name before the rename or through a descriptor opened before it: read
-// through the descriptor held since staging and carried to the end of the
-// new file, until a look finds nothing more.
-void CarryAppended(const StagedFile& file) {
-  if (!file.held_original || !file.original || !file.staged_identity) return;
-  RawFile& old_file = *file.held_original;
-  std::uint64_t carried = file.original->size;
-  RawFilePtr target;
-  std::vector<char> buffer(std::size_t{1} << 16);
+// Copies what `from` holds past `offset` to the end of `to` (opened by
+// `open_to` when there is something to copy), until a look finds nothing
+// more; false when a read or a write failed. `offset` is then where the
+// copy ended.
+template <typename OpenTo>
+bool CopyTail(RawFile& from, std::uint64_t& offset, RawFilePtr& to, OpenTo open_to) {
+  std::vector<char> buffer;
   for (;;) {
-    const std::optional<std::uint64_t> size = os::FileSize(old_file);
-    if (!size || *size <= carried) break;
-    if (!target) target = os::OpenForAppending(file.name, *file.staged_identity);
-    if (!target || !os::SeekTo(old_file, carried)) break;
-    while (carried < *size) {
-      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), *size - carried));
-      const std::ptrdiff_t got = os::ReadSome(old_file, buffer.data(), wanted);
-      if (got <= 0 || !os::WriteAll(*target, buffer.data(), static_cast<std::size_t>(got))) {
-        (void)os::Close(std::move(target));
-        return;
-      }
-      carried += static_cast<std::uint64_t>(got);
+    const std::optional<std::uint64_t> size = os::FileSize(from);
+    if (!size || *size <= offset) return true;
+    if (!to) to = open_to();
+    if (!to || !os::SeekTo(from, offset)) return false;
+    buffer.resize(std::size_t{1} << 16);
+    while (offset < *size) {
+      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), *size - offset));
+      const std::ptrdiff_t got = os::ReadSome(from, buffer.data(), wanted);
+      if (got < 0 || !os::WriteAll(*to, buffer.data(), static_cast<std::size_t>(got))) return false;
+      if (got == 0) return true;  // cut short meanwhile: nothing more to carry
+      offset += static_cast<std::uint64_t>(got);
     }
   }
-  if (target) (void)os::Close(std::move(target));  // what was carried is in place; a failed close loses nothing more
+}
+
+// Puts a checked staged file in place: what was appended to the original
+// since it was read goes to the end of the staged file, which is then
+// renamed over it; what is appended to the held original until a moment
+// after the rename is carried to the end of the new file.
+bool CommitChecked(const StagedFile& file, std::string& why) {
+  const bool existed = file.original.has_value();
+  // The original to read the appended bytes from: held since staging, or,
+  // where the system will not rename over an open file, opened for the
+  // moment before the rename.
+  RawFilePtr opened_now;
+  RawFile* original = file.held_original.get();
+  if (existed && original == nullptr) {
+    opened_now = os::OpenRegularFile(file.name, false).file;
+    original = opened_now.get();
+  }
+  if (!StillAsRead(file, original)) {
+    why = existed ? "it was changed by another program since it was read"
+                  : "another program created it since this one looked";
+    return false;
+  }
+  std::uint64_t carried = existed ? file.original->size : 0;
+  if (existed && file.staged_identity) {
+    RawFilePtr staged;
+    const bool copied = CopyTail(*original, carried, staged, [&file] {
+      return os::OpenForAppending(file.staged_name, *file.staged_identity);
+    });
+    const bool flushed = !staged || os::FlushToDisk(*staged);
+    if (staged && !os::Close(std::move(staged))) {
+      why = os::LastFailure();
+      return false;
+    }
+    if (!copied || !flushed) {
+      why = "cannot keep what another program appended meanwhile: " + os::LastFailure();
+      return false;
+    }
+  }
+  if (opened_now) (void)os::Close(std::move(opened_now));  // only read
+  if (!os::RenameOver(file.staged_name, file.name, why)) return false;
+  if (file.held_original && file.staged_identity) {
+    RawFilePtr target;
+    // What lands here now came through a descriptor opened before the
+    // rename; the new file is in place whether or not it can be carried.
+    (void)CopyTail(*file.held_original, carried, target,
+                   [&file] { return os::OpenForAppending(file.name, *file.staged_identity); });
+    if (target) (void)os::Close(std::move(target));
+  }
+  return true;
 }
 
 }  // namespace
@@ -181,7 +240,7 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
         if (os::RenamesOverOpenFiles()) held = std::shared_ptr<RawFile>(opened.file.release(), RawFileCloser{});
         staged = StagedFile{.name = original.replaced, .staged_name = std::move(*written), .original = original.state,
                             .checked = true, .not_kept = std::move(not_kept), .held_original = std::move(held),
-                            .staged_identity = std::nullopt, .original_digest = Digest(original.bytes)};
+                            .staged_identity = std::nullopt, .original_digest = original.digest};
         if (staged_state) staged->staged_identity = staged_state->identity;
       }
     }
@@ -196,12 +255,10 @@ bool CommitStagedFile(const StagedFile& file, std::string* reason) {
   bool done = false;
   if (FaultStrikes(Fault::kCommit)) {
     why = "Input/output error";
-  } else if (file.checked && !StillAsRead(file)) {
-    why = file.original ? "it was changed by another program since it was read"
-                        : "another program created it since this one looked";
+  } else if (file.checked) {
+    done = CommitChecked(file, why);
   } else {
     done = os::RenameOver(file.staged_name, file.name, why);
-    if (done) CarryAppended(file);
   }
   if (!done) {
     DiscardStagedFile(file);

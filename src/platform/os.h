@@ -100,6 +100,8 @@ std::optional<FileStamp> CurrentState(const std::string& name);
 // on failure.
 std::optional<std::string> WriteFileBeside(const std::string& name, std::string_view bytes, RawFile* original,
                                            std::vector<std::string>& not_kept, std::string& reason);
+// Flushes what was written to `file` to the disk; false on failure.
+bool FlushToDisk(RawFile& file);
 // Opens the regular file `name` for appending, never through a link, when
 // it is the file `identity`; null otherwise.
 RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity);
@@ -107,8 +109,8 @@ RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identit
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason);
 // Whether RenameOver replaces a file that this program holds open. POSIX
 // systems do; Windows refuses ("Access denied"), so there the original is
-// not held from staging to the rename, and what another program appends
-// meanwhile refuses the replacement instead of being carried.
+// not held from staging to the rename: it is opened again just before the
+// rename for what was appended, and closed for it.
 bool RenamesOverOpenFiles();
 void RemoveFile(const std::string& name);
 

@@ -13,10 +13,12 @@
 //   user_setup.h     the home directory, the environment, new files
 //   streams.h        files read a chunk at a time, output with CR LF line ends
 //   foreign_text.h   other encodings, month names, character widths
+//   delivery.h       the login and host names, the time, other programs run
 //   faults.h         faults for tests (in test builds only)
 #pragma once
 
 #include "console.h"
+#include "delivery.h"
 #include "faults.h"
 #include "foreign_text.h"
 #include "file_identity.h"

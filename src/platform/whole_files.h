@@ -36,8 +36,15 @@ struct FileBytes {
   // (the end of a chain of links), and what it was when read (nothing when
   // it did not exist); for kUntrustedLink, `replaced` is the link refused.
   std::string replaced;
+  // What it was when read; with ReadFileForReplacing its size is that of
+  // the bytes read, which may include lines another program appended while
+  // they were read.
   std::optional<FileStamp> state;
   bool read_only = false;  // its owner may not write it: a sign to leave it alone
+  // With ReadFileForReplacing: a digest of the bytes read, so that the
+  // replacement can tell a file that only grew since from one changed in
+  // place, after the tool has let the bytes themselves go.
+  std::uint64_t digest = 0;
 };
 
 // Opens `name` as ByteInput::Open does (so YEST.JUN serves for yest.jun)
@@ -77,12 +84,12 @@ struct StagedFile {
   std::vector<std::string> not_kept;
   // The original, held open from staging on where the system renames over
   // an open file (not on Windows), and the staged file: what another
-  // program appends to the original until the rename (through its name, or
-  // a descriptor opened before) is carried into the new file.
+  // program appends to the original is carried into the new file, up to
+  // the rename and, through the held original, a moment after it.
   std::shared_ptr<RawFile> held_original;
   std::optional<FileIdentity> staged_identity;
-  // A digest of the original's bytes as read: a file that only grew since
-  // is told from one changed in place by its first bytes.
+  // The digest of the original's bytes as read (FileBytes::digest): a file
+  // that only grew since is told from one changed in place by its first bytes.
   std::uint64_t original_digest = 0;
 };
 
@@ -100,8 +107,12 @@ std::optional<StagedFile> StageReplacement(const FileBytes& original, std::strin
 // Puts the staged file in place of `name`; false when that failed or when
 // the original changed since it was read, and then `name` is as it was and
 // the staged file is removed. A file that another program only appended to
-// is no changed file: after the rename, whatever was appended to the
-// original meanwhile is carried to the end of the new file.
+// is no changed file: what was appended to the original after it was read
+// goes to the end of the staged file before the rename, and what lands in
+// the original until a moment after it (where the system renames over an
+// open file) is carried to the end of the new file. A writer that keeps its
+// descriptor of the original open past that moment writes into the old
+// file, which no name reaches any more.
 bool CommitStagedFile(const StagedFile& file, std::string* reason = nullptr);
 // Stages `bytes` for `name` (StageFile) and commits them: `name` replaced
 // whole, or, on false, left as it was with nothing beside it.

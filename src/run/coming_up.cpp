@@ -108,10 +108,9 @@ void Comingup() {
     }
     first = end;
   }
-  const bulletin::Colours colours = state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown;
-  bulletin::WriteComingUpHeading(state.fpout, colours);
+  state.pieces->Heading(bulletin::Section::kComingUp);
   for (const DayAhead& day : days) {
-    for (const bulletin::ComingUpEntry& entry : EntriesOf(day)) bulletin::WriteComingUpEntry(state.fpout, entry, colours);
+    for (const bulletin::ComingUpEntry& entry : EntriesOf(day)) state.pieces->ComingUp(entry);
   }
 }
 

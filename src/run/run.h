@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/bulletin.h"
 #include "config/config.h"
 #include "daydata/dos_text.h"
 #include "platform/platform.h"
@@ -27,9 +28,10 @@ inline constexpr int kExitFailed = 1;
 
 // --- Run state -----------------------------------------------------------------
 
-// Where the bulletin goes: the file named in the configuration, or standard
-// output (for a preview, which leaves the configured file alone).
-enum class BulletinTarget { kConfiguredFile, kStandardOutput };
+// Where the bulletin goes: the file named in the configuration, standard
+// output (for a preview, which leaves the configured file alone), or a sink
+// of the caller's (the preview's run, for another rendering).
+enum class BulletinTarget { kConfiguredFile, kStandardOutput, kSink };
 
 // --- Birthdays read ahead ---------------------------------------------------------
 //
@@ -84,6 +86,12 @@ struct RunState {
   int ahead = 0;  // days of the "Coming up" section, from the configuration; 0 for none
   daydata::DosTextStream fpin;
   platform::OutputStream fpout;
+  // What the stages tell the bulletin's pieces to: fpout's rendering, or the
+  // caller's sink.
+  std::optional<bulletin::FileRendering> file_rendering;
+  bulletin::Sink* pieces = nullptr;
+  // The data prefix given in place of a configuration's (a tool's --into).
+  std::optional<std::string> given_prefix;
 
   BirthdaysReadAhead births_ahead;
 
@@ -130,5 +138,12 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target = BulletinTarget
                 bool plain = false);
 // A preview on standard output for the configuration its tool found.
 int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain);
+
+// The same run with its pieces told to `sink` instead of written, and its
+// messages on standard error.
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bulletin::Sink& sink);
+// The same for the data files under `prefix`, with no configuration: no
+// look-ahead, and no bulletin file to ask the rule about.
+int RunPreviewOfFiles(platform::LocalDate date, const std::string& prefix, bulletin::Sink& sink);
 
 }  // namespace yestral::run

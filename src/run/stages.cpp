@@ -22,15 +22,13 @@ bool RunHasEnded() { return state.exit_status.has_value(); }
 
 // Reports a failure in the program's own words and ends the run.
 void EndRun(std::string_view message) {
-  if (state.target == BulletinTarget::kStandardOutput) {
+  if (state.target != BulletinTarget::kConfiguredFile) {
     platform::WriteErrorMessage(message);  // standard output carries the bulletin
   } else {
     platform::WriteMessage(message);
   }
   state.exit_status = kExitFailed;
 }
-
-bulletin::Colours BulletinColours() { return state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown; }
 
 daydata::KeyDigits CurrentKeyDigits() { return {.e = state.e, .f = state.f, .g = state.g, .h = state.h}; }
 
@@ -42,7 +40,7 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std:
   // Whether the file ended at its end word or without one, the records found
   // stand and the stage goes on the same way.
   (void)daydata::ScanKeyedLines(state.fpin, key, state.text, [section](const std::string& text) {
-    bulletin::WriteRecordLine(state.fpout, section, text, BulletinColours());
+    state.pieces->Record(section, text);
   });
   if (state.fpin.ReadFailed()) EndRun(message);
 }
@@ -59,7 +57,7 @@ void WriteEventsReadingBirthdaysAhead() {
   const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
   const std::string birthday_key = daydata::FormKey(daydata::KeyKind::kBirthday, digits);
   daydata::KeyedLineScanner events(event_key, state.text, [](const std::string& text) {
-    bulletin::WriteRecordLine(state.fpout, bulletin::Section::kEvents, text, BulletinColours());
+    state.pieces->Record(bulletin::Section::kEvents, text);
   });
   std::string birthday_text;
   birthday_text.reserve(daydata::kTextLimit);
@@ -99,8 +97,10 @@ void WriteEventsReadingBirthdaysAhead() {
 // the rule asks where their names lead, and the bulletin's open refuses the
 // ones that exist now again on the file it opened, whatever name reaches it.
 bool OpenBulletin() {
+  if (state.given_prefix) return true;  // no configuration: no bulletin file
   const config::RunFiles files = config::LookAtRunFiles(state.outfile, state.path, state.CfgPath);
   if (config::RefuseBulletin(state.outfile, files)) return false;
+  if (state.target == BulletinTarget::kSink) return true;
   state.fpout.SetLineFeedsOnly(state.plain);
   if (state.target == BulletinTarget::kStandardOutput) {
     state.fpout.AttachStandardOutput();
@@ -152,13 +152,21 @@ void ResetRunState(platform::LocalDate date, BulletinTarget target, bool plain) 
   state.ahead = 0;
   state.target = target;
   state.plain = plain;
+  state.file_rendering.emplace(state.fpout, plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown);
+  state.pieces = &*state.file_rendering;
+  state.given_prefix.reset();
   state.exit_status.reset();
 }
 
 void Path() {
+  if (state.given_prefix) {
+    state.path = *state.given_prefix;
+    state.path2 = state.path;
+    return;
+  }
   // A preview is a tool's, and finds the configuration as the tools do.
   const config::Seeker seeker =
-      state.target == BulletinTarget::kStandardOutput ? config::Seeker::kTool : config::Seeker::kRun;
+      state.target == BulletinTarget::kConfiguredFile ? config::Seeker::kRun : config::Seeker::kTool;
   config::ConfigurationSearch search =
       state.found != nullptr ? *state.found : config::FindConfiguration(state.fpin, seeker);
   // A preview is run by a tool that has found the configuration, and told
@@ -197,7 +205,7 @@ void Diskread() {
   // nothing has been shown on it since; a tool's preview never clears it.
   // A second clear would only flicker.
   FormKeyDigits();
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kEvents, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kEvents);
 }
 
 void Specialevents() {
@@ -216,7 +224,7 @@ void Diskread2() {
     EndRun(kDayFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kBirthdays, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kBirthdays);
 }
 
 void Births() {
@@ -224,7 +232,7 @@ void Births() {
   if (ahead.complete && ahead.stamp && state.fpin.Stamp() == ahead.stamp) {
     // Scratch bytes that cannot be read back are the day file's birthdays.
     const bool replayed = ahead.Replay([](const std::string& text) {
-      bulletin::WriteRecordLine(state.fpout, bulletin::Section::kBirthdays, text, BulletinColours());
+      state.pieces->Record(bulletin::Section::kBirthdays, text);
     });
     if (!replayed) EndRun(kDayFileMissing);
   } else {
@@ -240,7 +248,7 @@ void Diskread3() {
     EndRun(kWitticismFileMissing);
     return;
   }
-  bulletin::WriteHeading(state.fpout, bulletin::Section::kWitticism, BulletinColours());
+  state.pieces->Heading(bulletin::Section::kWitticism);
 }
 
 void Wit() {
@@ -248,7 +256,7 @@ void Wit() {
   // fpin stays open on the witticism file until the run ends.
 }
 
-void Remember() { bulletin::WriteReminder(state.fpout, state.RDay, BulletinColours()); }
+void Remember() { state.pieces->Reminder(state.RDay); }
 
 int RunToday() {
   const std::optional<platform::LocalDate> today = platform::CurrentLocalDate();
@@ -262,6 +270,7 @@ int RunToday() {
 
 namespace {
 
+// The stages in order, then the bulletin closed and the input.
 int RunStages() {
   static constexpr std::array kStages = {Path, Monthchoice, Diskread, Specialevents, Diskread2,
                                          Births, Diskread3, Wit, Remember, Comingup};
@@ -293,6 +302,20 @@ int RunBulletin(platform::LocalDate date, BulletinTarget target, bool plain) {
 int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bool plain) {
   ResetRunState(date, BulletinTarget::kStandardOutput, plain);
   state.found = &found;
+  return RunStages();
+}
+
+int RunPreview(platform::LocalDate date, const config::ConfigurationSearch& found, bulletin::Sink& sink) {
+  ResetRunState(date, BulletinTarget::kSink, true);
+  state.found = &found;
+  state.pieces = &sink;
+  return RunStages();
+}
+
+int RunPreviewOfFiles(platform::LocalDate date, const std::string& prefix, bulletin::Sink& sink) {
+  ResetRunState(date, BulletinTarget::kSink, true);
+  state.given_prefix = prefix;
+  state.pieces = &sink;
   return RunStages();
 }
 

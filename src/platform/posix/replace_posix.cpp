@@ -203,6 +203,16 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   return staged;
 }
 
+// Writing to the disk changes the file, though not the descriptor object.
+// cppcheck-suppress constParameter
+bool FlushToDisk(RawFile& file) {
+  int flushed = -1;
+  do {
+    flushed = ::fsync(file.descriptor());
+  } while (flushed != 0 && errno == EINTR);
+  return flushed == 0;
+}
+
 RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity) {
   if (name.empty() || HasNulByte(name)) return nullptr;
   const int descriptor = OpenRetrying(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

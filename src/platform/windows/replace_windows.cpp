@@ -143,6 +143,10 @@ std::optional<std::string> WriteFileBeside(const std::string& name, std::string_
   return std::nullopt;
 }
 
+// Writing to the disk changes the file, though not the handle object.
+// cppcheck-suppress constParameter
+bool FlushToDisk(RawFile& file) { return ::FlushFileBuffers(file.handle()) != FALSE; }
+
 RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identity) {
   if (name.empty() || HasNulByte(name)) return nullptr;
   constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -157,7 +161,8 @@ RawFilePtr OpenForAppending(const std::string& name, const FileIdentity& identit
   return RawFilePtr(new RawFile(handle, true));
 }
 
-// MoveFileEx refuses to replace a file that is open, whatever its sharing.
+// MoveFileEx refuses to replace a file that is open, whatever its sharing:
+// what was appended is carried into the staged file just before the rename.
 bool RenamesOverOpenFiles() { return false; }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& reason) {
