@@ -514,6 +514,11 @@ TEST(FindingTest, TheRendererBuildsThePlaceAndColoursByTheParts) {
                                                                         cli::FileName("x\ny")},
        false,
        "e\\x1B[31m:2:5: warning: key \"S0\\xC3\\xA9\\x09\\x22\" in x\\x0Ay\n"},
+      // A name keeps its visible characters; invisible ones (a byte order
+      // mark, a no-break space) and bytes that are no UTF-8 are escaped.
+      {{.file = "\xEF\xBB\xBF" "caf\xC3\xA9/\xC2\xA0yest.\xE9", .line = 1, .column = 1, .message = "m"},
+       false,
+       "\\xEF\\xBB\\xBFcaf\xC3\xA9/\\xC2\\xA0yest.\\xE9:1:1: warning: m\n"},
       {{.file = "f", .line = 1, .column = 1, .message = cli::Word(std::string(30, 'z'))},
        false,
        "f:1:1: warning: \"zzzzzzzzzzzzzzzzzzzzzzzz...\"\n"},
