@@ -165,6 +165,23 @@ TEST_F(MailTest, TheMessageIsThePlainPreviewAndThePageAsPythonReadsThem) {
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "pwned"));
 }
 
+TEST_F(MailTest, TheSubjectNamesTheDateAsGiven) {
+  const struct {
+    std::string date;
+    std::string subject;
+  } cases[] = {
+      {"2027-01-05", "Subject: Yestral bulletin for Tuesday 5 January 2027\n"},
+      {"12-25", "Subject: Yestral bulletin for Saturday 25 December 2027\n"},  // this year's
+      {"2028-02-29", "Subject: Yestral bulletin for Tuesday 29 February 2028\n"},
+      {"02-29", "Subject: Yestral bulletin for 29 February\n"},  // 2027 has none
+  };
+  for (const auto& c : cases) {
+    const Outcome printed = Mail({"--print", "--date", c.date});
+    EXPECT_EQ(printed.status, 0) << c.date << ": " << printed.errors;
+    EXPECT_NE(printed.output.find(c.subject), std::string::npos) << c.date;
+  }
+}
+
 TEST_F(MailTest, TheSenderIsGivenOrTheLoginAtTheHost) {
   const std::filesystem::path message = scratch_.path() / "message.eml";
   ASSERT_EQ(Mail({"--print", "--from", "Yestral <daily@example.org>"}, message).status, 0);
