@@ -289,6 +289,32 @@ TEST_F(MailTest, TheNoticeShowsTheDateAndTheBirthdaysAsArgumentsNeverThroughAShe
   EXPECT_EQ(failed.errors, "yestral-mail: notify-send ended with status 3; no notice was shown\n");
 }
 
+TEST_F(MailTest, ThePageReplacesAFileWholeButNeverAnInputOrAReadOnlyFile) {
+  data_.Write("page.html", "old");
+  ASSERT_EQ(Mail({"--html", "page.html"}).status, 0);
+  EXPECT_TRUE(ReadWholeFile(data_.path() / "page.html").starts_with("<!DOCTYPE html>"));
+  const struct {
+    std::string name;
+    std::string told;
+  } cases[] = {
+      {"yest.jan", "will not write the page to yest.jan: "},
+      {"YESTRAL.CFG", "will not write the page to YESTRAL.CFG: "},
+      {"locked.html", "will not write the page to locked.html: "},
+      {"missing/page.html", "cannot write the page to missing/page.html"},
+  };
+  data_.Write("locked.html", "kept");
+  ::chmod((data_.path() / "locked.html").c_str(), 0444);
+  for (const auto& c : cases) {
+    const std::string before = std::filesystem::exists(data_.path() / c.name) ? ReadWholeFile(data_.path() / c.name) : "";
+    const Outcome refused = Mail({"--html", c.name});
+    EXPECT_EQ(refused.status, 1) << c.name;
+    EXPECT_NE(refused.errors.find(c.told), std::string::npos) << refused.errors;
+    if (!before.empty()) {
+      EXPECT_EQ(ReadWholeFile(data_.path() / c.name), before) << c.name;
+    }
+  }
+}
+
 TEST_F(MailTest, IntoReadsTheDataFilesOfADirectoryInTheirEncoding) {
   const TempDir other;
   for (const char* month : {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}) {
