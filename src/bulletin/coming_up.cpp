@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <iterator>
 
 #include "bulletin.h"
 
@@ -123,7 +124,7 @@ std::vector<std::string> Wrapped(std::string line, std::size_t glued_from) {
       break;
     }
     lines.push_back(line.substr(0, cut));
-    line = indent + line.substr(rest);
+    line.replace(0, rest, indent);
     // A cut inside the age leaves the rest of it glued.
     glued_from = glued_from > rest ? glued_from - rest + indent.size() : indent.size();
     text_start = indent.size();
@@ -137,8 +138,10 @@ std::vector<std::string> Wrapped(std::string line, std::size_t glued_from) {
 std::vector<std::string> ComingUpLines(const ComingUpEntry& entry) {
   std::vector<std::string> lines;
   if (entry.records.empty()) return lines;
-  std::vector<std::string_view> records;
-  for (const std::string& record : entry.records) records.push_back(std::string_view(record).substr(0, record.find('\0')));
+  std::vector<std::string_view> records(entry.records.size());
+  std::ranges::transform(entry.records, records.begin(), [](const std::string& record) {
+    return std::string_view(record).substr(0, record.find('\0'));
+  });
   std::string_view& last = records.back();
   const std::optional<int> age = AgeIn(last, entry.day.year);
   // The age follows the year's bracket, not the blanks after it.
@@ -148,7 +151,8 @@ std::vector<std::string> ComingUpLines(const ComingUpEntry& entry) {
     line += records[at];
     const std::size_t glued_from = line.size();
     if (age && at + 1 == records.size()) line += " turns " + std::to_string(*age);
-    for (std::string& wrapped : Wrapped(std::move(line), glued_from)) lines.push_back(std::move(wrapped));
+    std::vector<std::string> wrapped = Wrapped(line, glued_from);
+    lines.insert(lines.end(), std::make_move_iterator(wrapped.begin()), std::make_move_iterator(wrapped.end()));
   }
   return lines;
 }

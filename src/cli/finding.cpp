@@ -70,8 +70,18 @@ bool IsInvisible(char32_t code) {
          (code >= 0x2028 && code <= 0x202F) || (code >= 0x2060 && code <= 0x2064) || code == 0xFEFF;
 }
 
+bool IsPlainAscii(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code >= 0x20 && code < 0x7f;
+}
+
 void AppendPrintable(std::string& out, std::string_view text, std::string_view kept = {}) {
   for (std::size_t at = 0; at < text.size();) {
+    // Runs of printable ASCII, most of every message, go in whole.
+    const std::size_t plain = static_cast<std::size_t>(
+        std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsPlainAscii) - text.begin());
+    out.append(text.substr(at, plain - at));
+    if ((at = plain) == text.size()) break;
     const auto code = static_cast<unsigned char>(text[at]);
     if (code < 0x80) {
       if (IsControl(code) && kept.find(text[at]) == std::string_view::npos) {
@@ -150,6 +160,31 @@ Message operator+(Message message, const Message& more) {
   return message;
 }
 
+Message& Message::operator+=(std::string_view words) {
+  if (!parts_.empty() && parts_.back().kind == Part::Kind::kWords) {
+    parts_.back().text += words;
+  } else if (!words.empty()) {
+    parts_.push_back({.kind = Part::Kind::kWords, .text = std::string(words)});
+  }
+  return *this;
+}
+
+Message& Message::operator+=(Part part) {
+  Append(std::move(part));
+  return *this;
+}
+
+Message operator+(Message message, std::string_view words) {
+  message += words;
+  return message;
+}
+Message operator+(Message message, const std::string& words) { return std::move(message) + std::string_view(words); }
+Message operator+(Message message, const char* words) { return std::move(message) + std::string_view(words); }
+Message operator+(Message message, Part part) {
+  message += std::move(part);
+  return message;
+}
+
 std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.Text(); }
 
 std::string Message::Text() const {
@@ -200,8 +235,10 @@ std::string Render(std::string_view file, std::size_t line, std::size_t column, 
   out.reserve(file.size() + 32 + (message.parts().empty() ? 0 : message.parts().front().text.size()));
   if (colour) out += kBold;
   AppendPrintable(out, file);
-  if (line > 0) fmt::format_to(std::back_inserter(out), ":{}", line);
-  if (line > 0 && column > 0) fmt::format_to(std::back_inserter(out), ":{}", column);
+  // One of these for every change of a file full of traps: no format
+  // string is parsed for them.
+  if (line > 0) out.append(":").append(fmt::format_int(line).c_str());
+  if (line > 0 && column > 0) out.append(":").append(fmt::format_int(column).c_str());
   out += ':';
   if (colour) out.append(kReset).append(" ").append(SeverityColour(severity));
   else out += ' ';

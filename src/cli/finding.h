@@ -46,6 +46,8 @@ class Message {
   Message(Part part);  // NOLINT(google-explicit-constructor)
 
   Message& operator+=(const Message& more);
+  Message& operator+=(std::string_view words);
+  Message& operator+=(Part part);
 
   [[nodiscard]] const std::vector<Part>& parts() const { return parts_; }
   [[nodiscard]] bool empty() const { return parts_.empty(); }
@@ -61,6 +63,11 @@ class Message {
 };
 
 Message operator+(Message message, const Message& more);
+// The same without a message made of each piece of words on the way.
+Message operator+(Message message, std::string_view words);
+Message operator+(Message message, const std::string& words);
+Message operator+(Message message, const char* words);
+Message operator+(Message message, Part part);
 // Its text, for a test's failure message.
 std::ostream& operator<<(std::ostream& out, const Message& message);
 
