@@ -133,8 +133,23 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        {"04-03 B Jos\xC3\xA9 M\xC3\xBCller", "04-04 S the zoo"},
        {}},
       {"a CP437 data set", "S06 caf\x82 au\xFFzoo\n", 5, Encoding::kCp437, {"05-06 S caf\xC3\xA9 au zoo"}, {}},
-      {"UTF-8 with a byte that is not", "S01 na\xC3\xAFve \xE9t\xC3\xA9 the\xC2\xA0zoo\n", 7, Encoding::kUtf8,
-       {"07-01 S na\xC3\xAFve \xEF\xBF\xBDt\xC3\xA9 the zoo"}, {}},
+      {"UTF-8 with a byte that is not, noted once for the file at its first entry",
+       "S02 plain\nS03 Jos\xE9\nS01 na\xC3\xAFve \xE9t\xC3\xA9 the\xC2\xA0zoo\nS04 caf\xE9\n", 7, Encoding::kUtf8,
+       {"07-01 S na\xC3\xAFve \xEF\xBF\xBDt\xC3\xA9 the zoo", "07-02 S plain", "07-03 S Jos\xEF\xBF\xBD",
+        "07-04 S caf\xEF\xBF\xBD"},
+       {"f:2: note: this entry's text holds bytes that are no UTF-8, exported as U+FFFD (as are those of 2 more"
+        " entries of this file); for data files written in Latin-1 or CP437, export with --encoding latin1 or"
+        " --encoding cp437\n"}},
+      {"a cut at the limit that splits a UTF-8 character ends before it",
+       "S09 " + std::string(76, 'x') + "\xC3\xA9\xC3\xA9\nS10 " + std::string(77, 'x') + "\xE2\x82\xAC\n", 8,
+       Encoding::kUtf8,
+       {"08-09 S " + std::string(76, 'x') + "\xC3\xA9", "08-10 S " + std::string(77, 'x')},
+       {"f:1: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n",
+        "f:2: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n"}},
+      {"in a one-byte encoding every cut is between characters",
+       "S09 " + std::string(77, 'x') + "\xC3\xA9\n", 8, Encoding::kLatin1,
+       {"08-09 S " + std::string(77, 'x') + "\xC3\x83"},
+       {"f:1: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n"}},
       {"a text the bulletin cuts at its limit, and at a NUL byte",
        "S09 " + std::string(100, 'x') + "\nS10 up to\0here\n"s,
        8,
@@ -327,6 +342,11 @@ TEST_F(ExportProgramTest, TheDataSetsEncodingBecomesUtf8) {
   const ProcessOutcome utf8 = Export({"icalendar"});
   EXPECT_NE(utf8.output.find("\r\nSUMMARY:Jos\xEF\xBF\xBD at the\xEF\xBF\xBDzoo\r\n"), std::string::npos)
       << utf8.output;
+  // and a note names the option that reads the file right.
+  EXPECT_EQ(utf8.errors, "data/yest.jun:1: note: this entry's text holds bytes that are no UTF-8, exported as U+FFFD;"
+                         " for data files written in Latin-1 or CP437, export with --encoding latin1 or --encoding"
+                         " cp437\n");
+  EXPECT_EQ(latin1.errors, "");
 }
 
 TEST_F(ExportProgramTest, WitticismsOnRequest) {
@@ -420,6 +440,38 @@ TEST_F(ExportProgramTest, OnlyARegularFileOrANewOneIsWritten) {
   const ProcessOutcome fresh = Export({"icalendar", "-o", "new.ics"});
   EXPECT_EQ(fresh.status, 0) << fresh.errors;
   EXPECT_EQ(ReadWholeFile(dir / "new.ics"), ReadWholeFile(dir / "old.ics"));
+}
+
+// A read-only file is refused and left as it was; a refusal speaks of a
+// file left as it was only when there is one; "-" is standard output.
+TEST_F(ExportProgramTest, ReadOnlyFilesAreRefusedAndADashIsStandardOutput) {
+  const std::filesystem::path dir = dir_.path();
+  dir_.Write("read-only.ics", "the old calendar");
+  std::filesystem::permissions(dir / "read-only.ics", std::filesystem::perms(0444));
+  dir_.Write("not-a-directory", "");
+  const std::map<std::string, std::string> before = testing::Snapshot(dir);
+  struct Case {
+    const char* name;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"read-only.ics", "cannot write read-only.ics: it is read-only; it is left as it was"},
+        Case{"missing/x.ics", "cannot write missing/x.ics: No such file or directory; nothing was written"},
+        Case{"not-a-directory/x.ics", "cannot write not-a-directory/x.ics: Not a directory; nothing was written"}}) {
+    const ProcessOutcome out = Export({"icalendar", "-o", c.name});
+    EXPECT_EQ(out.status, 2) << c.name;
+    EXPECT_EQ(out.output, "") << c.name;
+    EXPECT_EQ(out.errors, "yestral-export: " + std::string(c.error) + "\n");
+  }
+  EXPECT_EQ(testing::Snapshot(dir), before);
+
+  const ProcessOutcome to_stdout = Export({"icalendar", "-o", "-"});
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.errors;
+  EXPECT_TRUE(to_stdout.output.starts_with("BEGIN:VCALENDAR\r\n")) << to_stdout.output;
+  EXPECT_EQ(testing::Snapshot(dir), before) << "no file named -";
+  const ProcessOutcome to_dash = Export({"icalendar", "-o", "./-"});
+  EXPECT_EQ(to_dash.status, 0) << to_dash.errors;
+  EXPECT_EQ(ReadWholeFile(dir / "-"), to_stdout.output);
 }
 
 // The data set's names reach the report with their control bytes as \xNN,

@@ -486,7 +486,7 @@ TEST(ExportOptionsTest, IntoColourAndTheSystemsReason) {
 
   const ProcessOutcome nowhere = RunTool(dir, YESTRAL_EXPORT_PROGRAM, {"icalendar", "-o", "missing/x.ics"});
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_EQ(nowhere.errors, "yestral-export: cannot write missing/x.ics: No such file or directory; it is left as it was\n");
+  EXPECT_EQ(nowhere.errors, "yestral-export: cannot write missing/x.ics: No such file or directory; nothing was written\n");
 }
 #endif
 

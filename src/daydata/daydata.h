@@ -286,6 +286,10 @@ enum class Encoding { kUtf8, kCp437, kLatin1 };
 std::string_view NoBreakSpaceBytes(Encoding encoding);
 // Its name as iconv knows it: "UTF-8", "CP437" or "ISO-8859-1".
 std::string_view CharsetName(Encoding encoding);
+// `text`, cut at some byte (as the scan cuts a text at kTextLimit), less the
+// first bytes of a UTF-8 character that the cut split; as it is in a
+// one-byte encoding.
+std::string_view WithoutSplitCharacter(std::string_view text, Encoding encoding);
 // The spellings the tools take for each encoding, by the names people
 // write for them (utf8 or utf-8, latin1 or iso-8859-1, cp437 or ibm437), for
 // a command line's choice; and the encoding of the choice-th.

@@ -1,5 +1,6 @@
 // The character sets a data file may be written in: their no-break spaces,
 // their names for iconv, and the spellings the tools take for them.
+#include <algorithm>
 #include <array>
 
 #include "daydata.h"
@@ -22,6 +23,20 @@ const EncodingFacts& FactsOf(Encoding encoding) { return kFacts.at(static_cast<s
 std::string_view NoBreakSpaceBytes(Encoding encoding) { return FactsOf(encoding).no_break_space; }
 
 std::string_view CharsetName(Encoding encoding) { return FactsOf(encoding).charset; }
+
+std::string_view WithoutSplitCharacter(std::string_view text, Encoding encoding) {
+  if (encoding != Encoding::kUtf8) return text;
+  // The lead byte of the last character stands at most three bytes before
+  // the last byte.
+  constexpr std::size_t kLongestCharacter = 4;
+  for (std::size_t back = 1; back <= std::min(kLongestCharacter, text.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? text.substr(0, text.size() - back) : text;
+  }
+  return text;
+}
 
 std::vector<std::vector<std::string>> EncodingNames() {
   return {{"utf8", "utf-8"}, {"latin1", "iso-8859-1"}, {"cp437", "ibm437"}};

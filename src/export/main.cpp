@@ -40,28 +40,45 @@ std::optional<std::string> RefuseOutput(const std::string& output, const dataset
 // the name holds; an old calendar of any size is no reason to stop.
 constexpr std::size_t kOldCalendarLimit = std::numeric_limits<std::size_t>::max();
 
+// Why the calendar did not go to a file, and whether a file was there to
+// be left as it was.
+struct Refusal {
+  std::string reason;
+  bool file_there = true;
+};
+
 // Puts the calendar in place of `name` whole, or leaves `name` as it was:
-// only a regular file (also at the end of a link) is replaced, or a new one
-// made. What the name holds is looked at through an opened descriptor, and
-// the rename checks that it is still that file (or still none). Nothing on
-// success, or why not.
-std::optional<std::string> WriteCalendarFile(const std::string& name, const std::string& calendar) {
+// only a regular file (also at the end of a link) that its owner and the
+// user may write is replaced, or a new one made. What the name holds is
+// looked at through an opened descriptor, and the rename checks that it is
+// still that file (or still none). Nothing on success, or why not.
+std::optional<Refusal> WriteCalendarFile(const std::string& name, const std::string& calendar) {
   const platform::FileBytes target = platform::ReadFileForReplacing(name, kOldCalendarLimit);
   switch (target.outcome) {
     case platform::ReadOutcome::kRead:
+      // A read-only file is its owner's "do not touch", as for the run's bulletin.
+      if (target.read_only || platform::ObstacleToCreating(target.replaced) == platform::CreateObstacle::kReadOnly) {
+        return Refusal{.reason = std::string(config::RefusalReason(config::BulletinRefusal::kReadOnly))};
+      }
+      break;
     case platform::ReadOutcome::kMissing:
       break;
     case platform::ReadOutcome::kUntrustedLink:
-      return "the link " + target.replaced + " belongs to another user and leads to a file that is not theirs";
+      return Refusal{.reason = "the link " + target.replaced +
+                               " belongs to another user and leads to a file that is not theirs"};
     case platform::ReadOutcome::kCannotOpen:
     case platform::ReadOutcome::kReadError:
     case platform::ReadOutcome::kTooLarge:
-      return target.failure.empty() ? std::string("it cannot be read") : target.failure;
+      return Refusal{.reason = target.failure.empty() ? std::string("it cannot be read") : target.failure,
+                     // "Not a directory" on the way to it: there is no such file.
+                     .file_there = target.outcome != platform::ReadOutcome::kCannotOpen ||
+                                   platform::IdentifyFile(target.replaced.empty() ? name : target.replaced)};
   }
   std::string reason;
   const std::optional<platform::StagedFile> staged = platform::StageReplacement(target, calendar, &reason);
   if (staged && platform::CommitStagedFile(*staged, &reason)) return std::nullopt;
-  return reason.empty() ? std::string("it cannot be replaced") : reason;
+  return Refusal{.reason = reason.empty() ? std::string("it cannot be replaced") : reason,
+                 .file_there = target.outcome == platform::ReadOutcome::kRead};
 }
 
 int ParseAndRun(int argc, char** argv) {
@@ -73,7 +90,7 @@ int ParseAndRun(int argc, char** argv) {
   bool dry_run = false;
   command_line.ChoiceArgument("FORMAT", "What to write: icalendar", {{"icalendar"}}, true);
   const cli::Entry& output_option =
-      command_line.Value("-o,--output", "FILE", "Write the calendar to FILE (replaced whole) instead of standard output",
+      command_line.Value("-o,--output", "FILE", "Write the calendar to FILE (replaced whole) instead of standard output; - is standard output",
                          "the name of the calendar file", cli::Completion::kFile);
   const cli::Entry& into = command_line.Value("--into", "DIR", "Read the data files in DIR instead",
                                               "the directory of the data files", cli::Completion::kDirectory);
@@ -91,7 +108,8 @@ int ParseAndRun(int argc, char** argv) {
     return *ended;
   }
   if (encoding.choice) options.encoding = daydata::EncodingOfChoice(*encoding.choice);
-  const std::string& output = output_option.text;
+  // "-" is standard output, as for most tools; ./- names a file "-".
+  const std::string output = output_option.text == "-" ? std::string() : output_option.text;
   Told told;
   const std::optional<dataset::DataSet> data_set = dataset::Find({.into = into.text}, told);
   if (!data_set) return exporting::kExitTrouble;
@@ -135,8 +153,10 @@ int ParseAndRun(int argc, char** argv) {
     }
     return exporting::kExitExported;
   }
-  if (const std::optional<std::string> refused = WriteCalendarFile(output, outcome.calendar)) {
-    Complain("cannot write " + cli::Printable(output) + ": " + *refused + "; it is left as it was");
+  if (const std::optional<Refusal> refused = WriteCalendarFile(output, outcome.calendar)) {
+    // Only a file that is there can be left as it was.
+    Complain("cannot write " + cli::Printable(output) + ": " + refused->reason +
+             (refused->file_there ? "; it is left as it was" : "; nothing was written"));
     return exporting::kExitTrouble;
   }
   platform::WriteReport(report + cli::Printable(output) + ": " + exporting::CountsOf(outcome) + " exported" + left_out +

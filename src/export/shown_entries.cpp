@@ -5,6 +5,7 @@
 #include "cli/finding.h"
 #include "daydata/file_scan.h"
 #include "export.h"
+#include "platform/foreign_text.h"
 
 // For every key some date scans the file for, the bulletin of that date shows
 // the texts of the key's matches, in file order, up to the scan's end:
@@ -75,6 +76,7 @@ class Reading {
 
   ShownEntries Read() {
     for (std::size_t key = 0; key < keys_.size(); ++key) EntriesOf(key);
+    NoteTextsNotUtf8();
     NoteRecordsNotShown();
     Locate();
     return std::move(shown_);
@@ -97,7 +99,12 @@ class Reading {
     }
   }
 
-  [[nodiscard]] std::string_view Shown(const Match& match) const { return daydata::ShownText(text_, match.match); }
+  // What the bulletin shows of a match's text; cut at the scan's limit, it
+  // ends before a character that the cut split.
+  [[nodiscard]] std::string_view Shown(const Match& match) const {
+    const std::string_view shown = daydata::ShownText(text_, match.match);
+    return match.match.cut ? daydata::WithoutSplitCharacter(shown, encoding_) : shown;
+  }
 
   // Whether `next` goes on with the entry that `previous` is part of.
   static bool Continues(const Match& previous, const Match& next) {
@@ -124,6 +131,7 @@ class Reading {
       if (text.empty()) {
         AddNote(matches[first].line, "not exported: the record has no text");
       } else {
+        if (encoding_ == daydata::Encoding::kUtf8 && !IsUtf8(text)) not_utf8_.push_back(matches[first].line);
         shown_.entries.push_back({.kind = date_key.kind,
                                   .month = month_.value_or(date_key.month),
                                   .day = date_key.day,
@@ -143,6 +151,22 @@ class Reading {
       AddNote(match.line, "the bulletin shows only the first " + std::to_string(daydata::kTextLimit) +
                               " bytes of this record's text, and so does the export");
     }
+  }
+
+  static bool IsUtf8(std::string_view text) {
+    if (std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) return true;
+    return platform::ConvertText(text, "UTF-8", "UTF-8").outcome == platform::ConversionOutcome::kConverted;
+  }
+
+  // Texts read as UTF-8 that hold other bytes: once for the file, at the
+  // first, since a file written in a one-byte encoding has them everywhere.
+  void NoteTextsNotUtf8() {
+    if (not_utf8_.empty()) return;
+    const std::size_t first = std::ranges::min(not_utf8_);
+    std::string message = "this entry's text holds bytes that are no UTF-8, exported as U+FFFD";
+    if (not_utf8_.size() > 1) message += " (as are those of " + cli::Counted(not_utf8_.size() - 1, "more entry", "more entries") + " of this file)";
+    message += "; for data files written in Latin-1 or CP437, export with --encoding latin1 or --encoding cp437";
+    AddNote(first, std::move(message));
   }
 
   // Every line written as a record of this file that no scan shows, and why.
@@ -205,6 +229,7 @@ class Reading {
   daydata::FileScanEnd end_;
   ShownEntries shown_;
   std::vector<PendingNote> notes_;
+  std::vector<std::size_t> not_utf8_;  // the first lines of entries whose texts are no UTF-8
 };
 
 }  // namespace
