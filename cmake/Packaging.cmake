@@ -62,7 +62,10 @@ if(NOT WIN32)
   install(FILES ${completions} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # User units: systemd looks for them under the prefix's lib/, never lib64/.
   configure_file(dist/systemd/yestral.service.in ${PROJECT_BINARY_DIR}/systemd/yestral.service @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/systemd/yestral.service dist/systemd/yestral.timer DESTINATION lib/systemd/user)
+  configure_file(dist/systemd/yestral-mail.service.in ${PROJECT_BINARY_DIR}/systemd/yestral-mail.service @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/systemd/yestral.service dist/systemd/yestral.timer
+                ${PROJECT_BINARY_DIR}/systemd/yestral-mail.service dist/systemd/yestral-mail.timer
+          DESTINATION lib/systemd/user)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -74,7 +77,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The completions are loaded by bash-completion; without it they lie unused.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# yestral-mail hands its mail to whatever provides /usr/sbin/sendmail, and
+# shows its notice through notify-send.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, default-mta | mail-transport-agent, libnotify-bin")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "daily bulletin of events, birthdays and a witticism")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "yestral, run once a day, writes a bulletin for the current date: the
 events and birthdays recorded for this day of the month, a witticism for
@@ -83,8 +88,10 @@ bulletin is a text file with ANSI colours, ready to be shown with cat.
 
 yestral-setup sets a user up in one step, yestral-check finds the traps
 in the data files, yestral-import brings in records from calendar
-files and yestral-export writes the bulletins' events and birthdays as
-an iCalendar file. A systemd user timer runs yestral daily and at login.")
+files, yestral-export writes the bulletins' events and birthdays as
+an iCalendar file and yestral-mail delivers the bulletin as a mail, an
+HTML page or a desktop notice. A systemd user timer runs yestral daily
+and at login; another mails the bulletin every morning.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -51,6 +51,10 @@ KINDS = {
     "unlink": ["unlink", "unlinkat"],
 }
 WRITE_FLAGS = re.compile(r"\b(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND)\b")
+# The tools make no pipe of their own: a write into one other than standard
+# output or error is the address sanitizer's runtime probing memory, no
+# call of the tool's.
+SANITIZER_PROBE = re.compile(r"^\d+\s+write\((?![12]<)\d+<pipe:")
 STAGED = re.compile(r"(^|/)\.yestral-new\.")
 LOCK = re.compile(r"(^|/)\.yestral\.lock$")
 VERBOSE = os.environ.get("YESTRAL_SWEEP_VERBOSE") == "1"  # every step with its call
@@ -168,7 +172,9 @@ class Tool:
         words = [STRACE, "-f", "-qq", "-y", "-o", str(trace), "-e", "trace=" + ",".join(names)]
         if inject:
             words += ["-e", "inject=" + inject]
-        for name, value in dict(self.tracee_environment, HOME=str(home)).items():
+        # LeakSanitizer cannot work under a tracer; the untraced runs keep it.
+        environment = dict(self.tracee_environment, HOME=str(home), ASAN_OPTIONS="detect_leaks=0")
+        for name, value in environment.items():
             words += ["-E", f"{name}={value}"]
         return subprocess.run(words + self.command(), cwd=directory, env={"PATH": "/usr/bin:/bin"},
                               capture_output=True, timeout=RUN_LIMIT, check=False)
@@ -207,6 +213,8 @@ def sweep_points(calls):
         for number, line in enumerate(lines, start=1):
             if name in KINDS["open"] and not WRITE_FLAGS.search(line):
                 continue
+            if SANITIZER_PROBE.search(line):
+                continue
             points[name].add(number)
     return {name: sorted(numbers) for name, numbers in points.items()}
 
@@ -220,6 +228,27 @@ def tampered_call(trace, killed):
         calls = [line for line in lines if re.match(r"^\d+\s+[a-z_0-9]+\(", line)]
         return calls[-1] if calls else None
     return next((line for line in lines if "(INJECTED)" in line), None)
+
+
+def target_of(call, work):
+    """What the call was made on, in a few words, for the counts."""
+    if re.match(r"^\d+\s+exit_group\(", call):
+        return "the tool's end"
+    match = re.match(r"^\d+\s+[a-z_0-9]+\((\d+)<([^>]*)>", call)
+    if not match:
+        return "a name"
+    descriptor, path = int(match.group(1)), match.group(2)
+    if descriptor in (1, 2):
+        return "standard output or error"
+    if not path.startswith(str(work)):
+        return "a file of the system (the loader's, the locale's)"
+    if STAGED.search(path):
+        return "a staged file"
+    if LOCK.search(path):
+        return "the lock file"
+    if os.path.isdir(path):
+        return "a directory"
+    return "a file the tool reads"
 
 
 def is_message_write(call):
@@ -238,6 +267,7 @@ class Sweep:
         self.old = self.comparable(snapshot(self.template))
         self.faults = []
         self.counts = collections.Counter()  # (name, outcome) -> steps
+        self.passed_over = collections.Counter()  # (name, what it was made on) -> failed calls
         self.points = {}
 
     @staticmethod
@@ -316,6 +346,7 @@ class Sweep:
                     problems.append(f"status {outcome.returncode} without a message")
             elif outcome.returncode == self.status:
                 outcome_name = "failure passed over, run complete"
+                self.passed_over[(name, target_of(call, self.work))] += 1
                 if after != self.new:
                     problems.append(f"status {outcome.returncode} after the failed call, "
                                     "but the files are not those of the undisturbed run")
@@ -384,6 +415,9 @@ def main(arguments):
                                  if counted == name)
             print(f"  {kind:9} {name:10} {len(numbers):4} calls, each failed and killed: {outcomes}")
     print(f"  {total} calls, {2 * total} steps, {seconds:.1f} s, {len(sweep.faults)} faults")
+    print("  failures passed over with every file as the undisturbed run left it:")
+    for (name, target), count in sorted(sweep.passed_over.items()):
+        print(f"    {count:3} {name} on {target}")
     for fault in sweep.faults:
         print("FAULT " + fault)
     return 1 if sweep.faults else 0

@@ -149,7 +149,8 @@ TEST(WrongUsageTest, TheLargestSeedAndTheWidestLinesAreTaken) {
 }
 
 TEST(WrongUsageTest, HelpIsShownForDashHAsForHelp) {
-  for (const std::string program : {YESTRAL_CHECK_PROGRAM, YESTRAL_IMPORT_PROGRAM, YESTRAL_SETUP_PROGRAM}) {
+  for (const std::string program :
+       {YESTRAL_CHECK_PROGRAM, YESTRAL_IMPORT_PROGRAM, YESTRAL_SETUP_PROGRAM, YESTRAL_MAIL_PROGRAM}) {
     TempDir dir;
     const ProcessOutcome help = RunTool(dir, program, {"--help"});
     EXPECT_EQ(help.status, 0) << program;
@@ -188,6 +189,7 @@ TEST(WrongUsageTest, HelpGivesTheUsageLineThenTheOptionsWithTheirValues) {
        "Usage: yestral-import [OPTION]... SOURCE FILE...",
        {"calendar, fortune, vcard or icalendar", "      --into=DIR ", "      --seed=N "}},
       {YESTRAL_SETUP_PROGRAM, "Usage: yestral-setup [OPTION]... [DIR]", {"      --bulletin=FILE ", "\n  DIR "}},
+      {YESTRAL_MAIL_PROGRAM, "Usage: yestral-mail [OPTION]...", {"      --to=ADDRESS ", "      --html=FILE "}},
   };
 #ifdef YESTRAL_EXPORT_PROGRAM
   cases.push_back({YESTRAL_EXPORT_PROGRAM,
@@ -514,6 +516,11 @@ TEST(FindingTest, TheRendererBuildsThePlaceAndColoursByTheParts) {
                                                                         cli::FileName("x\ny")},
        false,
        "e\\x1B[31m:2:5: warning: key \"S0\\xC3\\xA9\\x09\\x22\" in x\\x0Ay\n"},
+      // A name keeps its visible characters; invisible ones (a byte order
+      // mark, a no-break space) and bytes that are no UTF-8 are escaped.
+      {{.file = "\xEF\xBB\xBF" "caf\xC3\xA9/\xC2\xA0yest.\xE9", .line = 1, .column = 1, .message = "m"},
+       false,
+       "\\xEF\\xBB\\xBFcaf\xC3\xA9/\\xC2\\xA0yest.\\xE9:1:1: warning: m\n"},
       {{.file = "f", .line = 1, .column = 1, .message = cli::Word(std::string(30, 'z'))},
        false,
        "f:1:1: warning: \"zzzzzzzzzzzzzzzzzzzzzzzz...\"\n"},
@@ -564,7 +571,8 @@ struct Tool {
 std::vector<Tool> Tools() {
   std::vector<Tool> tools = {{"yestral-check", YESTRAL_CHECK_PROGRAM},
                              {"yestral-import", YESTRAL_IMPORT_PROGRAM},
-                             {"yestral-setup", YESTRAL_SETUP_PROGRAM}};
+                             {"yestral-setup", YESTRAL_SETUP_PROGRAM},
+                             {"yestral-mail", YESTRAL_MAIL_PROGRAM}};
 #ifdef YESTRAL_EXPORT_PROGRAM
   tools.push_back({"yestral-export", YESTRAL_EXPORT_PROGRAM});
 #endif
@@ -614,7 +622,11 @@ TEST(CompletionTest, OffersEveryOptionTheToolsHelpListsAndNoOther) {
     ASSERT_GE(in_help.size(), 3U) << tool.name;
     std::ranges::sort(in_help);
     EXPECT_EQ(Completed(dir, tool.name, {"--"}), in_help) << tool.name;
-    EXPECT_EQ(Completed(dir, tool.name, {"--h"}), std::vector<std::string>{"--help"}) << tool.name;
+    std::vector<std::string> beginning_h;
+    std::ranges::copy_if(in_help, std::back_inserter(beginning_h), [](const std::string& option) {
+      return option.starts_with("--h");
+    });
+    EXPECT_EQ(Completed(dir, tool.name, {"--h"}), beginning_h) << tool.name;
   }
 }
 
@@ -740,7 +752,7 @@ TEST(ManPageTest, EachToolsPageDescribesTheOptionsItsHelpLists) {
 
 TEST(ManPageTest, EveryPageNamesTheOthers) {
   const std::vector<std::string> pages = {"yestral", "yestral-check", "yestral-import", "yestral-export",
-                                          "yestral-setup"};
+                                          "yestral-setup", "yestral-mail"};
   for (const std::string& page : pages) {
     const std::string text = PageText(page);
     const std::string see_also = text.substr(std::min(text.find("SEE ALSO"), text.size()));

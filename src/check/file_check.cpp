@@ -33,7 +33,7 @@ class FileCheck {
  public:
   FileCheck(std::string_view bytes, const FileRole& role, Encoding encoding)
       : role_(role), text_(bytes, DataFileText::Copy::kOnDemand), keys_(KeysFor(role)), per_key_(keys_.size()),
-        has_nul_(bytes.find('\0') != std::string_view::npos) {
+        has_nul_(HoldsNul(bytes)) {
     // The file's own line end between the records written, by the data
     // files' one rule.
     write_options_.line_end = daydata::LineEndOf(bytes).value_or(daydata::kLineFeed);

@@ -81,7 +81,7 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   // A NUL byte ends what the bulletin shows of a text: written again, the
   // text would show more than it does. So it stays as it is, and where it
   // needs the writer, so does the line.
-  if (rest.find('\0') != std::string_view::npos) {
+  if (HoldsNul(rest)) {
     if (NeedsWriter(rest, keys)) return std::nullopt;
   } else if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
     const std::string record_text = (space_needed ? " " : "") + std::string(rest);

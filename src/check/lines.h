@@ -18,9 +18,8 @@ using KeyTail = daydata::KeyTail;
 // A line of a data file, with offsets into its original bytes.
 using Line = daydata::ScannedLine;
 
-// The end of the word at `at`: the next whitespace byte, or the end.
-std::size_t WordEnd(std::string_view bytes, std::size_t at);
-
-std::string_view UpToNul(std::string_view bytes);
+using daydata::HoldsNul;
+using daydata::UpToNul;
+using daydata::WordEnd;
 
 }  // namespace yestral::check

@@ -108,6 +108,15 @@ inline constexpr char kEndWordInitial = 'z';
 // The bytes that separate words: space, tab, LF, VT, FF and CR. Bytes from
 // 0x80 up are not among them.
 constexpr bool IsWordSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+// The end of the word that goes on at `at`: the next byte that separates
+// words (IsWordSpace), or the end of `bytes`.
+std::size_t WordEnd(std::string_view bytes, std::size_t at);
+
+// Words are compared, and texts shown, up to their first NUL byte: what the
+// scan and the bulletin take of `bytes`.
+std::string_view UpToNul(std::string_view bytes);
+// Whether a NUL byte cuts `bytes` short for the scan and the bulletin.
+bool HoldsNul(std::string_view bytes);
 
 enum class ScanEnd { kEndWord, kEndOfFile };
 

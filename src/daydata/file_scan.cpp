@@ -30,8 +30,6 @@ std::size_t DigitsValue(std::string_view digits) {
                          [](std::size_t value, char digit) { return value * 10 + static_cast<std::size_t>(digit - '0'); });
 }
 
-std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
-
 // Whether an exact key names a date some year has: S and B with days 1 to
 // 31, W with a month and a day it can have.
 bool NamesADate(const WordReading& word) {
@@ -43,6 +41,16 @@ bool NamesADate(const WordReading& word) {
 }
 
 }  // namespace
+
+std::size_t WordEnd(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return bytes.size();
+  return static_cast<std::size_t>(std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), IsWordSpace) -
+                                  bytes.begin());
+}
+
+std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+bool HoldsNul(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
 
 WordReading ParseWord(std::string_view whole_word) {
   WordReading reading;

@@ -13,9 +13,7 @@ constexpr char kLatin1NoBreakSpace = '\xA0';
 
 // The word that begins at `at` in raw bytes, up to whitespace or `end`.
 std::string_view RawWordAt(std::string_view raw, std::size_t at, std::size_t end) {
-  std::size_t word_end = at;
-  while (word_end < end && !IsWordSpace(raw[word_end])) ++word_end;
-  return raw.substr(at, word_end - at);
+  return raw.substr(at, std::max(at, WordEnd(raw.substr(0, end), at)) - at);
 }
 
 // Whether `at` stands after a match's key word begins and before its text

@@ -145,7 +145,7 @@ class Reading {
 
   void NoteCut(const Match& match) {
     const std::string_view taken = text_.Bytes(match.match.text_begin, match.match.text_end);
-    if (taken.find('\0') != std::string_view::npos) {
+    if (daydata::HoldsNul(taken)) {
       AddNote(match.line, "the bulletin shows this record's text only up to its NUL byte, and so does the export");
     } else if (match.match.cut) {
       AddNote(match.line, "the bulletin shows only the first " + std::to_string(daydata::kTextLimit) +
@@ -180,8 +180,8 @@ class Reading {
       } else if (const std::optional<std::size_t> end = end_.ended_at[record.key]; end && *end < record.word) {
         const std::string_view all = text_.all();
         const std::size_t at = text_.Index(*end);
-        std::size_t word_end = at;
-        while (word_end < all.size() && word_end - at < 20 && !daydata::IsWordSpace(all[word_end])) ++word_end;
+        constexpr std::size_t kNamedBytes = 20;  // of a long end word
+        const std::size_t word_end = std::min(daydata::WordEnd(all, at), at + kNamedBytes);
         std::string message = what;
         message.append(": it stands behind the end word \"").append(all.substr(at, word_end - at)).append("\"");
         AddNote(record.line, std::move(message), *end);

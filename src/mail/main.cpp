@@ -162,8 +162,8 @@ int Deliver(const Options& options) {
 int ParseAndRun(int argc, char** argv) {
   cli::CommandLine command_line(
       "yestral-mail", YESTRAL_VERSION,
-      "Delivers the bulletin of today, or of DATE, as a mail through the system's mail program, as an HTML page,\n"
-      "or as a desktop notice. The data files are those of the yestral.cfg that yestral finds, or those in --into DIR.");
+      "Delivers the bulletin of today, or of DATE: as a mail through the system's mail program, as an HTML page or as a"
+      " desktop notice.\nThe data files are those of the yestral.cfg that yestral finds, or those in --into DIR.");
   Options options;
   const cli::Entry& date = command_line.Value("--date", "DATE", "The bulletin of that date (MM-DD or YYYY-MM-DD)",
                                               "a date, as MM-DD or YYYY-MM-DD");

@@ -1,5 +1,6 @@
 // The message: its headers, and its two parts in quoted-printable. The
 // line ends are LF, as a mail program takes a message on standard input.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -19,10 +20,7 @@ constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr"
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsAscii(std::string_view text) {
-  for (const char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
+  return std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 // The bytes of the UTF-8 character that begins at `at` (1 for a stray byte).

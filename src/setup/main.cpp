@@ -55,12 +55,19 @@ int ParseAndRun(int argc, char** argv) {
   const cli::Entry& login_option = command_line.Flag(
       "--login", login, "Only add a block to ~/.profile that writes and shows the bulletin at login");
   const cli::Entry& undo_login_option = command_line.Flag("--undo-login", undo_login, "Only remove that block again");
-  for (const cli::Entry* option : {&login_option, &undo_login_option}) {
+  const cli::Entry& mail_option = command_line.Value(
+      "--mail", "ADDRESS",
+      "Only set up the daily mail: yestral-mail.timer mails the bulletin to ADDRESS every morning (the machine needs"
+      " a mail transfer agent, any package that provides /usr/sbin/sendmail)",
+      "a mail address");
+  for (const cli::Entry* option : {&login_option, &undo_login_option, &mail_option}) {
     for (const cli::Entry* setup_option : {&directory_option, &bulletin_option, &examples_option, &force_option, &ahead_option}) {
       command_line.Excludes(*option, *setup_option);
     }
   }
   command_line.Excludes(login_option, undo_login_option);
+  command_line.Excludes(login_option, mail_option);
+  command_line.Excludes(undo_login_option, mail_option);
 
   if (const std::optional<int> ended = command_line.Parse(argc, argv, setup::kExitDone, setup::kExitTrouble)) {
     return *ended;
@@ -99,6 +106,9 @@ int ParseAndRun(int argc, char** argv) {
     return outcome.status;
   };
   if (login || undo_login) return report(login ? setup::AddLogin(*home) : setup::RemoveLogin(*home));
+  if (cli::CommandLine::Given(mail_option)) {
+    return report(setup::SetUpMail(*home, platform::EnvironmentValue("XDG_CONFIG_HOME"), mail_option.text));
+  }
   const setup::Surroundings surroundings{.home = *home,
                                          .working_directory = *working_directory,
                                          .search_path = platform::SearchPathEntries(),

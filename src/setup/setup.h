@@ -109,4 +109,24 @@ std::optional<std::string> WithoutLoginBlock(std::string_view script);
 Outcome AddLogin(const std::string& home);
 Outcome RemoveLogin(const std::string& home);
 
+// --- The daily mail ------------------------------------------------------------
+
+// The package's user units for the daily mail, and the variable of the
+// service's environment that holds the address.
+inline constexpr std::string_view kMailService = "yestral-mail.service";
+inline constexpr std::string_view kMailTimer = "yestral-mail.timer";
+inline constexpr std::string_view kMailAddressVariable = "YESTRAL_MAIL_TO";
+
+// The drop-in that gives the service `address` (which can stand in a mail
+// header), quoted as a unit file reads it back.
+std::string MailDropIn(const std::string& address);
+// Where the user's own units and drop-ins go: $XDG_CONFIG_HOME/systemd/user/
+// when that is absolute, ~/.config/systemd/user/ otherwise.
+std::string UserUnitDirectory(const std::string& home, const std::optional<std::string>& config_home);
+// Writes the drop-in for `address` (in place of an earlier one) and turns the
+// timer on through systemctl --user. Refused, with nothing written, for an
+// address that cannot stand in a header, or without a configuration in the
+// home directory, which the service's run reads.
+Outcome SetUpMail(const std::string& home, const std::optional<std::string>& config_home, const std::string& address);
+
 }  // namespace yestral::setup
