@@ -9,7 +9,7 @@ export YESTRAL_WERROR := $(if $(filter 1,$(WERROR)),ON,OFF)
 
 WINDOWS_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
 WINE_PACKAGES := wine64 wine
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep ripgrep coreutils strace
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev time grep ripgrep coreutils strace util-linux
 SANITIZE_PACKAGES := $(TEST_PACKAGES)
 CLANG_PACKAGES := $(TEST_PACKAGES) clang
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev

@@ -28,7 +28,7 @@ class DailyMailTest : public ::testing::Test {
   DailyMailTest() {
     // systemctl as the test's own, which notes how it was called.
     Tool("systemctl", "printf '%s\\n' \"$*\" >> \"$0.calls\"\n");
-    EXPECT_EQ(Setup({}).status, 0);
+    EXPECT_EQ(RunSetup({}).status, 0);
   }
 
   void Tool(const std::string& name, const std::string& script) const {
@@ -36,7 +36,7 @@ class DailyMailTest : public ::testing::Test {
     fs::permissions(file, fs::perms::owner_all);
   }
 
-  Outcome Setup(const std::vector<std::string>& arguments) const {
+  Outcome RunSetup(const std::vector<std::string>& arguments) const {
     std::vector<std::string> words = {YESTRAL_SETUP_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return testing::RunProcess(home_.path(), words,
@@ -56,7 +56,7 @@ class DailyMailTest : public ::testing::Test {
 };
 
 TEST_F(DailyMailTest, TheAddressGoesToTheServiceAndTheTimerIsTurnedOn) {
-  const Outcome set_up = Setup({"--mail", "Ann \"the\" 100% <ann@example.org>"});
+  const Outcome set_up = RunSetup({"--mail", "Ann \"the\" 100% <ann@example.org>"});
   ASSERT_EQ(set_up.status, 0) << set_up.errors;
   EXPECT_NE(set_up.output.find("Turned on yestral-mail.timer"), std::string::npos) << set_up.output;
   EXPECT_EQ(ReadWholeFile(DropIn()),
@@ -66,13 +66,13 @@ TEST_F(DailyMailTest, TheAddressGoesToTheServiceAndTheTimerIsTurnedOn) {
   EXPECT_EQ(Calls(), "--user daemon-reload\n--user enable --now yestral-mail.timer\n");
 
   // Another address takes the place of the first.
-  ASSERT_EQ(Setup({"--mail", "bob@example.org"}).status, 0);
+  ASSERT_EQ(RunSetup({"--mail", "bob@example.org"}).status, 0);
   EXPECT_NE(ReadWholeFile(DropIn()).find("\"YESTRAL_MAIL_TO=bob@example.org\"\n"), std::string::npos);
 }
 
 TEST_F(DailyMailTest, TheUnitsAndTheDropInVerify) {
   if (::access(kSystemdAnalyze, X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (make test installs systemd)";
-  ASSERT_EQ(Setup({"--mail", "Ann \"the\" 100% <ann@example.org>"}).status, 0);
+  ASSERT_EQ(RunSetup({"--mail", "Ann \"the\" 100% <ann@example.org>"}).status, 0);
   // The units as the package installs them, the service naming the program
   // just built, which verify requires to exist.
   std::string service = ReadWholeFile(fs::path(YESTRAL_UNITS) / "yestral-mail.service");
@@ -111,13 +111,13 @@ TEST_F(DailyMailTest, WhatCannotBeSetUpIsRefusedWithNothingWritten) {
       {{"--mail", "ann@example.org", "--ahead", "3"}, 2, "cannot be given together"},
   };
   for (const auto& c : cases) {
-    const Outcome refused = Setup(c.arguments);
+    const Outcome refused = RunSetup(c.arguments);
     EXPECT_EQ(refused.status, c.status) << c.arguments[1];
     EXPECT_NE(refused.errors.find(c.told), std::string::npos) << refused.errors;
     EXPECT_FALSE(fs::exists(DropIn())) << c.arguments[1];
   }
   fs::remove(home_.path() / "yestral.cfg");
-  const Outcome unconfigured = Setup({"--mail", "ann@example.org"});
+  const Outcome unconfigured = RunSetup({"--mail", "ann@example.org"});
   EXPECT_EQ(unconfigured.status, 1);
   EXPECT_NE(unconfigured.errors.find("run yestral-setup first"), std::string::npos) << unconfigured.errors;
   EXPECT_FALSE(fs::exists(DropIn()));
@@ -126,7 +126,7 @@ TEST_F(DailyMailTest, WhatCannotBeSetUpIsRefusedWithNothingWritten) {
 
 TEST_F(DailyMailTest, ATimerThatCannotBeTurnedOnIsToldWithTheCommandsToDoIt) {
   Tool("systemctl", "echo 'Failed to connect to bus' >&2\nexit 1\n");
-  const Outcome set_up = Setup({"--mail", "ann@example.org"});
+  const Outcome set_up = RunSetup({"--mail", "ann@example.org"});
   EXPECT_EQ(set_up.status, 2);
   EXPECT_TRUE(fs::exists(DropIn()));
   EXPECT_NE(set_up.errors.find("turn the timer on in your session with: systemctl --user daemon-reload && systemctl"

@@ -345,7 +345,11 @@ TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreCarriedIntoTheNewFile) {
     TempDir dir;
     const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
     if (moment == Moment::kWhileRead) {
+#if YESTRAL_FAULT_SEAM  // the moment inside a read is reached in the test builds only
       platform::RunBefore(platform::Fault::kRead, [&file] { AppendLine(file, "S02 while read\n"); });
+#else
+      continue;
+#endif
     }
     platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
     ASSERT_EQ(original.outcome, platform::ReadOutcome::kRead);

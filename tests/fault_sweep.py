@@ -4,8 +4,8 @@
 A tool runs once undisturbed on a small data set in a throw-away directory,
 under strace, which lists its system calls. Then, for every call of each
 kind that writes (an open for writing, write, ftruncate, fsync, fdatasync,
-rename, close and exit_group, and also fchown, fchmod, fsetxattr and unlink) and every N from the first such call to the
-last, the tool runs again on a fresh copy of the data set, once with its
+rename, close and exit_group, and also fchown, fchmod, fsetxattr and
+unlink) and every N from the first such call to the last, the tool runs again on a fresh copy of the data set, once with its
 N-th call of that kind failing with EIO and once killed by SIGKILL as it
 makes that call (strace's inject=SYSCALL:error=EIO:when=N and
 inject=SYSCALL:signal=KILL:when=N). After each step:
@@ -89,13 +89,22 @@ def run_scenario():
         "moment": noon_utc(2026, 6, 7),
         "stream": {"today.txt"},  # a beginning of the new bytes will do
         "failure_status": 1,
+        "message": "Bulletin File Not Written",
     }
 
 
+def gone_process():
+    """The id of a process that has ended, as a killed writer's would be."""
+    child = subprocess.run(["/bin/sh", "-c", "echo $$"], capture_output=True, check=True)
+    return int(child.stdout)
+
+
 def import_scenario():
-    """A small calendar file into a small data set: a LF file, a CR LF file, a new file."""
+    """A small calendar file into a small data set: a LF file, a CR LF file, a
+    new file, and the staged file of a killed writer, which the import removes."""
     return {
         "files": {
+            f"data/.yestral-new.{gone_process()}.yest.jun.AbCdEf": b"left by a killed writer",
             "yestral.cfg": b"data/\ntoday.txt\n",
             "data/yest.jan": day_file(["S02 already here"]),
             "data/yest.jun": day_file(["S01 also here", "B07 Ada"], crlf=True),
@@ -107,6 +116,7 @@ def import_scenario():
         "moment": noon_utc(2026, 6, 7),
         "stream": set(),
         "failure_status": 2,
+        "message": "Input/output error",  # the system's reason for the failed call
     }
 
 
@@ -125,6 +135,7 @@ def check_fix_scenario():
         "moment": noon_utc(2026, 6, 7),
         "stream": set(),
         "failure_status": 2,
+        "message": "Input/output error",  # the system's reason for the failed call
     }
 
 
@@ -141,6 +152,7 @@ def export_scenario():
         "moment": noon_utc(2026, 6, 7),
         "stream": set(),
         "failure_status": 2,
+        "message": "Input/output error",  # the system's reason for the failed call
     }
 
 
@@ -329,21 +341,30 @@ class Sweep:
             if leftovers and not all(STAGED.search(file) for file in leftovers):
                 problems.append(f"left files that are not staged ones: {leftovers}")
             if leftovers:
-                self.counts[(name, "killed, staged file left")] += 1
-            if after == self.old:
-                outcome_name = "killed, all old"
-            elif after == self.new:
-                outcome_name = "killed, all new"
+                self.counts[(name, "killed, a staged file left (of those above)")] += 1
+            settled = {file: data for file, data in after.items() if file not in leftovers}
+            if settled == self.old:
+                outcome_name = "killed, every file as before"
+            elif settled == self.new:
+                outcome_name = "killed, every file new"
+            elif any(settled.get(file) not in (self.old.get(file), self.new.get(file)) for file in stream):
+                outcome_name = "killed, a beginning of the new bulletin"
             else:
-                outcome_name = "killed, old and new"
+                outcome_name = "killed, some files new, the others as before"
         else:
             messages = (outcome.stdout + outcome.stderr).strip()
             if leftovers:
                 problems.append(f"a failed call left {leftovers}")
-            if outcome.returncode == self.tool.scenario["failure_status"]:
+            if b"cannot be preloaded" in outcome.stderr:
+                # The loader ran the tool without the clock, at today's date:
+                # only what it left of the files tells.
+                outcome_name = "run without the clock preload"
+            elif outcome.returncode == self.tool.scenario["failure_status"]:
                 outcome_name = "failed with its message"
-                if not messages and not is_message_write(call):
-                    problems.append(f"status {outcome.returncode} without a message")
+                wanted = self.tool.scenario["message"]
+                if not is_message_write(call) and wanted.encode() not in messages:
+                    problems.append(f"status {outcome.returncode} without \"{wanted}\" in its message: "
+                                    f"{messages.decode(errors='replace')[-300:]}")
             elif outcome.returncode == self.status:
                 outcome_name = "failure passed over, run complete"
                 self.passed_over[(name, target_of(call, self.work))] += 1
@@ -411,9 +432,13 @@ def main(arguments):
             if not numbers:
                 continue
             total += len(numbers)
-            outcomes = ", ".join(f"{count} {outcome}" for (counted, outcome), count in sorted(sweep.counts.items())
-                                 if counted == name)
-            print(f"  {kind:9} {name:10} {len(numbers):4} calls, each failed and killed: {outcomes}")
+            mine = {outcome: count for (counted, outcome), count in sweep.counts.items() if counted == name}
+            mine = dict(sorted(mine.items(), key=lambda item: ("(of those above)" in item[0], item[0])))
+            failed = ", ".join(f"{count} {outcome}" for outcome, count in mine.items()
+                               if not outcome.startswith("killed"))
+            killed = ", ".join(f"{count} {outcome.removeprefix('killed, ')}" for outcome, count in mine.items()
+                               if outcome.startswith("killed"))
+            print(f"  {kind:10} {name:10} {len(numbers):4} calls\n    failed: {failed}\n    killed: {killed}")
     print(f"  {total} calls, {2 * total} steps, {seconds:.1f} s, {len(sweep.faults)} faults")
     print("  failures passed over with every file as the undisturbed run left it:")
     for (name, target), count in sorted(sweep.passed_over.items()):

@@ -50,6 +50,25 @@ struct TextOut {
   }
 };
 
+// Bytes as an output stream would write them to its file, its line ends
+// (CR LF, or LF alone) made.
+struct FileBytesOut {
+  std::string& bytes;
+  std::string_view line_end;
+  void Write(std::string_view piece) {
+    for (std::size_t line_feed = piece.find('\n'); line_feed != std::string_view::npos; line_feed = piece.find('\n')) {
+      bytes.append(piece.substr(0, line_feed)).append(line_end);
+      piece.remove_prefix(line_feed + 1);
+    }
+    bytes += piece;
+  }
+  void WriteLine(std::string_view first, std::string_view second) {
+    Write(first);
+    Write(second);
+    bytes += line_end;
+  }
+};
+
 template <typename Out>
 void WriteSpans(Out& out, std::span<const Span> spans, Colours colours) {
   for (const Span& span : spans) {
@@ -226,6 +245,12 @@ void WriteHeading(platform::OutputStream& out, Section section, Colours colours)
 
 void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text, Colours colours) {
   FileRendering(out, colours).Record(section, text);
+}
+
+void AppendRecordLine(std::string& out, Section section, std::string_view text, Colours colours,
+                      bool line_feeds_only) {
+  FileBytesOut bytes{.bytes = out, .line_end = line_feeds_only ? "\n" : "\r\n"};
+  WriteLineOf(bytes, section, UpToNul(text), colours);
 }
 
 void WriteReminder(platform::OutputStream& out, int day_of_month, Colours colours) {

@@ -45,6 +45,12 @@ void WriteHeading(platform::OutputStream& out, Section section, Colours colours)
 // One record line: the section's prefix, the text up to its first NUL byte
 // (records are terminated strings), and a line feed.
 void WriteRecordLine(platform::OutputStream& out, Section section, std::string_view text, Colours colours);
+// The bytes WriteRecordLine writes into a stream with CR LF line ends (or,
+// with `line_feeds_only`, LF ones), appended to `out`: a line made away
+// from the stream, on a thread of its own or to be kept, and written later
+// as it is (OutputStream::WriteAsIs).
+void AppendRecordLine(std::string& out, Section section, std::string_view text, Colours colours,
+                      bool line_feeds_only);
 
 // The early reminder on days 1 to 5, the late one on days 27 to 31, whatever
 // the month's length; nothing on other days.

@@ -148,11 +148,18 @@ class SharedWordStarts {
   // Returns the chunk, as LookKeepingLineEndCrs would; empty at the end of
   // the file.
   std::span<const char> FindInNextChunk(DosTextStream& input);
+  // The same for `bytes`, the next bytes of a file read in a buffer of the
+  // caller's: the rules are applied to them in place where they change
+  // something. Returns what is left of them; `ends_file` tells a Ctrl-Z.
+  std::span<const char> FindInChunk(std::span<char> bytes, bool& ends_file);
   [[nodiscard]] std::span<const char> Chunk() const { return chunk_; }
   // Where the words of `key`'s initial and the end words are, from the start
   // of the chunk, in order.
   [[nodiscard]] const std::vector<std::uint32_t>& OffsetsFor(std::string_view key) const;
   [[nodiscard]] bool Serves(std::string_view key) const;
+  // How many words of the chunk it found, for all the keys (an end word
+  // counts once for each): no scan of them matches more records there.
+  [[nodiscard]] std::size_t WordsFound() const;
 
  private:
   // Finds them in `bytes` (its first byte, whose byte before is unknown,

@@ -51,19 +51,10 @@ YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t s
   return FindLoneCarriageReturn<false>(data, size);
 }
 
-// What the DOS text rules leave of a chunk just read.
-struct DosChunk {
-  std::size_t size = 0;
-  bool ends_file = false;     // a Ctrl-Z cut it
-  bool line_end_crs = false;  // CRs before LFs are still there
-};
+}  // namespace
 
-// Cuts the `size` bytes at `data` at a Ctrl-Z and drops their CRs, except
-// that where every CR is followed by an LF, as in DOS text, they all stay and
-// nothing is copied. A CR at the end is always dropped: what follows it is
-// not read yet.
-DosChunk ApplyDosText(char* data, std::size_t size) {
-  DosChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
+DosTextChunk ApplyDosRulesInPlace(char* data, std::size_t size) {
+  DosTextChunk chunk{.size = size, .ends_file = false, .line_end_crs = true};
   // The common case, a chunk of DOS or Unix text without Ctrl-Z, is settled
   // by one pass; for Unix text, without a CR, by two plain searches, which
   // cost less than the test of each CR's next byte.
@@ -84,8 +75,6 @@ DosChunk ApplyDosText(char* data, std::size_t size) {
   return chunk;
 }
 
-}  // namespace
-
 bool DosTextStream::Opened() {
   chunk_ = {};
   begin_ = 0;
@@ -93,6 +82,11 @@ bool DosTextStream::Opened() {
   line_end_crs_ = false;
   dos_rules_pending_ = false;
   return true;
+}
+
+bool DosTextStream::SeekTo(std::uint64_t offset) {
+  if (!bytes_.SeekTo(offset)) return false;
+  return Opened();
 }
 
 void DosTextStream::Close() {
@@ -120,7 +114,7 @@ bool DosTextStream::Refill(bool apply_dos_rules) {
       chunk_ = read;
       break;
     }
-    const DosChunk chunk = ApplyDosText(read.data(), read.size());
+    const DosTextChunk chunk = ApplyDosRulesInPlace(read.data(), read.size());
     if (chunk.ends_file) at_end_ = true;
     line_end_crs_ = chunk.line_end_crs;
     chunk_ = read.first(chunk.size);
@@ -136,7 +130,7 @@ std::span<const char> DosTextStream::LookBeforeDosRules() {
 std::span<const char> DosTextStream::ApplyDosRules() {
   if (dos_rules_pending_) {
     dos_rules_pending_ = false;
-    const DosChunk chunk = ApplyDosText(chunk_.data() + begin_, chunk_.size() - begin_);
+    const DosTextChunk chunk = ApplyDosRulesInPlace(chunk_.data() + begin_, chunk_.size() - begin_);
     if (chunk.ends_file) at_end_ = true;
     line_end_crs_ = chunk.line_end_crs;
     chunk_ = chunk_.first(begin_ + chunk.size);

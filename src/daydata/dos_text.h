@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,18 @@ constexpr bool CrInsideLine(std::string_view raw, std::size_t cr) {
   return cr + 1 < raw.size() && raw[cr + 1] != '\n' && raw[cr + 1] != kCarriageReturn;
 }
 
+// What the rules leave of a chunk read in place (see ApplyDosRulesInPlace).
+struct DosTextChunk {
+  std::size_t size = 0;       // its bytes now, from the same start
+  bool ends_file = false;     // a Ctrl-Z cut it: nothing after it is read
+  bool line_end_crs = false;  // the CRs before LFs are still there (and no other)
+};
+// Applies the rules to the `size` bytes at `data`, the next bytes of a file:
+// cuts them at a Ctrl-Z and drops their CRs, except that where every CR is
+// followed by an LF, as in DOS text, they all stay and nothing is copied. A
+// CR at the end is always dropped: what follows it is not read yet.
+DosTextChunk ApplyDosRulesInPlace(char* data, std::size_t size);
+
 // --- The DOS text stream -----------------------------------------------------------
 
 // Reads a file as DOS text, over the platform's byte stream: CR bytes are
@@ -89,6 +102,14 @@ class DosTextStream {
     (void)Opened();
   }
   void Close();
+  // Reads on from `offset` of the file, as from a line start the caller
+  // knows; false where the stream cannot seek (bytes in memory).
+  bool SeekTo(std::uint64_t offset);
+  // The bytes at `offset`, as they stand (see platform::ByteInput::ReadAt),
+  // for the workers that read parts of the file side by side.
+  std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    return bytes_.ReadAt(offset, buffer, size);
+  }
   [[nodiscard]] bool IsOpen() const { return bytes_.IsOpen(); }
   [[nodiscard]] std::optional<platform::FileStamp> Stamp() const { return bytes_.Stamp(); }
   [[nodiscard]] bool ReadFailed() const { return bytes_.ReadFailed(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <numeric>
 
 #include "daydata.h"
 #include "word_starts.h"
@@ -219,9 +220,24 @@ std::span<const char> SharedWordStarts::FindInNextChunk(DosTextStream& input) {
   return bytes;
 }
 
+std::span<const char> SharedWordStarts::FindInChunk(std::span<char> bytes, bool& ends_file) {
+  ends_file = false;
+  if (!Search(bytes)) return bytes;
+  const DosTextChunk chunk = ApplyDosRulesInPlace(bytes.data(), bytes.size());
+  ends_file = chunk.ends_file;
+  const std::span<const char> left = bytes.first(chunk.size);
+  (void)Search(left);
+  return left;
+}
+
 const std::vector<std::uint32_t>& SharedWordStarts::OffsetsFor(std::string_view key) const {
   assert(Serves(key));
   return offsets_[initials_.find(key.front())];
+}
+
+std::size_t SharedWordStarts::WordsFound() const {
+  return std::accumulate(offsets_.begin(), offsets_.end(), std::size_t{0},
+                         [](std::size_t found, const std::vector<std::uint32_t>& offsets) { return found + offsets.size(); });
 }
 
 bool SharedWordStarts::Serves(std::string_view key) const {

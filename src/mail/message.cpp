@@ -23,18 +23,23 @@ bool IsAscii(std::string_view text) {
   return std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
-// The bytes of the UTF-8 character that begins at `at` (1 for a stray byte).
+// The bytes of the UTF-8 character that begins at `at`; 1 for a byte that
+// begins none.
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   std::size_t length = 1;
-  if (lead >= 0xF0) {
+  if (lead >= 0xF0 && lead < 0xF8) {
     length = 4;
-  } else if (lead >= 0xE0) {
+  } else if (lead >= 0xE0 && lead < 0xF0) {
     length = 3;
-  } else if (lead >= 0xC0) {
+  } else if (lead >= 0xC0 && lead < 0xE0) {
     length = 2;
   }
-  return std::min(length, text.size() - at);
+  if (at + length > text.size()) return 1;
+  for (std::size_t next = 1; next < length; ++next) {
+    if ((static_cast<unsigned char>(text[at + next]) & 0xC0U) != 0x80U) return 1;
+  }
+  return length;
 }
 
 std::string Hex(unsigned char byte) { return {'=', kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]}; }

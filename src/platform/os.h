@@ -59,6 +59,10 @@ std::optional<FileStamp> StampOf(const RawFile& file);
 std::optional<FileStamp> StampAtOpen(const RawFile& file);
 // Bytes read into `buffer`: 0 at the end of the file, -1 on a read error.
 std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size);
+// Bytes read into `buffer` from `offset` of a regular file, leaving its read
+// position alone, so that several threads may read one file at once: fewer
+// than `size` only at the end of the file; -1 on a read error.
+std::ptrdiff_t ReadAt(const RawFile& file, std::uint64_t offset, char* buffer, std::size_t size);
 // Moves the read position of `file` to `offset`; false on failure.
 bool SeekTo(RawFile& file, std::uint64_t offset);
 // Writes all `size` bytes; false on any failure.
@@ -135,6 +139,11 @@ namespace yestral::platform {
 // os::ReadSome, or -1 where an injected read fault strikes.
 inline std::ptrdiff_t ReadThroughSeam(RawFile& file, char* buffer, std::size_t size) {
   return FaultStrikes(Fault::kRead) ? -1 : os::ReadSome(file, buffer, size);
+}
+
+// os::ReadAt, or -1 where an injected read fault strikes.
+inline std::ptrdiff_t ReadAtThroughSeam(const RawFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
+  return FaultStrikes(Fault::kRead) ? -1 : os::ReadAt(file, offset, buffer, size);
 }
 
 }  // namespace yestral::platform

@@ -7,6 +7,7 @@
 //   file_search.h    the current directory and PATH
 //   file_identity.h  which file a name reaches
 //   raw_file.h       an open file of the system
+//   processors.h     the processors the program may use
 //   whole_files.h    whole files read as on disk, staged replacement
 //   scratch_file.h   a temporary file for what does not fit in memory
 //   writer_lock.h    the lock of a data directory for the tools that rewrite it
@@ -24,6 +25,7 @@
 #include "file_identity.h"
 #include "file_search.h"
 #include "names.h"
+#include "processors.h"
 #include "raw_file.h"
 #include "scratch_file.h"
 #include "streams.h"

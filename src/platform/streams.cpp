@@ -153,6 +153,25 @@ void ByteInput::Close() {
   at_end_ = true;
 }
 
+bool ByteInput::SeekTo(std::uint64_t offset) {
+  if (!file_) return false;
+  // A thread reading ahead has read past the new place: it stops, and
+  // starts again from there with the next read, where enough is left.
+  if (read_ahead_ || read_ahead_due_) {
+    read_ahead_.reset();
+    const std::optional<FileStamp> stamp = os::StampAtOpen(*file_);
+    read_ahead_due_ = stamp && stamp->size > offset && stamp->size - offset > 2 * std::uint64_t{ReadAhead::kBlock};
+  }
+  if (!os::SeekTo(*file_, offset)) return false;
+  at_end_ = false;
+  return true;
+}
+
+std::ptrdiff_t ByteInput::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+  if (!file_) return -1;
+  return ReadAtThroughSeam(*file_, offset, buffer, size);
+}
+
 std::span<char> ByteInput::ReadChunk() {
   if (at_end_) return {};
   // The thread starts with the first read, so that a file opened and never
@@ -229,6 +248,19 @@ void OutputStream::Write(std::string_view bytes) {
     Put('\n');
     bytes.remove_prefix(run + 1);
   }
+}
+
+void OutputStream::WriteAsIs(std::string_view bytes) {
+  if (!open_ || failed_ || bytes.empty()) return;
+  if (bytes.size() >= capacity_) {
+    // Large enough to go straight to the file, after what is buffered.
+    Flush();
+    if (!failed_ && !os::WriteAll(*file_, bytes.data(), bytes.size())) failed_ = true;
+    return;
+  }
+  if (bytes.size() > capacity_ - used_) Flush();
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void OutputStream::WriteLine(std::string_view first, std::string_view second) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -67,6 +68,15 @@ class ByteInput {
   // stream then offers no more bytes, as at the end of the file.
   [[nodiscard]] bool ReadFailed() const { return read_failed_; }
 
+  // Reads on from `offset` of the file: the next chunk starts there. False
+  // for bytes in memory and where the system cannot seek.
+  bool SeekTo(std::uint64_t offset);
+  // Reads `size` bytes from `offset` of the open file into `buffer`, without
+  // moving the stream: fewer only at the end of the file, -1 on a read error
+  // (which ReadFailed does not remember). Safe from several threads at once,
+  // for the workers that read parts of one file side by side.
+  std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
+
   // The next bytes of the file (at most the capacity, or a read-ahead
   // block), in a buffer of the stream's that the caller may change in place
   // until the next call; empty at the end of the file and after a failed read.
@@ -117,6 +127,8 @@ class OutputStream {
   void SetLineFeedsOnly(bool line_feeds_only) { line_feeds_only_ = line_feeds_only; }
 
   void Write(std::string_view bytes);
+  // Writes `bytes` as they are, their line ends made already.
+  void WriteAsIs(std::string_view bytes);
   // Writes `first`, `second` and a line end, as three calls of Write would,
   // in one step when they fit in the buffer.
   void WriteLine(std::string_view first, std::string_view second);

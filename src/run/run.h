@@ -36,31 +36,34 @@ enum class BulletinTarget { kConfiguredFile, kStandardOutput, kSink };
 // --- Birthdays read ahead ---------------------------------------------------------
 //
 // The day file is read once for both of its scans: while the events are
-// written, the birthdays found are kept, the first in memory and the rest in
-// a scratch file, so memory stays bounded. Births writes them when the file
-// it opens again is the same file, unchanged (its stamp alike); otherwise it
-// scans the file as it finds it.
+// written, the birthdays found are kept as the bulletin's lines, formatted
+// once, the first in memory and the rest in a scratch file, so memory stays
+// bounded. Births writes them as they are when the file it opens again is
+// the same file, unchanged (its stamp alike); otherwise it scans the file as
+// it finds it.
 class BirthdaysReadAhead {
  public:
-  // Texts up to this many bytes in all stay in memory; the rest go to the
+  // Lines up to this many bytes in all stay in memory; the rest go to the
   // scratch file in writes of about kSpillBlock bytes.
   static constexpr std::size_t kMemoryBudget = std::size_t{64} * 1024;
   static constexpr std::size_t kSpillBlock = std::size_t{16} * 1024;
 
   void Clear();
-  void Add(std::string_view text);
-  // Calls `write` with each text kept, in order; false when the scratch file
-  // could not be read back (some texts may have been written).
-  bool Replay(const std::function<void(const std::string&)>& write);
-  // True once a text could not be kept.
+  // Keeps `lines`, whole birthday lines with their line ends, after those
+  // kept before.
+  void Add(std::string_view lines);
+  // Writes the lines kept to `out`, in order; false when the scratch file
+  // could not be read back (some lines may have been written).
+  bool Replay(platform::OutputStream& out);
+  // True once a line could not be kept.
   [[nodiscard]] bool Failed() const { return spilled_.Failed(); }
 
   std::optional<platform::FileStamp> stamp;  // the day file's, when opened for the events
   bool complete = false;                     // the birthdays' scan ran to its end
 
  private:
-  std::string texts_;    // each text after one byte holding its length
-  std::string to_spill_;  // the same, gathered for one write to the scratch file
+  std::string kept_;      // the first lines, in memory
+  std::string to_spill_;  // the next ones, gathered for one write to the scratch file
   platform::ScratchFile spilled_;
 };
 

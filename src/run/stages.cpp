@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "daydata/daydata.h"
 #include "run.h"
+#include "windowed_scan.h"
 
 namespace yestral::run {
 
@@ -30,6 +31,12 @@ void EndRun(std::string_view message) {
   state.exit_status = kExitFailed;
 }
 
+// Whether the pieces go to fpout as the bulletin file's bytes, which a
+// line made away from the stream can stand for.
+bool WritesFileBytes() { return state.file_rendering && state.pieces == &*state.file_rendering; }
+
+bulletin::Colours BulletinColours() { return state.plain ? bulletin::Colours::kLeftOut : bulletin::Colours::kShown; }
+
 daydata::KeyDigits CurrentKeyDigits() { return {.e = state.e, .f = state.f, .g = state.g, .h = state.h}; }
 
 // Scans fpin for today's key of `kind` and writes a line for each record. A
@@ -46,28 +53,53 @@ void WriteMatchingRecords(daydata::KeyKind kind, bulletin::Section section, std:
 }
 
 // One read of the day file for its events and its birthdays: the events are
-// written as they are found and the birthdays kept for Births. The scans
-// stop at their own end words (a text taken by one may hold the other's),
-// the read once both have. A read error ends the run, as in
-// WriteMatchingRecords, when it cuts the events short; after them it only
-// leaves Births to read the file itself.
+// written as they are found and the birthdays' lines kept for Births. The
+// scans stop at their own end words (a text taken by one may hold the
+// other's), the read once both have. A large file is read in windows on
+// several threads, as far as they can take it, and the rest in turn. A read
+// error ends the run, as in WriteMatchingRecords, when it cuts the events
+// short; after them it only leaves Births to read the file itself.
 void WriteEventsReadingBirthdaysAhead() {
   BirthdaysReadAhead& ahead = state.births_ahead;
   const daydata::KeyDigits digits = CurrentKeyDigits();
   const std::string event_key = daydata::FormKey(daydata::KeyKind::kEvent, digits);
   const std::string birthday_key = daydata::FormKey(daydata::KeyKind::kBirthday, digits);
+  bool events_done = false;
+  bool births_done = false;
+  if (const int workers = WindowWorkersFor(ahead.stamp->size); workers > 0) {
+    const WindowedScanEnd end = ScanInWindows({.day_file = state.fpin, .size = ahead.stamp->size,
+                                               .event_key = event_key, .birthday_key = birthday_key,
+                                               .colours = BulletinColours(), .line_feeds_only = state.plain,
+                                               .workers = workers},
+                                              state.fpout, ahead);
+    if (end.finished) {
+      ahead.complete = !ahead.Failed();
+      return;
+    }
+    events_done = end.events_ended;
+    births_done = end.births_ended;
+    // A stream that cannot seek is read again from the start, as if no
+    // window had been read.
+    if (end.resume_at > 0 && !state.fpin.SeekTo(end.resume_at)) {
+      EndRun(kDayFileMissing);
+      return;
+    }
+  }
   daydata::KeyedLineScanner events(event_key, state.text, [](const std::string& text) {
     state.pieces->Record(bulletin::Section::kEvents, text);
   });
   std::string birthday_text;
   birthday_text.reserve(daydata::kTextLimit);
-  daydata::KeyedLineScanner births(birthday_key, birthday_text, [](const std::string& text) { state.births_ahead.Add(text); });
+  std::string birthday_line;
+  daydata::KeyedLineScanner births(birthday_key, birthday_text, [&birthday_line](const std::string& text) {
+    birthday_line.clear();
+    bulletin::AppendRecordLine(birthday_line, bulletin::Section::kBirthdays, text, BulletinColours(), state.plain);
+    state.births_ahead.Add(birthday_line);
+  });
   // The two keys differ only in their initials: one search of each chunk
   // finds the words that matter to either.
   const std::array<std::string_view, 2> keys = {event_key, birthday_key};
   daydata::SharedWordStarts starts(keys);
-  bool events_done = false;
-  bool births_done = false;
   while (!events_done || !births_done) {
     const std::span<const char> bytes = starts.FindInNextChunk(state.fpin);
     if (bytes.empty()) {
@@ -210,8 +242,9 @@ void Diskread() {
 
 void Specialevents() {
   // Bytes that are not a regular file's cannot be told unchanged when read
-  // again: they are read twice.
-  if (state.births_ahead.stamp) {
+  // again: they are read twice; so are the files of a run whose pieces go
+  // to a sink, which keeps no file's bytes.
+  if (state.births_ahead.stamp && WritesFileBytes()) {
     WriteEventsReadingBirthdaysAhead();
   } else {
     WriteMatchingRecords(daydata::KeyKind::kEvent, bulletin::Section::kEvents, kDayFileMissing);
@@ -231,10 +264,7 @@ void Births() {
   BirthdaysReadAhead& ahead = state.births_ahead;
   if (ahead.complete && ahead.stamp && state.fpin.Stamp() == ahead.stamp) {
     // Scratch bytes that cannot be read back are the day file's birthdays.
-    const bool replayed = ahead.Replay([](const std::string& text) {
-      state.pieces->Record(bulletin::Section::kBirthdays, text);
-    });
-    if (!replayed) EndRun(kDayFileMissing);
+    if (!ahead.Replay(state.fpout)) EndRun(kDayFileMissing);
   } else {
     WriteMatchingRecords(daydata::KeyKind::kBirthday, bulletin::Section::kBirthdays, kDayFileMissing);
   }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,6 +304,30 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
     if (got >= 0 || errno != EINTR) return got;
   }
 }
+
+std::ptrdiff_t ReadAt(const RawFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    if (offset + got > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return -1;
+    const ssize_t read = ::pread(file.descriptor(), buffer + got, size - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+}  // namespace os
+
+int UsableProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return std::max(CPU_COUNT(&allowed), 1);
+}
+
+namespace os {
 
 // Seeking changes the file, though not the descriptor object.
 // cppcheck-suppress constParameter

@@ -384,6 +384,31 @@ std::ptrdiff_t ReadSome(RawFile& file, char* buffer, std::size_t size) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
+std::ptrdiff_t ReadAt(const RawFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + got) & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32U);
+    const auto chunk = static_cast<DWORD>(std::min(size - got, kLargestTransfer));
+    DWORD read = 0;
+    if (::ReadFile(file.handle(), buffer + got, chunk, &read, &at) == FALSE) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+}  // namespace os
+
+// The windowed reading is for the POSIX backend; here the run reads in turn.
+int UsableProcessors() { return 1; }
+
+namespace os {
+
 // Seeking changes the file, though not the handle object.
 // cppcheck-suppress constParameter
 bool SeekTo(RawFile& file, std::uint64_t offset) {
