@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -344,7 +345,11 @@ TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreCarriedIntoTheNewFile) {
     TempDir dir;
     const fs::path file = dir.Write("yest.jun", "s01 mine\nz\n");
     if (moment == Moment::kWhileRead) {
+#if YESTRAL_FAULT_SEAM  // the moment inside a read is reached in the test builds only
       platform::RunBefore(platform::Fault::kRead, [&file] { AppendLine(file, "S02 while read\n"); });
+#else
+      continue;
+#endif
     }
     platform::FileBytes original = platform::ReadFileForReplacing(file.string(), 1024);
     ASSERT_EQ(original.outcome, platform::ReadOutcome::kRead);
@@ -377,38 +382,68 @@ TEST(DataIntegrityTest, LinesAppendedByAnotherProgramAreCarriedIntoTheNewFile) {
   platform::ClearFaults();
 }
 
-// yestral-import beside a program that appends a line at a time, as fast as
-// it can, for as long as the imports run: every import succeeds, and every
-// line, appended or imported, is in the file once.
+// A program that appends a line at a time to `file`, as fast as it can
+// (paced, so that the file stays small), until it is stopped; the lines are
+// "<key> appended N".
+class Appender {
+ public:
+  Appender(fs::path file, std::string key)
+      : file_(std::move(file)), key_(std::move(key)), thread_([this] { Run(); }) {}
+  ~Appender() { Stop(); }
+  Appender(const Appender&) = delete;
+  Appender& operator=(const Appender&) = delete;
+
+  // Stops it; the number of lines it appended.
+  int Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return appended_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      const std::string line = key_ + " appended " + std::to_string(appended_) + "\n";
+      const int descriptor = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (descriptor < 0) return;
+      const bool whole = ::write(descriptor, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      ::close(descriptor);
+      if (!whole) return;
+      ++appended_;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  fs::path file_;
+  std::string key_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> appended_ = 0;
+  std::thread thread_;
+};
+
+// How often each line is in `file`.
+std::map<std::string, int> LinesOf(const fs::path& file) {
+  std::map<std::string, int> lines;
+  std::istringstream bytes(ReadWholeFile(file));
+  for (std::string line; std::getline(bytes, line);) ++lines[line];
+  return lines;
+}
+
+// yestral-import beside a program that appends a line at a time for as long
+// as the imports run: every import succeeds, and every line, appended or
+// imported, is in the file once.
 TEST(DataIntegrityTest, ImportsBesideAnAppenderKeepEveryLine) {
   TempDir dir;
   const fs::path file = dir.Write("data/yest.jun", "S01 mine\nz\n");
-  std::atomic<bool> stop = false;
-  std::atomic<int> appended = 0;
-  std::thread appender([&] {
-    while (!stop) {
-      const std::string line = "S02 appended " + std::to_string(appended) + "\n";
-      const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (descriptor < 0 || ::write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        break;
-      }
-      ::close(descriptor);
-      ++appended;
-      // Paced, so that the file stays small while the imports run.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  Appender appender(file, "S02");
   constexpr std::size_t kImports = 30;
   std::vector<ProcessOutcome> outcomes;
   for (std::size_t i = 0; i < kImports; ++i) {
     dir.Write("cal", "06/07\tImported " + std::to_string(i) + "\n");
     outcomes.push_back(RunIn(dir.path(), Import({"calendar", "cal", "--into", "data"})));
   }
-  stop = true;
-  appender.join();
-  std::map<std::string, int> lines;
-  std::istringstream after(ReadWholeFile(file));
-  for (std::string line; std::getline(after, line);) ++lines[line];
+  const int appended = appender.Stop();
+  std::map<std::string, int> lines = LinesOf(file);
   for (std::size_t i = 0; i < kImports; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(outcomes[i].status, 0) << outcomes[i].errors;
@@ -418,7 +453,35 @@ TEST(DataIntegrityTest, ImportsBesideAnAppenderKeepEveryLine) {
   for (int i = 0; i < appended; ++i) {
     ASSERT_EQ(lines["S02 appended " + std::to_string(i)], 1) << "appended line " << i;
   }
-  EXPECT_EQ(Snapshot(dir.path() / "data").count(".yestral-new"), 0U);
+  const std::map<std::string, std::string> left = Snapshot(dir.path() / "data");
+  EXPECT_TRUE(std::ranges::none_of(left, [](const auto& entry) { return entry.first.starts_with(".yestral-new"); }));
+}
+
+// --fix beside the same appender, whose lines (in a file without an end
+// word) each need a mend: every fix replaces the file, and every appended
+// line is there once, mended or still to be.
+TEST(DataIntegrityTest, FixesBesideAnAppenderKeepEveryLine) {
+  TempDir dir;
+  const fs::path file = dir.Write("yest.jun", "s01 mine\n");
+  Appender appender(file, "s02");
+  constexpr std::size_t kFixes = 30;
+  std::vector<ProcessOutcome> outcomes;
+  for (std::size_t i = 0; i < kFixes; ++i) outcomes.push_back(RunIn(dir.path(), Check({"--fix", "yest.jun"})));
+  const int appended = appender.Stop();
+  std::map<std::string, int> lines = LinesOf(file);
+  for (const ProcessOutcome& outcome : outcomes) {
+    // The end word still missing is a warning; nothing was refused.
+    EXPECT_EQ(outcome.status, 1) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("changed"), std::string::npos) << outcome.errors;
+  }
+  EXPECT_EQ(lines["S01 mine"], 1);
+  EXPECT_GT(appended, 0);
+  for (int i = 0; i < appended; ++i) {
+    const std::string number = " appended " + std::to_string(i);
+    ASSERT_EQ(lines["S02" + number] + lines["s02" + number], 1) << "appended line " << i;
+  }
+  const std::map<std::string, std::string> left = Snapshot(dir.path());
+  EXPECT_TRUE(std::ranges::none_of(left, [](const auto& entry) { return entry.first.starts_with(".yestral-new"); }));
 }
 
 TEST(DataIntegrityTest, AFileChangedInPlaceIsNotReplaced) {

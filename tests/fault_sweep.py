@@ -313,11 +313,12 @@ class Sweep:
         if self.comparable(snapshot(directory)) != self.new:
             raise SystemExit("a second undisturbed run changed the files again")
 
-    def judge(self, where, name, number, killed, outcome, trace, directory, home):
+    def judge(self, where, name, killed, outcome, trace, directory, home):
         after = self.comparable(snapshot(directory))
         stream = self.tool.scenario["stream"]
         problems = []
         leftovers = sorted(set(after) - set(self.old) - set(self.new))
+        settled = {file: data for file, data in after.items() if file not in leftovers}
         for file in sorted(set(self.old) | set(self.new) | set(after)):
             if file in leftovers:
                 continue
@@ -342,7 +343,6 @@ class Sweep:
                 problems.append(f"left files that are not staged ones: {leftovers}")
             if leftovers:
                 self.counts[(name, "killed, a staged file left (of those above)")] += 1
-            settled = {file: data for file, data in after.items() if file not in leftovers}
             if settled == self.old:
                 outcome_name = "killed, every file as before"
             elif settled == self.new:
@@ -385,7 +385,7 @@ class Sweep:
         again = self.tool.run(directory, home)
         again_all = self.comparable(snapshot(directory))
         again_files = {file: data for file, data in again_all.items() if file not in leftovers}
-        if after != self.new and any(file in again_all for file in leftovers):
+        if settled != self.new and any(file in again_all for file in leftovers):
             problems.append("the next run wrote, yet left the killed run's staged files")
         if again.returncode not in self.statuses_again:
             problems.append(f"the next undisturbed run ended with status {again.returncode}: "
@@ -401,11 +401,11 @@ class Sweep:
         directory, home = self.fresh_copy("step")
         trace = self.work / "step.trace"
         outcome = self.tool.traced(directory, home, trace, [name], f"{name}:{action}:when={number}")
-        self.judge(where, name, number, killed, outcome, trace, directory, home)
+        self.judge(where, name, killed, outcome, trace, directory, home)
 
     def run(self):
         self.reference()
-        for kind, names in KINDS.items():
+        for names in KINDS.values():
             for name in names:
                 for number in self.points.get(name, []):
                     for killed in (False, True):
@@ -417,6 +417,9 @@ def main(arguments):
         print(__doc__.strip().splitlines()[-2], file=sys.stderr)
         return 2
     scenario_name, program, clock = arguments
+    if not os.access(STRACE, os.X_OK):
+        print(f"fault sweep: {STRACE} is needed (the Makefile's TEST_PACKAGES has strace)", file=sys.stderr)
+        return 1
     tool = Tool(program, clock, SCENARIOS[scenario_name]())
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="yestral-fault-sweep-") as work:

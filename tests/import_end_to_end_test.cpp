@@ -117,6 +117,7 @@ TEST_F(ImportProgramTest, SourcesWithNothingInThemAreRefused) {
   dir_.Write("empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nEND:VCALENDAR\r\n");
   dir_.Write("no-birthdays.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada\r\nEND:VCARD\r\n"
                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nTEL:1\r\nEND:VCARD\r\n");
+  dir_.Write("one-contact.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada\r\nEND:VCARD\r\n");
   struct Case {
     std::vector<std::string> arguments;
     std::string complaint;
@@ -126,6 +127,7 @@ TEST_F(ImportProgramTest, SourcesWithNothingInThemAreRefused) {
       {{"icalendar", "todos.ics"}, "todos.ics: no events to import: the calendar holds no VEVENT"},
       {{"icalendar", "--birthdays", "empty.ics"}, "empty.ics: no events to import: the calendar holds no VEVENT"},
       {{"vcard", "no-birthdays.vcf"}, "no-birthdays.vcf: no birthdays to import: none of its 2 contacts has a BDAY"},
+      {{"vcard", "one-contact.vcf"}, "one-contact.vcf: no birthdays to import: its one contact has no BDAY"},
   };
   const std::map<std::string, std::string> before = testing::Snapshot(dir_.path());
   for (const Case& c : cases) {

@@ -43,6 +43,8 @@ constexpr std::size_t kOldCalendarLimit = std::numeric_limits<std::size_t>::max(
 // Why the calendar did not go to a file, and whether a file was there to
 // be left as it was.
 struct Refusal {
+  // Read through the optional that WriteCalendarFile returns, which cppcheck misses.
+  // cppcheck-suppress unusedStructMember
   std::string reason;
   bool file_there = true;
 };

@@ -311,9 +311,8 @@ SourceReading ReadVcards(std::string_view bytes, const std::string& file) {
   } else if (reading.records.empty() && reading.skipped.empty() && !(card && card->birthday)) {
     // Nothing to take and nothing left out: no one's birthday is in it.
     reading.unread.push_back(file + ": no birthdays to import: " +
-                             (cards == 1 ? std::string("its contact has") : "none of its " + std::to_string(cards) +
-                                                                                " contacts has") +
-                             " a BDAY");
+                             (cards == 1 ? std::string("its one contact has no BDAY")
+                                         : "none of its " + std::to_string(cards) + " contacts has a BDAY"));
   }
   if (card && card->birthday) {
     reading.skipped.push_back({.origin = {.file = file, .line = card->birthday->line},

@@ -117,12 +117,13 @@ bool StillAsRead(const StagedFile& file, RawFile* original) {
 
 // Copies what `from` holds past `offset` to the end of `to` (opened by
 // `open_to` when there is something to copy), until a look finds nothing
-// more; false when a read or a write failed. `offset` is then where the
-// copy ended.
+// more or `looks` looks were taken, so that a writer that never stops
+// cannot hold the tool; false when a read or a write failed. `offset` is
+// then where the copy ended.
 template <typename OpenTo>
-bool CopyTail(RawFile& from, std::uint64_t& offset, RawFilePtr& to, OpenTo open_to) {
+bool CopyTail(RawFile& from, std::uint64_t& offset, RawFilePtr& to, int looks, OpenTo open_to) {
   std::vector<char> buffer;
-  for (;;) {
+  for (int look = 0; look < looks; ++look) {
     const std::optional<std::uint64_t> size = os::FileSize(from);
     if (!size || *size <= offset) return true;
     if (!to) to = open_to();
@@ -136,7 +137,13 @@ bool CopyTail(RawFile& from, std::uint64_t& offset, RawFilePtr& to, OpenTo open_
       offset += static_cast<std::uint64_t>(got);
     }
   }
+  return true;
 }
+
+// How often the original is looked at for more appended bytes: before the
+// rename, and after it through the held original.
+constexpr int kLooksBeforeRename = 4;
+constexpr int kLooksAfterRename = 16;
 
 // Puts a checked staged file in place: what was appended to the original
 // since it was read goes to the end of the staged file, which is then
@@ -161,7 +168,7 @@ bool CommitChecked(const StagedFile& file, std::string& why) {
   std::uint64_t carried = existed ? file.original->size : 0;
   if (existed && file.staged_identity) {
     RawFilePtr staged;
-    const bool copied = CopyTail(*original, carried, staged, [&file] {
+    const bool copied = CopyTail(*original, carried, staged, kLooksBeforeRename, [&file] {
       return os::OpenForAppending(file.staged_name, *file.staged_identity);
     });
     const bool flushed = !staged || os::FlushToDisk(*staged);
@@ -180,7 +187,7 @@ bool CommitChecked(const StagedFile& file, std::string& why) {
     RawFilePtr target;
     // What lands here now came through a descriptor opened before the
     // rename; the new file is in place whether or not it can be carried.
-    (void)CopyTail(*file.held_original, carried, target,
+    (void)CopyTail(*file.held_original, carried, target, kLooksAfterRename,
                    [&file] { return os::OpenForAppending(file.name, *file.staged_identity); });
     if (target) (void)os::Close(std::move(target));
   }
