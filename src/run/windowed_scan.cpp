@@ -31,8 +31,18 @@
 namespace yestral::run {
 namespace {
 
-// The most bytes of a record line: a prefix of 17, a text of 79 and CR LF.
-constexpr std::size_t kLongestRecordLine = 17 + daydata::kTextLimit + 2;
+// The most bytes of a record line of either section, as `request` has them
+// made: its prefix and line end, and a text of kTextLimit bytes.
+std::size_t LongestRecordLine(const WindowedScanRequest& request) {
+  std::size_t longest = 0;
+  for (const bulletin::Section section : {bulletin::Section::kEvents, bulletin::Section::kBirthdays}) {
+    std::string line;
+    bulletin::AppendRecordLine(line, section, "", request.colours, request.line_feeds_only);
+    longest = std::max(longest, line.size());
+  }
+  return longest + daydata::kTextLimit;
+}
+
 constexpr std::size_t kCacheLine = 64;
 constexpr std::uint64_t kNoWindow = UINT64_MAX;
 // A window's first read reaches this far past its end, for its last line.
@@ -69,7 +79,8 @@ class WindowedScan {
         out_(out),
         births_(births),
         windows_((request.size + sizes_.window - 1) / sizes_.window),
-        keys_{request.event_key, request.birthday_key} {
+        keys_{request.event_key, request.birthday_key},
+        longest_record_line_(LongestRecordLine(request)) {
     const int slots = request.workers * sizes_.slots_per_worker;
     for (int at = 0; at < slots; ++at) {
       slots_.push_back(std::make_unique<Slot>());
@@ -291,7 +302,7 @@ class WindowedScan {
     bool ends_file = false;
     const std::span<const char> bytes = scans.starts.FindInChunk({buffer + begin, end - begin}, ends_file);
     // Each record comes from a word the search found.
-    const std::size_t most_lines = scans.starts.WordsFound() * kLongestRecordLine;
+    const std::size_t most_lines = scans.starts.WordsFound() * longest_record_line_;
     if (slot.events.size() + slot.births.size() + most_lines > sizes_.lines_room ||
         stopping_.load(std::memory_order_relaxed)) {
       slot.end_kind = WindowEnd::kReadInTurn;
@@ -325,6 +336,7 @@ class WindowedScan {
   BirthdaysReadAhead& births_;
   const std::uint64_t windows_;
   const std::array<std::string_view, 2> keys_;
+  const std::size_t longest_record_line_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> workers_;
   alignas(kCacheLine) std::atomic<std::uint64_t> next_window_{0};
