@@ -434,6 +434,7 @@ TEST_F(MailTest, ChromiumShowsThePageAsTextAndInTheSectionsColoursOnBlack) {
                                       "--disable-background-networking",
                                       "--disable-component-update",
                                       "--disable-sync",
+                                      "--disable-dev-shm-usage",
                                       "--hide-scrollbars",
                                       "--user-data-dir=" + profile.path().string()};
   // Its sandbox refuses to start as root.

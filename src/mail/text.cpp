@@ -117,7 +117,7 @@ std::string DateWords(const platform::LocalDay& day) {
   using namespace std::chrono;
   const year_month_day date{year{day.year}, month{static_cast<unsigned>(day.month)},
                             std::chrono::day{static_cast<unsigned>(day.day)}};
-  const std::string day_and_month =
+  std::string day_and_month =
       std::to_string(day.day) + " " + std::string(kMonths.at(static_cast<std::size_t>(day.month - 1)));
   // 29 February asked for without a year, in a common year, has neither a
   // weekday nor a year.
