@@ -165,6 +165,23 @@ TEST_F(MailTest, TheMessageIsThePlainPreviewAndThePageAsPythonReadsThem) {
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "pwned"));
 }
 
+TEST_F(MailTest, TheSubjectNamesTheDateAsGiven) {
+  const struct {
+    std::string date;
+    std::string subject;
+  } cases[] = {
+      {"2027-01-05", "Subject: Yestral bulletin for Tuesday 5 January 2027\n"},
+      {"12-25", "Subject: Yestral bulletin for Saturday 25 December 2027\n"},  // this year's
+      {"2028-02-29", "Subject: Yestral bulletin for Tuesday 29 February 2028\n"},
+      {"02-29", "Subject: Yestral bulletin for 29 February\n"},  // 2027 has none
+  };
+  for (const auto& c : cases) {
+    const Outcome printed = Mail({"--print", "--date", c.date});
+    EXPECT_EQ(printed.status, 0) << c.date << ": " << printed.errors;
+    EXPECT_NE(printed.output.find(c.subject), std::string::npos) << c.date;
+  }
+}
+
 TEST_F(MailTest, TheSenderIsGivenOrTheLoginAtTheHost) {
   const std::filesystem::path message = scratch_.path() / "message.eml";
   ASSERT_EQ(Mail({"--print", "--from", "Yestral <daily@example.org>"}, message).status, 0);
@@ -270,6 +287,32 @@ TEST_F(MailTest, TheNoticeShowsTheDateAndTheBirthdaysAsArgumentsNeverThroughAShe
   const Outcome failed = Mail({"--notify"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.errors, "yestral-mail: notify-send ended with status 3; no notice was shown\n");
+}
+
+TEST_F(MailTest, ThePageReplacesAFileWholeButNeverAnInputOrAReadOnlyFile) {
+  data_.Write("page.html", "old");
+  ASSERT_EQ(Mail({"--html", "page.html"}).status, 0);
+  EXPECT_TRUE(ReadWholeFile(data_.path() / "page.html").starts_with("<!DOCTYPE html>"));
+  const struct {
+    std::string name;
+    std::string told;
+  } cases[] = {
+      {"yest.jan", "will not write the page to yest.jan: "},
+      {"YESTRAL.CFG", "will not write the page to YESTRAL.CFG: "},
+      {"locked.html", "will not write the page to locked.html: "},
+      {"missing/page.html", "cannot write the page to missing/page.html"},
+  };
+  data_.Write("locked.html", "kept");
+  ::chmod((data_.path() / "locked.html").c_str(), 0444);
+  for (const auto& c : cases) {
+    const std::string before = std::filesystem::exists(data_.path() / c.name) ? ReadWholeFile(data_.path() / c.name) : "";
+    const Outcome refused = Mail({"--html", c.name});
+    EXPECT_EQ(refused.status, 1) << c.name;
+    EXPECT_NE(refused.errors.find(c.told), std::string::npos) << refused.errors;
+    if (!before.empty()) {
+      EXPECT_EQ(ReadWholeFile(data_.path() / c.name), before) << c.name;
+    }
+  }
 }
 
 TEST_F(MailTest, IntoReadsTheDataFilesOfADirectoryInTheirEncoding) {
@@ -391,6 +434,7 @@ TEST_F(MailTest, ChromiumShowsThePageAsTextAndInTheSectionsColoursOnBlack) {
                                       "--disable-background-networking",
                                       "--disable-component-update",
                                       "--disable-sync",
+                                      "--disable-dev-shm-usage",
                                       "--hide-scrollbars",
                                       "--user-data-dir=" + profile.path().string()};
   // Its sandbox refuses to start as root.

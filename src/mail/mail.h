@@ -29,7 +29,7 @@ std::string Utf8Of(std::string_view bytes, daydata::Encoding encoding);
 // The document with every text in UTF-8.
 bulletin::Document InUtf8(bulletin::Document document, daydata::Encoding encoding);
 
-// "Monday 4 January 2027".
+// "Monday 4 January 2027"; "29 February" for that day of a common year.
 std::string DateWords(const platform::LocalDay& day);
 
 // --- Addresses ---------------------------------------------------------------------

@@ -31,6 +31,16 @@ struct Options {
   daydata::Encoding encoding = daydata::Encoding::kUtf8;
 };
 
+bool WriteToStandardOutput(std::string_view bytes) {
+  platform::OutputStream out;
+  out.SetLineFeedsOnly(true);
+  out.AttachStandardOutput();
+  out.Write(bytes);
+  if (out.Close()) return true;
+  Complain("cannot write to standard output");
+  return false;
+}
+
 // What the data set says, told at once in the program's own words.
 class Told : public dataset::Reporter {
  public:
@@ -38,29 +48,26 @@ class Told : public dataset::Reporter {
   void Trouble(const cli::Message& line) override { Complain(line.Text()); }
 };
 
-// Writes `bytes` to the file `name` ("-": standard output) as they are;
-// false once the user was told why not. A name that yestral reads is refused,
-// as the bulletin's would be.
-bool WriteOut(const std::string& name, std::string_view bytes, const dataset::DataSet& data_set) {
-  platform::OutputStream out;
-  out.SetLineFeedsOnly(true);
-  if (name == "-") {
-    out.AttachStandardOutput();
-  } else {
-    const std::optional<config::BulletinRefusal> refusal =
-        config::RefuseBulletin(name, data_set.prefix(), data_set.configuration());
-    if (refusal == config::BulletinRefusal::kNamesAnInput || refusal == config::BulletinRefusal::kNamesAConfiguration) {
-      Complain("will not write the page to " + name + ": " + std::string(config::RefusalReason(*refusal)));
-      return false;
-    }
-    if (!out.Create(name)) {
-      Complain("cannot write the page to " + name);
-      return false;
-    }
+// Writes the page to `name` ("-": standard output); false once the user was
+// told why not. A file is replaced whole or left as it was; a name that
+// yestral reads is refused, as the bulletin's would be, and so is a
+// read-only file, its owner's "do not touch".
+bool WritePage(const std::string& name, std::string_view page, const dataset::DataSet& data_set) {
+  if (name == "-") return WriteToStandardOutput(page);
+  const std::optional<config::BulletinRefusal> refusal =
+      config::RefuseBulletin(name, data_set.prefix(), data_set.configuration());
+  if (refusal == config::BulletinRefusal::kNamesAnInput || refusal == config::BulletinRefusal::kNamesAConfiguration) {
+    Complain("will not write the page to " + name + ": " + std::string(config::RefusalReason(*refusal)));
+    return false;
   }
-  out.Write(bytes);
-  if (!out.Close()) {
-    Complain(name == "-" ? std::string("cannot write to standard output") : "cannot write the page to " + name);
+  if (platform::ObstacleToCreating(name) == platform::CreateObstacle::kReadOnly) {
+    Complain("will not write the page to " + name + ": " +
+             std::string(config::RefusalReason(config::BulletinRefusal::kReadOnly)));
+    return false;
+  }
+  std::string reason;
+  if (!platform::ReplaceWholeFile(name, page, &reason)) {
+    Complain("cannot write the page to " + name + (reason.empty() ? "" : ": " + reason) + "; it is left as it was");
     return false;
   }
   return true;
@@ -118,7 +125,7 @@ int Deliver(const Options& options) {
   const std::string subject = "Yestral bulletin for " + mail::DateWords(day);
   int status = mail::kExitDone;
 
-  if (!options.html.empty() && !WriteOut(options.html, bulletin::HtmlPage(document, subject), *data_set)) {
+  if (!options.html.empty() && !WritePage(options.html, bulletin::HtmlPage(document, subject), *data_set)) {
     status = mail::kExitFailed;
   }
   if (options.print || !options.to.empty()) {
@@ -137,7 +144,7 @@ int Deliver(const Options& options) {
                                 .html = bulletin::HtmlPage(document, subject)};
     const std::string text = mail::MessageText(message);
     if (options.print) {
-      if (!WriteOut("-", text, *data_set)) status = mail::kExitFailed;
+      if (!WriteToStandardOutput(text)) status = mail::kExitFailed;
     } else {
       // The addresses travel in the headers (-t), never on the command
       // line; -oi keeps a line of a lone "." from ending the message.

@@ -117,9 +117,13 @@ std::string DateWords(const platform::LocalDay& day) {
   using namespace std::chrono;
   const year_month_day date{year{day.year}, month{static_cast<unsigned>(day.month)},
                             std::chrono::day{static_cast<unsigned>(day.day)}};
+  std::string day_and_month =
+      std::to_string(day.day) + " " + std::string(kMonths.at(static_cast<std::size_t>(day.month - 1)));
+  // 29 February asked for without a year, in a common year, has neither a
+  // weekday nor a year.
+  if (!date.ok()) return day_and_month;
   const weekday weekday_of{sys_days{date}};
-  return std::string(kWeekdays.at(weekday_of.c_encoding())) + " " + std::to_string(day.day) + " " +
-         std::string(kMonths.at(static_cast<std::size_t>(day.month - 1))) + " " + std::to_string(day.year);
+  return std::string(kWeekdays.at(weekday_of.c_encoding())) + " " + day_and_month + " " + std::to_string(day.year);
 }
 
 std::vector<std::string> NoticeArguments(const bulletin::Document& document, const platform::LocalDay& day) {
