@@ -502,6 +502,10 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a blank after the bulletin name", "\ntoday.txt \r\n",
        "f:2:10: warning: the bulletin name \"today.txt \" ends with blanks, which the run keeps: the bulletin is"
        " written to a file whose name ends with them, not to \"today.txt\"\n"},
+      {"a blank ending a bulletin name of exactly 31 bytes", "\n" + std::string(30, 'n') + "\t\n",
+       "f:2:31: warning: the bulletin name \"" + std::string(30, 'n') + "\\x09\" ends with blanks, which the run"
+       " keeps: the bulletin is written to a file whose name ends with them, not to \"" + std::string(30, 'n') +
+           "\"\n"},
       {"a tab and a no-break space after the prefix", "data/\t\xC2\xA0\ntoday.txt\n",
        "f:1:6: warning: the data prefix \"data/\\x09\\xC2\\xA0\" ends with blanks, which the run keeps: the names of"
        " its data files have them, as \"data/\\x09\\xC2\\xA0yest.jan\"\n"},
