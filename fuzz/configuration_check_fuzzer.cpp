@@ -2,7 +2,8 @@
 // it: the check finds nothing exactly when the run takes the first line as
 // the data prefix and the second as the bulletin's name, whole, the rule for
 // the bulletin lets it write there, and a third line, where there is one, is
-// empty or the look-ahead. The lines are cut here the plain way (carriage
+// empty or the look-ahead, and neither of the two values begins with a
+// byte order mark or ends with blanks that no one sees. The lines are cut here the plain way (carriage
 // returns dropped, a Ctrl-Z ends the file), apart from the reader.
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,12 @@ std::vector<std::string> PlainLines(std::string_view bytes) {
   return lines;
 }
 
+// Bytes the reader of a line never sees: a byte order mark before it, and
+// spaces, tabs and no-break spaces after it.
+bool HasInvisibleEdge(std::string_view line) {
+  return line.starts_with("\xEF\xBB\xBF") || line.ends_with(' ') || line.ends_with('\t') || line.ends_with("\xC2\xA0");
+}
+
 const std::optional<std::string> kPlace = std::string(config::kConfigurationName);
 // Relative names are read from a directory of the fuzzer's own, as a tool
 // reads those of the home directory's configuration; it holds a directory
@@ -64,13 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = PlainLines(bytes);
   const bool second_line = lines.size() >= 2;
   const bool whole = run.path == lines[0] && second_line && run.outfile == lines[1];
+  const bool seen = whole && !HasInvisibleEdge(lines[0]) && !HasInvisibleEdge(lines[1]);
   const bool writes = !config::RefuseBulletin(config::FromBase(run.outfile, base), config::FromBase(run.path, base), kPlace).has_value();
   const std::optional<int> ahead = lines.size() >= 3 ? config::AheadDays(lines[2]) : std::nullopt;
   const bool third_line_fits = lines.size() < 3 || lines[2].empty() || ahead.has_value();
   Require(run.ahead == ahead.value_or(0));
 
   const std::vector<check::Finding> findings = check::CheckConfigurationFile(bytes, kPlace, base);
-  Require(findings.empty() == (whole && writes && third_line_fits));
+  Require(findings.empty() == (seen && writes && third_line_fits));
   // A configuration the run cannot write a bulletin with is always told.
   if (!writes) Require(!findings.empty());
   return 0;

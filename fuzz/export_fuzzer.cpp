@@ -58,12 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int day = 1; day <= 30; ++day) {
     for (const daydata::KeyKind kind : {daydata::KeyKind::kEvent, daydata::KeyKind::kBirthday}) {
       const std::string key = daydata::FormKey(kind, daydata::FormKeyDigits(day, 6));
-      // Bytes that are no UTF-8 are exported as U+FFFD: so are they here.
+      // Bytes that are no UTF-8 are exported as U+FFFD: so are they here. A
+      // text the scan cut at its limit ends before a character the cut
+      // split, which the fuzzer cannot tell from a line of that length that
+      // ends inside one: either reading may hold.
       std::vector<std::string> shown_texts = import::ScanTexts(bytes, key);
-      for (std::string& text : shown_texts) {
-        text = exporting::SummaryOf(text.substr(0, text.find('\0')), daydata::Encoding::kUtf8);
+      std::vector<std::string> cut_texts = shown_texts;
+      for (std::size_t i = 0; i < shown_texts.size(); ++i) {
+        const std::string text = shown_texts[i].substr(0, shown_texts[i].find('\0'));
+        shown_texts[i] = exporting::SummaryOf(text, daydata::Encoding::kUtf8);
+        cut_texts[i] = text.size() == daydata::kTextLimit
+                           ? exporting::SummaryOf(daydata::WithoutSplitCharacter(text, daydata::Encoding::kUtf8),
+                                                  daydata::Encoding::kUtf8)
+                           : shown_texts[i];
       }
-      if (Letters(import::ScanTexts(merged.bytes, key)) != Letters(shown_texts)) std::abort();
+      const std::string exported = Letters(import::ScanTexts(merged.bytes, key));
+      if (exported != Letters(shown_texts) && exported != Letters(cut_texts)) std::abort();
     }
   }
 

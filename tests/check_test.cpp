@@ -306,6 +306,40 @@ TEST(CheckDataFileTest, CrsDroppedWithARecordWrittenAgainAreTold) {
   EXPECT_EQ(AllFindings(fixed.report), "");
 }
 
+// --fix keeps every byte that it does not speak of: the blanks between the
+// key and a text it writes again (a continuation's mark among them) and after
+// it stay as they were where they fit in what the scan reads, and are told
+// where they do not. A text of blanks alone has no words to write again.
+TEST(CheckDataFileTest, BlanksAroundARecordWrittenAgainStayOrAreTold) {
+  struct Case {
+    std::string bytes;
+    std::string fixed;
+    std::string changes;
+  };
+  const std::string joined = "f:2:1: fixed: \"zed\" joined to the word before it with a no-break space\n";
+  const std::vector<Case> cases = {
+      {"S01 a\nS02 one zed \t\nz\n", "S01 a\nS02 one\xC2\xA0zed \t\nz\n", joined},
+      {"S01 a\nS02\tone zed\r\nz\n", "S01 a\nS02\tone\xC2\xA0zed\r\nz\n", joined},
+      {"B02 Anna Maria\nB02   von zed (1990)\nz\n", "B02 Anna Maria\nB02   von\xC2\xA0zed (1990)\nz\n", joined},
+      {"S01 a\nS02 one zed\f\nz\n", "S01 a\nS02 one\xC2\xA0zed\f\nz\n", joined},
+      {"S01 a\nS02 " + Long(70) + " zed" + std::string(6, ' ') + "\nz\n",
+       "S01 a\nS02 " + Long(70) + "\xC2\xA0zed\nz\n",
+       "f:2:1: fixed: \"zed\" joined to the word before it with a no-break space and the blanks after the text"
+       " dropped\n"},
+      {"S01 a\nS02  " + Long(73) + " zed\nz\n", "S01 a\nS02 " + Long(73) + "\xC2\xA0zed\nz\n",
+       "f:2:1: fixed: \"zed\" joined to the word before it with a no-break space and the blanks between the key and"
+       " the text written as one space\n"},
+      {"S01 a\ns02" + std::string(100, ' ') + "\nz\n", "S01 a\nS02" + std::string(100, ' ') + "\nz\n",
+       "f:2:1: fixed: key \"s02\" written S02\n"},
+  };
+  for (const Case& c : cases) {
+    const FixedFile fixed = FixDataFile(c.bytes, kJune);
+    EXPECT_EQ(fixed.bytes, c.fixed) << c.bytes;
+    EXPECT_EQ(AllChanges(fixed.changes), c.changes) << c.bytes;
+    EXPECT_EQ(FixDataFile(fixed.bytes, kJune).bytes, fixed.bytes) << c.bytes;
+  }
+}
+
 TEST(CheckDataFileTest, TheNoBreakSpaceFollowsTheEncoding) {
   EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kCp437).bytes, "S01 the\xFFzoo\nz\n");
   EXPECT_EQ(FixDataFile("S01 the zoo\nz\n", kJune, Encoding::kLatin1).bytes, "S01 the\xA0zoo\nz\n");
@@ -468,6 +502,10 @@ TEST(CheckConfigurationTest, ValuesTheRunCutsOrCannotUse) {
       {"a blank after the bulletin name", "\ntoday.txt \r\n",
        "f:2:10: warning: the bulletin name \"today.txt \" ends with blanks, which the run keeps: the bulletin is"
        " written to a file whose name ends with them, not to \"today.txt\"\n"},
+      {"a blank ending a bulletin name of exactly 31 bytes", "\n" + std::string(30, 'n') + "\t\n",
+       "f:2:31: warning: the bulletin name \"" + std::string(30, 'n') + "\\x09\" ends with blanks, which the run"
+       " keeps: the bulletin is written to a file whose name ends with them, not to \"" + std::string(30, 'n') +
+           "\"\n"},
       {"a tab and a no-break space after the prefix", "data/\t\xC2\xA0\ntoday.txt\n",
        "f:1:6: warning: the data prefix \"data/\\x09\\xC2\\xA0\" ends with blanks, which the run keeps: the names of"
        " its data files have them, as \"data/\\x09\\xC2\\xA0yest.jan\"\n"},

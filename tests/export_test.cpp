@@ -146,6 +146,11 @@ TEST(ExportShownEntries, TrapsGiveWhatTheBulletinsShow) {
        {"08-09 S " + std::string(76, 'x') + "\xC3\xA9", "08-10 S " + std::string(77, 'x')},
        {"f:1: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n",
         "f:2: note: the bulletin shows only the first 79 bytes of this record's text, and so does the export\n"}},
+      {"a NUL byte ends a text where it stands, even in a long line, and a lead byte alone before it stays",
+       "S09 caf\xC3\0"s + std::string(100, 'x') + "\n", 8, Encoding::kUtf8, {"08-09 S caf\xEF\xBF\xBD"},
+       {"f:1: note: the bulletin shows this record's text only up to its NUL byte, and so does the export\n",
+        "f:1: note: this entry's text holds bytes that are no UTF-8, exported as U+FFFD; for data files written in"
+        " Latin-1 or CP437, export with --encoding latin1 or --encoding cp437\n"}},
       {"in a one-byte encoding every cut is between characters",
        "S09 " + std::string(77, 'x') + "\xC3\xA9\n", 8, Encoding::kLatin1,
        {"08-09 S " + std::string(77, 'x') + "\xC3\x83"},

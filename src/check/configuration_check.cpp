@@ -89,7 +89,9 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
                               " line, from here, as the bulletin name",
                               prefix.rest_of_line, config::kPrefixLimit));
   }
-  if (name.stop == config::ReadStop::kLimit && name.rest_of_line > config::kBulletinNameLimit) {
+  // A name of exactly the limit is still its whole line.
+  const bool name_cut = name.stop == config::ReadStop::kLimit && name.rest_of_line > config::kBulletinNameLimit;
+  if (name_cut) {
     add(At(name, config::kBulletinNameLimit),
         fmt::format("the bulletin name is {} bytes long, but the run reads only {}; the bulletin is written to ",
                     name.rest_of_line, config::kBulletinNameLimit) +
@@ -130,7 +132,7 @@ std::vector<Finding> CheckConfigurationFile(std::string_view raw, const std::opt
             " ends with blanks, which the run keeps: the names of its data files have them, as " +
             cli::Bytes(read.path + std::string(daydata::DayFileBaseName(1))));
   }
-  if (const std::size_t blanks = TrailingBlanks(read.outfile); blanks > 0 && name.stop != config::ReadStop::kLimit) {
+  if (const std::size_t blanks = TrailingBlanks(read.outfile); blanks > 0 && !name_cut) {
     add(At(name, read.outfile.size() - blanks),
         "the bulletin name " + cli::Bytes(read.outfile) +
             " ends with blanks, which the run keeps: the bulletin is written to a file whose name ends with them, not"

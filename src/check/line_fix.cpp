@@ -42,6 +42,44 @@ void TellDroppedCrs(std::string_view replaced, std::vector<Message>& what) {
                              : cli::Count(crs, "CR", "CRs") + " without a line feed dropped, as the run drops them");
 }
 
+// The blanks the scan passes over around a text's words: space, tab, VT, FF.
+constexpr bool IsTextBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f'; }
+
+// The writer's records, with the blanks that stood between the key and the
+// text (a continuation's mark among them) and after the text put back as they
+// were: the bulletin shows them. Each blank run is kept where its piece still
+// fits in what the scan reads of a text, and named in `what` where it does not.
+std::string WithBlanksKept(std::string_view key, const daydata::WrittenRecords& written, std::string_view lead,
+                           std::string_view trail, std::string_view line_end, std::vector<Message>& what) {
+  const std::size_t last = written.pieces.size() - 1;
+  const auto fits = [&](std::string_view first_lead, std::string_view last_trail) {
+    for (std::size_t i = 0; i <= last; ++i) {
+      std::size_t size = written.pieces[i].size();
+      if (i == 0) size += first_lead.size() - 1;
+      if (i == last) size += last_trail.size();
+      if (size > daydata::kTextLimit) return false;
+    }
+    return true;
+  };
+  if (!fits(lead, trail)) {
+    const bool lead_fits = fits(lead, {});
+    const bool trail_fits = !lead_fits && fits(" ", trail);
+    if (!lead_fits && lead != " ") what.emplace_back("the blanks between the key and the text written as one space");
+    if (!trail_fits && !trail.empty()) what.emplace_back("the blanks after the text dropped");
+    if (!lead_fits) lead = " ";
+    if (!trail_fits) trail = {};
+  }
+  std::string lines;
+  for (std::size_t i = 0; i <= last; ++i) {
+    const std::string_view piece = written.pieces[i];
+    lines += key;
+    lines += i == 0 ? std::string(lead) + std::string(piece.substr(1)) : std::string(piece);
+    if (i == last) lines += trail;
+    if (i < last) lines += line_end;
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool NeedsWriter(std::string_view text, const KeySet& keys) {
@@ -86,18 +124,29 @@ std::optional<LineFix> FixRecordLine(const Line& line, const DataFileText& text,
   } else if (text_size > daydata::kTextLimit || NeedsWriter(rest, keys)) {
     const std::string record_text = (space_needed ? " " : "") + std::string(rest);
     const daydata::WrittenRecords written = daydata::WriteRecord(key, record_text, options);
-    std::string lines = written.lines;
-    if (std::string_view(lines).ends_with(options.line_end)) lines.resize(lines.size() - options.line_end.size());
-    if (written.changes.joined) what.push_back(JoinedWords(written, daydata::NoBreakSpaceBytes(options.no_break_space)));
-    if (written.changes.wrapped) {
-      what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + key);
+    // A text of blanks alone has no words to write again: the line keeps it.
+    if (!written.pieces.empty()) {
+      const std::string_view all = record_text;
+      const auto words_begin = static_cast<std::size_t>(std::ranges::find_if_not(all, IsTextBlank) - all.begin());
+      const auto words_end =
+          static_cast<std::size_t>(std::find_if_not(all.rbegin(), all.rend(), IsTextBlank).base() - all.begin());
+      const std::string_view lead = words_begin > 0 ? all.substr(0, words_begin) : " ";
+      std::vector<Message> blanks;
+      std::string lines = WithBlanksKept(key, written, lead, all.substr(words_end), options.line_end, blanks);
+      if (written.changes.joined) {
+        what.push_back(JoinedWords(written, daydata::NoBreakSpaceBytes(options.no_break_space)));
+      }
+      if (written.changes.wrapped) {
+        what.push_back("text wrapped into " + std::to_string(written.pieces.size()) + " records of " + key);
+      }
+      if (written.changes.replaced) what.emplace_back("control bytes in the text written as spaces");
+      if (written.changes.cut) what.emplace_back("a word too long for a line cut");
+      what.insert(what.end(), blanks.begin(), blanks.end());
+      if (what.empty()) what.emplace_back("record " + key + " written again");
+      TellDroppedCrs(text.raw().substr(line.meant_word, end - line.meant_word), what);
+      return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
+                     .description = msg::Joined(what)};
     }
-    if (written.changes.replaced) what.emplace_back("control bytes in the text written as spaces");
-    if (written.changes.cut) what.emplace_back("a word too long for a line cut");
-    if (what.empty()) what.emplace_back("record " + key + " written again");
-    TellDroppedCrs(text.raw().substr(line.meant_word, end - line.meant_word), what);
-    return LineFix{.begin = line.meant_word, .end = end, .bytes = std::move(lines),
-                   .description = msg::Joined(what)};
   }
   if (what.empty()) return std::nullopt;
   std::string word = key;

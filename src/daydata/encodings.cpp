@@ -32,7 +32,11 @@ std::string_view WithoutSplitCharacter(std::string_view text, Encoding encoding)
   for (std::size_t back = 1; back <= std::min(kLongestCharacter, text.size()); ++back) {
     const auto byte = static_cast<unsigned char>(text[text.size() - back]);
     if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    // Only a byte that begins a character of UTF-8 begins one the cut split;
+    // any other is no UTF-8 either way, and stays.
+    const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                               : byte >= 0xF0 && byte <= 0xF4                  ? 4
+                                                                               : 1;
     return length > back ? text.substr(0, text.size() - back) : text;
   }
   return text;

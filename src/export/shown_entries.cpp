@@ -99,11 +99,13 @@ class Reading {
     }
   }
 
-  // What the bulletin shows of a match's text; cut at the scan's limit, it
-  // ends before a character that the cut split.
+  // What the bulletin shows of a match's text; where the scan's limit cut
+  // it (and no NUL byte before), it ends before a character the cut split.
   [[nodiscard]] std::string_view Shown(const Match& match) const {
+    const bool cut_at_limit =
+        match.match.cut && !daydata::HoldsNul(text_.Bytes(match.match.text_begin, match.match.text_end));
     const std::string_view shown = daydata::ShownText(text_, match.match);
-    return match.match.cut ? daydata::WithoutSplitCharacter(shown, encoding_) : shown;
+    return cut_at_limit ? daydata::WithoutSplitCharacter(shown, encoding_) : shown;
   }
 
   // Whether `next` goes on with the entry that `previous` is part of.
