@@ -492,6 +492,48 @@ TEST(ExportOptionsTest, IntoColourAndTheSystemsReason) {
 }
 #endif
 
+// --- Reports that cannot be written ------------------------------------------------------
+
+// A report lost on the way to standard output (here a pipe that no one reads,
+// with SIGPIPE ignored as a shell may leave it) ends the tool in failure, said
+// on standard error, never as a success.
+TEST(LostReportTest, EndsTheToolInFailureWithItsReason) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {YESTRAL_CHECK_PROGRAM, {}, 2},
+      {YESTRAL_CHECK_PROGRAM, {"--help"}, 2},
+      {YESTRAL_IMPORT_PROGRAM, {"fortune", "fortunes"}, 2},
+      {YESTRAL_SETUP_PROGRAM, {"--help"}, 2},
+      {YESTRAL_MAIL_PROGRAM, {"--help"}, 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteData(dir);
+    dir.Write("conf/yestral.cfg", "data/\ntoday.txt\n");
+    dir.Write("data/yest.jun", "S07,glued\nz\n");  // a finding for the check to report
+    std::vector<std::string> words = {"/usr/bin/python3", "-c",
+                                      "import os, signal, sys\n"
+                                      "reader, writer = os.pipe()\n"
+                                      "os.close(reader)\n"
+                                      "os.dup2(writer, 1)\n"
+                                      "signal.signal(signal.SIGPIPE, signal.SIG_IGN)\n"
+                                      "os.execv(sys.argv[1], sys.argv[1:])\n",
+                                      c.program};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessOutcome outcome =
+        RunProcess(dir.path(), words, {"PATH=conf", "HOME=" + dir.path().string(), "TZ=UTC"});
+    const std::string program = std::filesystem::path(c.program).filename().string();
+    EXPECT_EQ(outcome.status, c.status) << program << " " << outcome.errors;
+    EXPECT_NE(outcome.errors.find(program + ": the report could not be written whole to standard output\n"),
+              std::string::npos)
+        << program << ": " << outcome.errors;
+  }
+}
+
 TEST(FindingTest, TheRendererBuildsThePlaceAndColoursByTheParts) {
   using cli::Severity;
   struct Case {

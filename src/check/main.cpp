@@ -464,7 +464,7 @@ int ParseAndRun(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!yestral::platform::OpenStandardStreams()) return kExitTrouble;
   try {
-    return ParseAndRun(argc, argv);
+    return yestral::cli::StatusAfterReports("yestral-check", ParseAndRun(argc, argv), kExitTrouble);
   } catch (...) {
     // Running out of memory, or a fault of this program (an .at() out of
     // range): say so in a word and stop.

@@ -254,6 +254,12 @@ bool NoColourAsked() {
   return value && !value->empty();
 }
 
+int StatusAfterReports(std::string_view program, int status, int trouble) {
+  if (!platform::StandardOutputFailed()) return status;
+  platform::WriteErrorReport(std::string(program) + ": the report could not be written whole to standard output\n");
+  return trouble;
+}
+
 bool UseColour(const Entry* colour_option, platform::ReportStream stream) {
   if (colour_option != nullptr && colour_option->choice) {
     if (*colour_option->choice == 1) return true;

@@ -131,4 +131,9 @@ bool UseColour(const Entry* colour_option, platform::ReportStream stream);
 // Whether NO_COLOR asks for no colour: set and not empty.
 bool NoColourAsked();
 
+// The status a tool ends with: `status`, or `trouble` when a report meant for
+// standard output was lost, which is then said on standard error in the
+// tool's words, so that a full disk or a closed pipe is never a success.
+int StatusAfterReports(std::string_view program, int status, int trouble);
+
 }  // namespace yestral::cli

@@ -170,7 +170,7 @@ int ParseAndRun(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return ParseAndRun(argc, argv);
+    return yestral::cli::StatusAfterReports("yestral-export", ParseAndRun(argc, argv), yestral::exporting::kExitTrouble);
   } catch (...) {
     // Running out of memory, or a fault of this program: say so in a word
     // and stop, with nothing written.

@@ -124,7 +124,7 @@ int ParseAndRun(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!yestral::platform::OpenStandardStreams()) return yestral::import::kExitTrouble;
   try {
-    return ParseAndRun(argc, argv);
+    return yestral::cli::StatusAfterReports("yestral-import", ParseAndRun(argc, argv), yestral::import::kExitTrouble);
   } catch (...) {
     // Running out of memory, or a fault of this program (an .at() out of
     // range, say): say so in a word and stop.

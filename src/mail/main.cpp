@@ -240,7 +240,7 @@ int ParseAndRun(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!yestral::platform::OpenStandardStreams()) return yestral::mail::kExitFailed;
   try {
-    return ParseAndRun(argc, argv);
+    return yestral::cli::StatusAfterReports("yestral-mail", ParseAndRun(argc, argv), yestral::mail::kExitFailed);
   } catch (...) {
     // Running out of memory, or a fault of this program: say so in a word
     // and stop.

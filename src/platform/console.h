@@ -22,6 +22,10 @@ void WriteErrorMessage(std::string_view message);
 void WriteReport(std::string_view text);
 void WriteErrorReport(std::string_view text);
 
+// Whether a message or report meant for standard output could not be written
+// whole (a full disk, a closed pipe, a file grown to its size limit).
+bool StandardOutputFailed();
+
 // Opens the null device on each of standard input, output and error that is
 // closed, so that no file opened later takes its number and receives what is
 // meant for the screen; false when that failed. Every program calls this

@@ -1,6 +1,7 @@
 // Byte streams: chunks of a file read as they stand, LF written as CR LF.
 // The same code serves every operating system; only os.h differs.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -308,17 +309,24 @@ bool OutputStream::Close() {
 
 namespace {
 
+// Messages are written by the program's own thread alone; atomic all the same,
+// so that no reader thread could ever race with it.
+std::atomic<bool> standard_output_failed = false;
+
 void WriteMessageTo(void (OutputStream::*attach)(), std::string_view message, bool line_feeds_only = false) {
   if (message.empty()) return;
   OutputStream console(std::min<std::size_t>(message.size(), OutputStream::kDefaultCapacity));
   (console.*attach)();
   console.SetLineFeedsOnly(line_feeds_only);
   console.Write(message);
-  // Nothing is left to tell the user if even the message cannot be written.
-  (void)console.Close();
+  // Nothing is left to tell on standard error; a lost report on standard
+  // output is kept, for the tool to end in failure rather than in silence.
+  if (!console.Close() && attach == &OutputStream::AttachStandardOutput) standard_output_failed = true;
 }
 
 }  // namespace
+
+bool StandardOutputFailed() { return standard_output_failed; }
 
 void WriteMessage(std::string_view message) { WriteMessageTo(&OutputStream::AttachStandardOutput, message); }
 

@@ -121,7 +121,7 @@ int ParseAndRun(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!yestral::platform::OpenStandardStreams()) return yestral::setup::kExitTrouble;
   try {
-    return ParseAndRun(argc, argv);
+    return yestral::cli::StatusAfterReports("yestral-setup", ParseAndRun(argc, argv), yestral::setup::kExitTrouble);
   } catch (...) {
     // Running out of memory, or a fault of this program (an .at() out of
     // range, say): say so in a word and stop.
