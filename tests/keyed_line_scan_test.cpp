@@ -12,6 +12,7 @@
 
 #include "daydata/daydata.h"
 #include "daydata/file_scan.h"
+#include "daydata/processor_features.h"
 #include "daydata/word_starts.h"
 #include "scan_reference.h"
 
@@ -317,6 +318,24 @@ TEST(WordStartSearch, TheProgramUsesTheBestBuildTheProcessorRuns) {
   ASSERT_NE(best, builds.end());
   EXPECT_EQ(BestWordStartSearch(), best->search);
 }
+
+#if defined(__x86_64__)
+// The program asks the processor itself, so that a run that needs no
+// vector loop asks nothing; the compiler's own asking agrees with it.
+TEST(WordStartSearch, ProcessorFeaturesAreTheCompilersReading) {
+  __builtin_cpu_init();
+  const bool sse4 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") &&
+                    __builtin_cpu_supports("sse4.2");
+  const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+                    __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  EXPECT_EQ(Processor().ssse3, static_cast<bool>(__builtin_cpu_supports("ssse3")));
+  EXPECT_EQ(Processor().sse4, sse4);
+  EXPECT_EQ(Processor().avx2, avx2);
+  EXPECT_EQ(Processor().avx512, avx512);
+}
+#endif
 
 // --- The positional scan ---------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The DOS text stream: the rules of dos_text.h applied to the chunks the
 // platform's byte stream reads.
 #include "dos_text.h"
+#include "processor_features.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,13 +44,32 @@ template <bool kOrCtrlZ>
   return found != 0;
 }
 
-// Each of these is built for AVX2 too, so one per case.
-YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturnOrCtrlZ(const char* data, std::size_t size) {
-  return FindLoneCarriageReturn<true>(data, size);
+// Each case is built for the baseline processor and, where it can be, for
+// AVX2, the build picked once by what the processor has.
+template <bool kOrCtrlZ>
+bool FindLoneCarriageReturnBaseline(const char* data, std::size_t size) {
+  return FindLoneCarriageReturn<kOrCtrlZ>(data, size);
 }
-YESTRAL_ALSO_FOR_AVX2 bool HasLoneCarriageReturn(const char* data, std::size_t size) {
-  return FindLoneCarriageReturn<false>(data, size);
+#if YESTRAL_HAS_AVX2_BUILD
+template <bool kOrCtrlZ>
+YESTRAL_AVX2_BUILD bool FindLoneCarriageReturnAvx2(const char* data, std::size_t size) {
+  return FindLoneCarriageReturn<kOrCtrlZ>(data, size);
 }
+#endif
+template <bool kOrCtrlZ>
+bool FindLoneCarriageReturnBest(const char* data, std::size_t size) {
+#if YESTRAL_HAS_AVX2_BUILD
+  static const auto best =
+      Processor().avx2 ? &FindLoneCarriageReturnAvx2<kOrCtrlZ> : &FindLoneCarriageReturnBaseline<kOrCtrlZ>;
+  return best(data, size);
+#else
+  return FindLoneCarriageReturnBaseline<kOrCtrlZ>(data, size);
+#endif
+}
+bool HasLoneCarriageReturnOrCtrlZ(const char* data, std::size_t size) {
+  return FindLoneCarriageReturnBest<true>(data, size);
+}
+bool HasLoneCarriageReturn(const char* data, std::size_t size) { return FindLoneCarriageReturnBest<false>(data, size); }
 
 }  // namespace
 

@@ -12,25 +12,6 @@
 
 #include "platform/platform.h"
 
-// Marks a function of vector loops that is also built for AVX2, the fitting
-// build being picked when the program loads; only where the loader can pick
-// (ELF on x86-64), elsewhere it is built once for the baseline processor.
-// The thread sanitizer's build has one build of each: the loader's pick runs
-// before that sanitizer's runtime is ready, and the program would crash at
-// load.
-#if defined(__SANITIZE_THREAD__)
-#define YESTRAL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define YESTRAL_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__x86_64__) && defined(__ELF__) && !defined(YESTRAL_THREAD_SANITIZER)
-#define YESTRAL_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
-#else
-#define YESTRAL_ALSO_FOR_AVX2
-#endif
-
 namespace yestral::daydata {
 
 // --- The DOS text rules -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "daydata.h"
+#include "processor_features.h"
 #include "word_starts.h"
 
 namespace yestral::daydata {
@@ -106,8 +107,8 @@ constexpr std::size_t kExactBlock = 64;
 // The first byte in [from, end) that begins a word and may be the key or is
 // the end word; `end` when there is none. A byte begins a word when
 // whitespace stands before it, and `from` does when `from_starts_word`.
-YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word,
-                                                      std::string_view key) {
+[[gnu::always_inline]] inline const char* FindWordThatMattersIn(const char* from, const char* end,
+                                                                bool from_starts_word, std::string_view key) {
   if (from == end) return end;
   if (from_starts_word && (*from == key.front() || *from == kEndWordInitial)) return from;
   const WordStartFilter filter(key);
@@ -160,6 +161,26 @@ YESTRAL_ALSO_FOR_AVX2 const char* FindWordThatMatters(const char* from, const ch
     if (filter.Passes(at[-1], at[0], after, after_next)) return reinterpret_cast<const char*>(at);
   }
   return end;
+}
+
+// FindWordThatMattersIn, built for the baseline processor and, where it
+// can be, for AVX2, the build picked once by what the processor has.
+const char* FindWordThatMattersBaseline(const char* from, const char* end, bool from_starts_word, std::string_view key) {
+  return FindWordThatMattersIn(from, end, from_starts_word, key);
+}
+#if YESTRAL_HAS_AVX2_BUILD
+YESTRAL_AVX2_BUILD const char* FindWordThatMattersAvx2(const char* from, const char* end, bool from_starts_word,
+                                                       std::string_view key) {
+  return FindWordThatMattersIn(from, end, from_starts_word, key);
+}
+#endif
+const char* FindWordThatMatters(const char* from, const char* end, bool from_starts_word, std::string_view key) {
+#if YESTRAL_HAS_AVX2_BUILD
+  static const auto best = Processor().avx2 ? &FindWordThatMattersAvx2 : &FindWordThatMattersBaseline;
+  return best(from, end, from_starts_word, key);
+#else
+  return FindWordThatMattersBaseline(from, end, from_starts_word, key);
+#endif
 }
 
 // Where a text taken from a chunk ends, and where reading goes on after it.

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "daydata/daydata.h"
+#include "daydata/processor_features.h"
 #include "daydata/word_starts.h"
 #include "daydata/dos_text.h"
 
@@ -144,13 +145,11 @@ std::vector<WordStartSearchBuild> CompiledWordStartSearches() {
   // The processor is asked directly, feature by feature, for exactly what
   // each build was compiled to use.
 #if HWY_ARCH_X86
-  __builtin_cpu_init();
-  const bool ssse3 = __builtin_cpu_supports("ssse3");
-  const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2");
-  const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
-                    __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
-  const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  const ProcessorFeatures& processor = Processor();
+  const bool ssse3 = processor.ssse3;
+  const bool sse4 = processor.sse4;
+  const bool avx2 = processor.avx2;
+  const bool avx3 = processor.avx512;
 #if HWY_TARGETS & HWY_AVX3
   builds.push_back({"AVX-512", &N_AVX3::FindWordStarts, avx3});
 #endif
