@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/platform.h"
@@ -338,6 +339,27 @@ TEST(SetupTest, ADataDirectoryOutsideTheHomeIsWarnedOf) {
   }
   // Below the home directory: no warning.
   EXPECT_EQ(RunSetup(h, {"--force", "d"}).output.find("Warning"), std::string::npos);
+}
+
+// A home reached through a symbolic link: the current directory, as the
+// system names it, is the link's target, and a relative DIR in it still lies
+// below the home, written relative to it and without a warning.
+TEST(SetupTest, ARelativeDirInAHomeReachedThroughALinkIsBelowTheHome) {
+  const ShortDirectory directory;
+  const std::string real = directory.path() + "/r";
+  const std::string h = directory.path() + "/h";
+  fs::create_directories(real + "/sub");
+  fs::create_directory_symlink("r", h);
+  for (const auto& [started_in, dir, prefix] :
+       {std::tuple<std::string, std::string, std::string>{real, "mine", "mine/"}, {real + "/sub", "d", "sub/d/"}}) {
+    SCOPED_TRACE(started_in);
+    const testing::ProcessOutcome outcome = testing::RunProcess(
+        started_in, {YESTRAL_SETUP_PROGRAM, "--force", dir, "--bulletin", "b.txt"}, {"HOME=" + h, "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output.find("Warning"), std::string::npos) << outcome.output;
+    const std::string bulletin = started_in == real ? "b.txt" : "sub/b.txt";
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), prefix + "\n" + bulletin + "\n");
+  }
 }
 
 TEST(SetupTest, NamesOutsideTheHomeDirectoryStayAbsolute) {
