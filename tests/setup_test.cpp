@@ -272,6 +272,37 @@ TEST(SetupTest, OnAnExistingSetupEachOptionChangesOnlyTheLineItNames) {
 }
 
 // A changed bulletin is not the one the login block shows: setup says so.
+// A configuration of another user's, planted in the home or reached through
+// a link of another user's, is one the tools pass over: setup changes no line
+// of it, which would make it the user's with the other's data prefix kept.
+TEST(SetupTest, AConfigurationOfAnotherUsersIsNotChanged) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(20);
+  ASSERT_EQ(RunSetup(h, {}).status, 0);
+  fs::remove(h + "/yestral.cfg");
+  { std::ofstream(h + "/planted.cfg") << "elsewhere/\nvictim.txt\n"; }
+  for (const bool through_a_link : {false, true}) {
+    SCOPED_TRACE(through_a_link);
+    std::error_code ignored;
+    fs::remove(h + "/yestral.cfg", ignored);
+    if (through_a_link) {
+      fs::create_symlink("planted.cfg", h + "/yestral.cfg");
+    } else {
+      fs::copy_file(h + "/planted.cfg", h + "/yestral.cfg");
+    }
+    if (::lchown((h + "/yestral.cfg").c_str(), 4242, 4242) != 0) {
+      GTEST_SKIP() << "cannot give a file to another user here (needs root)";
+    }
+    const testing::ProcessOutcome outcome = RunSetup(h, {"--ahead", "5"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "yestral-setup: will not change the configuration " + h + "/yestral.cfg: " +
+                                  (through_a_link ? "it is a symbolic link that belongs" : "it belongs") +
+                                  " to user 4242, neither to you nor to root, so yestral's tools pass it over;"
+                                  " remove it first\nNothing was written.\n");
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "elsewhere/\nvictim.txt\n");
+  }
+}
+
 TEST(SetupTest, ABulletinChangedUnderALoginBlockIsNoted) {
   const ShortDirectory directory;
   const std::string h = directory.HomeOf(30);
