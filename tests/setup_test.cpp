@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/platform.h"
@@ -271,6 +272,37 @@ TEST(SetupTest, OnAnExistingSetupEachOptionChangesOnlyTheLineItNames) {
 }
 
 // A changed bulletin is not the one the login block shows: setup says so.
+// A configuration of another user's, planted in the home or reached through
+// a link of another user's, is one the tools pass over: setup changes no line
+// of it, which would make it the user's with the other's data prefix kept.
+TEST(SetupTest, AConfigurationOfAnotherUsersIsNotChanged) {
+  const ShortDirectory directory;
+  const std::string h = directory.HomeOf(20);
+  ASSERT_EQ(RunSetup(h, {}).status, 0);
+  fs::remove(h + "/yestral.cfg");
+  { std::ofstream(h + "/planted.cfg") << "elsewhere/\nvictim.txt\n"; }
+  for (const bool through_a_link : {false, true}) {
+    SCOPED_TRACE(through_a_link);
+    std::error_code ignored;
+    fs::remove(h + "/yestral.cfg", ignored);
+    if (through_a_link) {
+      fs::create_symlink("planted.cfg", h + "/yestral.cfg");
+    } else {
+      fs::copy_file(h + "/planted.cfg", h + "/yestral.cfg");
+    }
+    if (::lchown((h + "/yestral.cfg").c_str(), 4242, 4242) != 0) {
+      GTEST_SKIP() << "cannot give a file to another user here (needs root)";
+    }
+    const testing::ProcessOutcome outcome = RunSetup(h, {"--ahead", "5"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "yestral-setup: will not change the configuration " + h + "/yestral.cfg: " +
+                                  (through_a_link ? "it is a symbolic link that belongs" : "it belongs") +
+                                  " to user 4242, neither to you nor to root, so yestral's tools pass it over;"
+                                  " remove it first\nNothing was written.\n");
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), "elsewhere/\nvictim.txt\n");
+  }
+}
+
 TEST(SetupTest, ABulletinChangedUnderALoginBlockIsNoted) {
   const ShortDirectory directory;
   const std::string h = directory.HomeOf(30);
@@ -338,6 +370,27 @@ TEST(SetupTest, ADataDirectoryOutsideTheHomeIsWarnedOf) {
   }
   // Below the home directory: no warning.
   EXPECT_EQ(RunSetup(h, {"--force", "d"}).output.find("Warning"), std::string::npos);
+}
+
+// A home reached through a symbolic link: the current directory, as the
+// system names it, is the link's target, and a relative DIR in it still lies
+// below the home, written relative to it and without a warning.
+TEST(SetupTest, ARelativeDirInAHomeReachedThroughALinkIsBelowTheHome) {
+  const ShortDirectory directory;
+  const std::string real = directory.path() + "/r";
+  const std::string h = directory.path() + "/h";
+  fs::create_directories(real + "/sub");
+  fs::create_directory_symlink("r", h);
+  for (const auto& [started_in, dir, prefix] :
+       {std::tuple<std::string, std::string, std::string>{real, "mine", "mine/"}, {real + "/sub", "d", "sub/d/"}}) {
+    SCOPED_TRACE(started_in);
+    const testing::ProcessOutcome outcome = testing::RunProcess(
+        started_in, {YESTRAL_SETUP_PROGRAM, "--force", dir, "--bulletin", "b.txt"}, {"HOME=" + h, "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output.find("Warning"), std::string::npos) << outcome.output;
+    const std::string bulletin = started_in == real ? "b.txt" : "sub/b.txt";
+    EXPECT_EQ(ReadWholeFile(h + "/yestral.cfg"), prefix + "\n" + bulletin + "\n");
+  }
 }
 
 TEST(SetupTest, NamesOutsideTheHomeDirectoryStayAbsolute) {

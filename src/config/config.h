@@ -156,6 +156,10 @@ struct ConfigurationOnDisk {
 // when it is missing or cannot be read; then `failure` says why, in the
 // system's words where it gave them (empty for a missing file).
 std::optional<ConfigurationOnDisk> ReadConfigurationAt(const std::string& name, std::string* failure = nullptr);
+// Why the tools pass over the configuration at `name` for whose it is, in
+// their words ("it belongs to user 2002, neither to you nor to root");
+// nothing when they take it.
+std::optional<std::string> OwnerObjection(const std::string& name);
 // The configuration of the home directory `home`: the one a run started
 // there finds first, and the one a tool takes when it finds none in the
 // current directory or along PATH.

@@ -148,8 +148,8 @@ std::optional<std::string> ConfigurationText(std::string_view path, std::string_
 
 namespace {
 
-// Why a candidate was passed over, in the tools' words.
-std::string PassedOverLine(const platform::PassedOver& passed) {
+// Why a candidate is passed over, in the tools' words.
+std::string PassedOverReason(const platform::PassedOver& passed) {
   const std::string who = "user " + std::to_string(passed.owner);
   std::string why;
   switch (passed.why) {
@@ -169,8 +169,12 @@ std::string PassedOverLine(const platform::PassedOver& passed) {
       why = "its directory can be written by users other than you and root";
       break;
   }
+  return why;
+}
+
+std::string PassedOverLine(const platform::PassedOver& passed) {
   return "passing over " + passed.place + (passed.in_current_directory ? " in the current directory" : "") + ": " +
-         why;
+         PassedOverReason(passed);
 }
 
 // The search, with the file it found still open. A tool looks in the home
@@ -265,6 +269,12 @@ ConfigurationSearch FindConfigurationWithBytes(Seeker seeker) {
   ReadValues(search, input);
   MakeValuesAbsolute(search);
   return search;
+}
+
+std::optional<std::string> OwnerObjection(const std::string& name) {
+  const std::optional<platform::PassedOver> objection = platform::OwnerObjection(name);
+  if (!objection) return std::nullopt;
+  return PassedOverReason(*objection);
 }
 
 }  // namespace yestral::config

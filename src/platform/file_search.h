@@ -53,6 +53,13 @@ struct SearchResult {
 // write to it.
 SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home = std::nullopt);
 
+// The objection the search's owner rule makes to the entry `name` (in any
+// letter case where there is no exact one): that it, its symbolic link or
+// the link's target belongs neither to the user nor to root. Nothing where
+// the rule takes it, where there is no such entry, and on systems without
+// the rule.
+std::optional<PassedOver> OwnerObjection(const std::string& name);
+
 // The entries of PATH in order, as the search splits them.
 std::vector<std::string> SearchPathEntries();
 

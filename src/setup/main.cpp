@@ -1,6 +1,7 @@
 // yestral-setup: sets one user up for yestral in one step.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -17,6 +18,23 @@ void Complain(const std::string& message) { platform::WriteErrorReport("yestral-
 // points elsewhere, such as to examples/ in the source tree.
 std::string ExamplesDirectory() {
   return platform::EnvironmentValue("YESTRAL_EXAMPLES_DIR").value_or(YESTRAL_EXAMPLES_DIR);
+}
+
+// The current directory as HOME names it, where it is the home directory or
+// lies below it: the system names the directories themselves, which differs
+// from HOME where the home is reached through a symbolic link, and a DIR or
+// FILE relative to the current directory then lies below the home all the same.
+std::string AsHomeNamesIt(const std::string& working_directory, const std::string& home) {
+  if (working_directory == home || working_directory.starts_with(home + "/")) return working_directory;
+  const std::optional<platform::FileIdentity> home_identity = platform::IdentifyFile(home);
+  if (!home_identity) return working_directory;
+  for (std::size_t end = working_directory.size(); end > 0 && end != std::string::npos;
+       end = working_directory.rfind('/', end - 1)) {
+    if (platform::IdentifyFile(working_directory.substr(0, end)) == home_identity) {
+      return home + working_directory.substr(end);
+    }
+  }
+  return working_directory;
 }
 
 int ParseAndRun(int argc, char** argv) {
@@ -110,7 +128,7 @@ int ParseAndRun(int argc, char** argv) {
     return report(setup::SetUpMail(*home, platform::EnvironmentValue("XDG_CONFIG_HOME"), mail_option.text));
   }
   const setup::Surroundings surroundings{.home = *home,
-                                         .working_directory = *working_directory,
+                                         .working_directory = AsHomeNamesIt(*working_directory, *home),
                                          .search_path = platform::SearchPathEntries(),
                                          .examples_directory = ExamplesDirectory()};
   return report(setup::Setup(request, surroundings));

@@ -462,6 +462,12 @@ Outcome Change(const Request& request, const Surroundings& surroundings, const s
       return Refuse("there is a directory at " + *entry + ", where yestral-setup would write the configuration;"
                     " move it away first\n");
     }
+    // One that the tools pass over for whose it is names another's data:
+    // changing a line of it would make it the user's, with the rest kept.
+    if (const std::optional<std::string> objection = config::OwnerObjection(*entry)) {
+      return Refuse("will not change the configuration " + *entry + ": " + *objection +
+                    ", so yestral's tools pass it over; remove it first\n");
+    }
     std::string failure;
     std::optional<config::ConfigurationOnDisk> file = config::ReadConfigurationAt(*entry, &failure);
     if (!file) return Refuse("cannot read the configuration " + *entry + (failure.empty() ? "" : ": " + failure) + "\n");

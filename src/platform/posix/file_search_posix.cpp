@@ -227,6 +227,16 @@ std::optional<PassedOver::Why> HomeDirectoryObjection(int directory, uid_t& owne
 
 }  // namespace
 
+std::optional<PassedOver> OwnerObjection(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string directory_name = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+  const Descriptor directory(OpenAt(AT_FDCWD, directory_name.c_str(), O_RDONLY | O_DIRECTORY));
+  if (!directory.valid()) return std::nullopt;
+  const Look look = LookIn(directory.get(), slash == std::string::npos ? name : name.substr(slash + 1), true);
+  if (look.kind != Look::Kind::kPassedOver) return std::nullopt;
+  return PassedOver{.place = name, .in_current_directory = false, .why = look.why, .owner = look.owner};
+}
+
 SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home) {
   SearchResult result;
   const std::string base(name);

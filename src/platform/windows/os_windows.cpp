@@ -222,6 +222,9 @@ bool OpenPlace(const std::string& place, RawFilePtr& file, std::string& failure)
 
 // The current directory's entry is taken whoever owns it, as on DOS, and so
 // is the home directory's.
+// Windows has no owner rule for the search: what is found is taken.
+std::optional<PassedOver> OwnerObjection(const std::string& /*name*/) { return std::nullopt; }
+
 SearchResult OpenOnSearchPath(std::string_view name, const std::optional<std::string>& home) {
   SearchResult result;
   std::vector<std::string> places;
