@@ -174,8 +174,8 @@ std::optional<std::string> WhyRefused(std::string_view address) {
     }
   }
   const std::size_t open = address.rfind('<');
-  const std::string_view spec = open == std::string_view::npos ? address : address.substr(open);
-  if (!IsAscii(spec)) return "an address can have characters other than ASCII only in its display name, before <...>";
+  const std::string_view mailbox = open == std::string_view::npos ? address : address.substr(open);
+  if (!IsAscii(mailbox)) return "an address can have characters other than ASCII only in its display name, before <...>";
   return std::nullopt;
 }
 
