@@ -312,6 +312,16 @@ struct Writes {
   std::vector<ConfigurationTarget> targets;
 };
 
+// Puts the data files' bytes into `writes`; when a sample cannot be read,
+// the outcome that says so, with nothing written.
+std::optional<Outcome> TakeDataFileBytes(const Request& request, const Surroundings& surroundings, Writes& writes) {
+  std::string error;
+  std::optional<DataFileContents> contents = DataFileBytes(request.examples, surroundings.examples_directory, error);
+  if (!contents) return Outcome{.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
+  writes.contents = std::move(*contents);
+  return std::nullopt;
+}
+
 // Carries the writes out; on a failure takes back what it wrote and says so.
 // `written` counts the data files made.
 std::optional<Outcome> Carry(const Writes& writes, std::size_t& written) {
@@ -537,10 +547,7 @@ Outcome Change(const Request& request, const Surroundings& surroundings, const s
   }
   if (!refusals.empty()) return Refuse(refusals);
   if (request.directory) {
-    std::string error;
-    std::optional<DataFileContents> contents = DataFileBytes(request.examples, surroundings.examples_directory, error);
-    if (!contents) return {.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
-    writes.contents = std::move(*contents);
+    if (std::optional<Outcome> unread = TakeDataFileBytes(request, surroundings, writes)) return *unread;
   }
   std::size_t written = 0;
   if (std::optional<Outcome> failed = Carry(writes, written)) return *failed;
@@ -605,10 +612,7 @@ Outcome Setup(const Request& request, const Surroundings& surroundings) {
   if (BulletinRefusal(plan) == config::BulletinRefusal::kDirectoryNotWritable) {
     return Refuse(RefusedBulletin(plan, config::BulletinRefusal::kDirectoryNotWritable));
   }
-  std::string error;
-  std::optional<DataFileContents> contents = DataFileBytes(request.examples, surroundings.examples_directory, error);
-  if (!contents) return {.status = kExitTrouble, .output = {}, .errors = error + "Nothing was written.\n"};
-  writes.contents = std::move(*contents);
+  if (std::optional<Outcome> unread = TakeDataFileBytes(request, surroundings, writes)) return *unread;
 
   std::size_t written = 0;
   if (std::optional<Outcome> failed = Carry(writes, written)) return *failed;
